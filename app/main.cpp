@@ -1,0 +1,55 @@
+// The windowed application: the crypt grows on a worker thread while the 3-D
+// view draws it live.
+#include <QApplication>
+#include <QWidget>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "app/SimulationThread.h"
+#include "model/Agent.h"
+#include "model/Boxes.h"
+
+// The options are accepted for compatibility and change nothing.
+static void readOptions(int argc, char** argv)
+{
+    int option;
+    while ((option = getopt(argc, argv, "vse:")) != -1) {
+        if (option == 'e')
+            (void)std::atof(optarg);
+    }
+    for (int k = optind; k < argc; k++)
+        (void)std::atof(argv[k]);
+}
+
+int main(int argc, char** argv)
+{
+    readOptions(argc, argv);
+    std::setlocale(LC_ALL, "C");
+    QApplication application(argc, argv);
+    // Qt resets the locale from the environment; result files and the view's
+    // text use the decimal point whatever the user's locale is.
+    std::setlocale(LC_ALL, "C");
+    qsrand(0);
+
+    auto* list = new AgentList<Agent>();
+    auto* boxes = new Boxes<Agent*>(29, 29, 29, 14.0f);
+    float time = 0.0f;
+
+    auto* window = new QWidget();
+    window->setWindowTitle(QWidget::tr("Overpainting a Scene"));
+    window->resize(800, 800);
+    window->show();
+
+    auto* thread = new MyThread(list, boxes, &time);
+    thread->start(QThread::InheritPriority);
+    int code = application.exec();
+    // A run that is still going ends with the process: leave without running
+    // static destructors under the simulation thread's feet.
+    if (thread->isRunning()) {
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
+}

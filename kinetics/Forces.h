@@ -1,0 +1,21 @@
+#pragma once
+// The force terms of every step: they accumulate into the cells'
+// `acceleration` (unit mass). Substrate cells are never accelerated.
+#include "model/Agent.h"
+#include "model/Boxes.h"
+
+// Zeroes every cell's acceleration, substrate cells included.
+void resetAcceleration(AgentList<Agent>* list, int dim);
+
+// Random force sqrt(2d/dt)*N(0,1) minus a friction -v, per component k < dim,
+// with d the diffusion coefficient of the cell's type.
+void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, float dt);
+
+// Replaces each moving cell's acceleration by a random vector of its type's
+// length.
+void addBrownianMotion(AgentList<Agent>* list, int dim, const float* lengths);
+
+// Hertz repulsion minus adhesion between touching cells; also rewrites every
+// cell's `pressure` and `contacts`. `adhesion` is an 8 x 8 matrix of rows
+// indexed by cell type. Uses the list's `dimensions`, not `dim`.
+void addCellCellInteractionForces(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float** adhesion);

@@ -1,0 +1,153 @@
+#pragma once
+// One cell (Agent), the population list (AgentList) and the model's static
+// parameters.
+//
+// Sharing between the simulation thread and the views
+// ---------------------------------------------------
+// The list, its cells and the box grid have one writer, the simulation
+// thread. A scenario holds `list->mutex` for the whole of every time step
+// (set-up included) and writes the shared simulation time with
+// publishTime() while it still holds it. A view takes the same mutex only to
+// copy what it draws (a FrameSnapshot, gui/) and draws from the copy, so it
+// never reads a freed cell or a reallocated array. The knock-out switches
+// are atomics: a key press is seen by the next fate update.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+// Cell types (the `type` field).
+enum CellType : int8_t {
+    StemCell = 0,
+    NicheDeltaCell = 1,
+    DeltaCellA = 2,
+    DeltaCellB = 3,
+    DifferentiatedCell = 4,
+    Progenitor = 5,
+    DeltaProgenitor = 6,
+    SubstrateCell = 7,
+};
+constexpr int cellTypeCount = 8;
+
+inline bool isDeltaCell(int type)
+{
+    return type == NicheDeltaCell || type == DeltaCellA || type == DeltaCellB || type == DeltaProgenitor;
+}
+
+// Knock-out codes shared by all five switches.
+constexpr int8_t knockedOut = -1;
+constexpr int8_t unaltered = 0;
+constexpr int8_t forcedOn = 1;
+
+struct Agent {
+    int index = 0;          // slot in the list: agents[index] == this
+    float radius = 3.0f;
+    int8_t type = StemCell;
+    // The vectors live inside the record; a cell never moves in memory while
+    // it lives, so the grid's pointers stay valid.
+    float position[3] = {0, 0, 0};
+    float velocity[3] = {0, 0, 0};
+    float acceleration[3] = {0, 0, 0};  // force accumulator (unit mass)
+    float pressure = 0.0f;
+    int contacts = 0;       // touching substrate cells, recounted by the contact pass
+
+    // Signal switches: 0 unaltered, -1 knocked out, 1 forced on.
+    static std::atomic<int8_t> WNTKnockout;
+    static std::atomic<int8_t> NotchKnockout;
+    static std::atomic<int8_t> EphB2Knockout;
+    static std::atomic<int8_t> EphB3Knockout;
+    static std::atomic<int8_t> EphrinB12Knockout;
+    // Fate thresholds and the ends of the WNT gradient along y.
+    static float TDwnt;
+    static float TPwnt;
+    static float TPnotch;
+    static float wntmax;  // y at which the WNT level is 1
+    static float wntmin;  // y at which the WNT level is 0
+};
+
+// Sets every static parameter back to its initial value (used by tests and
+// by programs that run several scenarios in one process).
+void resetModelParameters();
+
+template <class T>
+struct AgentList {
+    T** agents = nullptr;   // slots 0 .. count-1 hold the cells
+    int count = 0;
+    int capacity = 0;
+    int increment = 10;
+    int dimensions = 3;
+    // Intracellular state, stateCount values per slot, not owned. stateRows
+    // is the number of rows the array holds (0 with no state).
+    double* state = nullptr;
+    int stateCount = 0;
+    int stateRows = 0;
+    // Held by the simulation for every step and by a view while it copies.
+    std::mutex mutex;
+
+    static float pressureThreshold;
+
+    AgentList() = default;
+    AgentList(const AgentList&) = delete;
+    AgentList& operator=(const AgentList&) = delete;
+    ~AgentList()
+    {
+        for (int k = 0; k < count; k++)
+            delete agents[k];
+        std::free(agents);
+    }
+
+    void append(T* cell)
+    {
+        if (count == capacity) {
+            capacity = count + increment;
+            agents = static_cast<T**>(std::realloc(agents, sizeof(T*) * capacity));
+            if (!agents)
+                std::abort();
+        }
+        agents[count] = cell;
+        cell->index = count;
+        count++;
+    }
+
+    // Removes and destroys the cell in `slot`; the last cell takes its slot
+    // (and its state row). The caller has already taken it out of the grid.
+    void erase(int slot)
+    {
+        T* cell = agents[slot];
+        count--;
+        T* last = agents[count];
+        last->index = slot;
+        agents[slot] = last;
+        if (stateCount > 0)
+            std::memmove(state + (size_t)slot * stateCount, state + (size_t)count * stateCount,
+                         sizeof(double) * stateCount);
+        delete cell;
+    }
+
+    // Whether the state array has a row for one more cell.
+    bool hasStateRowFor(int slot) const { return stateCount <= 0 || slot < stateRows; }
+
+    // WNT level: linear in y between wntmin (0) and wntmax (1), not clamped.
+    static float wntLevel(const T* cell)
+    {
+        if (Agent::WNTKnockout == knockedOut)
+            return 0.0f;
+        if (Agent::WNTKnockout == forcedOn)
+            return 1.0f;
+        return (cell->position[1] - Agent::wntmin) / (Agent::wntmax - Agent::wntmin);
+    }
+};
+
+template <class T>
+float AgentList<T>::pressureThreshold = 300.0f;
+
+// Simulation time in hours, written by the simulation thread once per step
+// and read by the views.
+inline void publishTime(float* time, float value) { __atomic_store(time, &value, __ATOMIC_RELEASE); }
+inline float readTime(const float* time)
+{
+    float value;
+    __atomic_load(time, &value, __ATOMIC_ACQUIRE);
+    return value;
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The box grid: a uniform grid of X x Y x Z cubic boxes of edge boxLength,
+// each holding the pointers of the cells whose centres lie in it. It is the
+// neighbour index of every pair search and bounds the simulated domain
+// [0, X*boxLength) x [0, Y*boxLength) x [0, Z*boxLength). It owns no cell.
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+template <class T>
+struct Boxes {
+    // Box (xi, yi, zi) is entry (xi*Y + yi)*Z + zi of each array: its first
+    // counts[b] elements are in use, in the order of filing as changed by
+    // removals. Capacities start at 10 and grow by 10, never shrinking.
+    T** elements = nullptr;
+    int* counts = nullptr;
+    int* capacities = nullptr;
+    float boxLength;
+    int X, Y, Z;
+    // Per-box values, valuesPerBox per box at the box's flat index; not owned.
+    double* values = nullptr;
+    int valuesPerBox = 0;
+
+    static constexpr int growth = 10;
+
+    Boxes(int X, int Y, int Z, float boxLength) : boxLength(boxLength), X(X), Y(Y), Z(Z)
+    {
+        size_t n = boxCount();
+        elements = new T*[n];
+        counts = new int[n];
+        capacities = new int[n];
+        for (size_t b = 0; b < n; b++) {
+            elements[b] = static_cast<T*>(std::malloc(sizeof(T) * growth));
+            counts[b] = 0;
+            capacities[b] = growth;
+        }
+    }
+    Boxes(const Boxes&) = delete;
+    Boxes& operator=(const Boxes&) = delete;
+    ~Boxes()
+    {
+        for (size_t b = 0; b < boxCount(); b++)
+            std::free(elements[b]);
+        delete[] elements;
+        delete[] counts;
+        delete[] capacities;
+    }
+
+    size_t boxCount() const { return (size_t)X * Y * Z; }
+    size_t boxIndex(int xi, int yi, int zi) const { return ((size_t)xi * Y + yi) * Z + zi; }
+
+    // Box coordinate of one position component: floor of a single-precision
+    // quotient. Values beyond the int range (and NaN) map to INT_MIN/INT_MAX,
+    // which lie outside every grid.
+    int coordinate(float x) const
+    {
+        float q = std::floor(x / boxLength);
+        if (!(q > -2147483648.0f))
+            return INT_MIN;
+        if (q >= 2147483647.0f)
+            return INT_MAX;
+        return (int)q;
+    }
+    bool inside(int xi, int yi, int zi) const
+    {
+        return xi >= 0 && xi < X && yi >= 0 && yi < Y && zi >= 0 && zi < Z;
+    }
+    bool contains(const float* p) const { return inside(coordinate(p[0]), coordinate(p[1]), coordinate(p[2])); }
+
+    void add(float x, float y, float z, T element)
+    {
+        int xi = coordinate(x), yi = coordinate(y), zi = coordinate(z);
+        assert(xi<X);
+        assert(yi<Y);
+        assert(zi<Z);
+        assert(xi>=0);
+        assert(yi>=0);
+        assert(zi>=0);
+        if (!inside(xi, yi, zi)) {
+            std::fprintf(stderr, "Error adding: element at (%i,%i) or (%f, %f) lies outside domain!\n", xi, yi,
+                         x, y);
+            return;
+        }
+        size_t b = boxIndex(xi, yi, zi);
+        if (counts[b] == capacities[b]) {
+            capacities[b] += growth;
+            elements[b] = static_cast<T*>(std::realloc(elements[b], sizeof(T) * capacities[b]));
+            if (!elements[b])
+                std::abort();
+        }
+        elements[b][counts[b]++] = element;
+    }
+
+    void remove(float x, float y, float z, T element)
+    {
+        int xi = coordinate(x), yi = coordinate(y), zi = coordinate(z);
+        assert(xi<X);
+        assert(yi<Y);
+        assert(zi<Z);
+        assert(xi>=0);
+        assert(yi>=0);
+        assert(zi>=0);
+        if (inside(xi, yi, zi)) {
+            size_t b = boxIndex(xi, yi, zi);
+            T* box = elements[b];
+            for (int s = 0; s < counts[b]; s++) {
+                if (box[s] == element) {
+                    counts[b]--;
+                    box[s] = box[counts[b]];
+                    return;
+                }
+            }
+        }
+        std::fprintf(stderr, "Error removing at (%i,%i,%i): element not found!\n", xi, yi, zi);
+    }
+
+    // The neighbour window of a position inside the grid: the boxes from one
+    // below to one above its own box on each axis, clipped to the grid,
+    // visited x outermost, then y, then z, each box's entries in slot order.
+    // Every pair search walks this one iteration, so sums over partners are
+    // formed in the same order everywhere. The caller skips the cell itself.
+    template <class Visit>
+    void forEachInWindow(const float* p, Visit&& visit) const
+    {
+        int xi = coordinate(p[0]), yi = coordinate(p[1]), zi = coordinate(p[2]);
+        int x0 = xi - 1 > 0 ? xi - 1 : 0, x1 = xi + 1 < X - 1 ? xi + 1 : X - 1;
+        int y0 = yi - 1 > 0 ? yi - 1 : 0, y1 = yi + 1 < Y - 1 ? yi + 1 : Y - 1;
+        int z0 = zi - 1 > 0 ? zi - 1 : 0, z1 = zi + 1 < Z - 1 ? zi + 1 : Z - 1;
+        for (int xb = x0; xb <= x1; xb++)
+            for (int yb = y0; yb <= y1; yb++)
+                for (int zb = z0; zb <= z1; zb++) {
+                    size_t b = boxIndex(xb, yb, zb);
+                    const T* box = elements[b];
+                    for (int s = 0, n = counts[b]; s < n; s++)
+                        visit(box[s]);
+                }
+    }
+};

@@ -1,0 +1,15 @@
+// Test main for the views: one QApplication (and GLUT, for the sphere and
+// cube shapes) for all tests of the program.
+#include <GL/freeglut.h>
+#include <QApplication>
+#include <clocale>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    std::setlocale(LC_ALL, "C");
+    glutInit(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,79 @@
+#include "tests/support/TestSupport.h"
+
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+Agent* addCell(AgentList<Agent>& list, Boxes<Agent*>* boxes, float x, float y, float z, int type, float radius)
+{
+    Agent* cell = new Agent();
+    cell->position[0] = x;
+    cell->position[1] = y;
+    cell->position[2] = z;
+    cell->type = (int8_t)type;
+    cell->radius = radius;
+    if (boxes)
+        boxes->add(x, y, z, cell);
+    list.append(cell);
+    return cell;
+}
+
+void resetRandomAndModel(unsigned seed)
+{
+    qsrand(seed);
+    resetModelParameters();
+}
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tissue-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (!made)
+        std::abort();
+    path = made;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path, ignored);
+}
+
+ProgramResult runProgram(const std::string& command, const std::string& directory)
+{
+    ScratchDir streams;
+    std::string outFile = streams.file("out"), errFile = streams.file("err");
+    std::string full = "cd '" + directory + "' && " + command + " >'" + outFile + "' 2>'" + errFile + "' </dev/null";
+    int status = std::system(full.c_str());
+    ProgramResult result;
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.exitCode = 128 + WTERMSIG(status);
+    result.out = readFile(outFile);
+    result.err = readFile(errFile);
+    return result;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string binary(const std::string& name) { return std::string(TISSUE_BIN_DIR) + "/" + name; }

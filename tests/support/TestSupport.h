@@ -1,0 +1,52 @@
+#pragma once
+// Small helpers shared by the tests: building populations by hand, a
+// scratch folder, running the real programs, and predicting qrand().
+#include <cstdint>
+#include <string>
+
+#include "model/Agent.h"
+#include "model/Boxes.h"
+
+// A new cell at (x, y, z), filed in the grid (when given) and appended.
+Agent* addCell(AgentList<Agent>& list, Boxes<Agent*>* boxes, float x, float y, float z, int type = StemCell,
+               float radius = 5.0f);
+
+// qrand()'s sequence on a thread seeded with `seed` (minimal standard LCG,
+// seed 0 behaves as 1), so tests can predict every draw.
+struct QrandModel {
+    explicit QrandModel(uint32_t seed = 1) : x(seed % 2147483647u == 0 ? 1 : seed % 2147483647u) {}
+    int next()
+    {
+        x = (uint32_t)((uint64_t)x * 48271u % 2147483647u);
+        return (int)x;
+    }
+    uint32_t x;
+};
+
+// Seeds qrand on the calling thread (qsrand) and resets the model statics.
+void resetRandomAndModel(unsigned seed = 1);
+
+// A fresh empty folder under the system's temporary folder, removed with
+// its contents at destruction.
+struct ScratchDir {
+    ScratchDir();
+    ~ScratchDir();
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+struct ProgramResult {
+    int exitCode = -1;   // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs `command` through the shell in `directory`, capturing both streams.
+ProgramResult runProgram(const std::string& command, const std::string& directory = ".");
+
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+
+// Path of a built program, e.g. binary("tissue-run").
+std::string binary(const std::string& name);

@@ -1,0 +1,135 @@
+#include "tools/tissue-run/CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+bool parseCommandLine(int argc, char** argv, int first, const std::vector<OptionSpec>& specs, CommandLine& out,
+                      std::string& error)
+{
+    bool optionsEnded = false;
+    for (int k = first; k < argc; k++) {
+        std::string word = argv[k];
+        if (optionsEnded || word.size() < 2 || word.compare(0, 2, "--") != 0) {
+            if (word.size() > 1 && word[0] == '-' && !optionsEnded && word != "-") {
+                error = "unknown option '" + word + "'";
+                return false;
+            }
+            out.positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = word.substr(2), value;
+        bool inlineValue = false;
+        size_t equals = name.find('=');
+        if (equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            inlineValue = true;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : specs)
+            if (s.name == name)
+                spec = &s;
+        if (!spec) {
+            error = "unknown option '--" + name + "'";
+            return false;
+        }
+        if (spec->takesValue && !inlineValue) {
+            if (k + 1 >= argc) {
+                error = "option '--" + name + "' needs a value";
+                return false;
+            }
+            value = argv[++k];
+        } else if (!spec->takesValue && inlineValue) {
+            error = "option '--" + name + "' takes no value";
+            return false;
+        }
+        out.values[name] = value;
+        out.order.push_back(name);
+    }
+    return true;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+    if (text.empty() || std::isspace((unsigned char)text[0]))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (errno == ERANGE || *end != '\0' || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool parseInteger(const std::string& text, long& value)
+{
+    if (text.empty() || std::isspace((unsigned char)text[0]))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno == ERANGE || *end != '\0')
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool numberOption(const CommandLine& line, const std::string& name, double low, double high, double& value,
+                  std::string& error)
+{
+    if (!line.has(name))
+        return true;
+    double parsed;
+    if (!parseNumber(line.value(name), parsed)) {
+        error = "option '--" + name + "' needs a number, not '" + line.value(name) + "'";
+        return false;
+    }
+    if (parsed < low || parsed > high) {
+        error = "option '--" + name + "' must lie between " + std::to_string(low) + " and " + std::to_string(high);
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool integerOption(const CommandLine& line, const std::string& name, long low, long high, long& value,
+                   std::string& error)
+{
+    if (!line.has(name))
+        return true;
+    long parsed;
+    if (!parseInteger(line.value(name), parsed)) {
+        error = "option '--" + name + "' needs a whole number, not '" + line.value(name) + "'";
+        return false;
+    }
+    if (parsed < low || parsed > high) {
+        error = "option '--" + name + "' must lie between " + std::to_string(low) + " and " + std::to_string(high);
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool enterOutputDirectory(const std::string& directory, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(directory, code);
+    if (code) {
+        error = "cannot create output folder '" + directory + "': " + code.message();
+        return false;
+    }
+    if (chdir(directory.c_str()) != 0) {
+        error = "cannot enter output folder '" + directory + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Option parsing for tissue-run's commands: "--name value", "--name=value"
+// and flags. Errors are one line naming the option; the caller prints the
+// usage and exits with status 2 before anything is written.
+#include <map>
+#include <string>
+#include <vector>
+
+struct OptionSpec {
+    std::string name;     // without the leading "--"
+    bool takesValue;
+};
+
+struct CommandLine {
+    std::map<std::string, std::string> values;   // options given, last one wins
+    std::vector<std::string> order;              // option names in the order given
+    std::vector<std::string> positional;
+
+    bool has(const std::string& name) const { return values.count(name) > 0; }
+    const std::string& value(const std::string& name) const { return values.at(name); }
+};
+
+// Parses argv[first..argc). Returns false with `error` set on an unknown
+// option, a missing value or a value given to a flag.
+bool parseCommandLine(int argc, char** argv, int first, const std::vector<OptionSpec>& specs, CommandLine& out,
+                      std::string& error);
+
+// Strict number parsing: the whole text must be one finite number.
+bool parseNumber(const std::string& text, double& value);
+bool parseInteger(const std::string& text, long& value);
+
+// Reads option `name` as a number into `value` (left alone when absent).
+// Returns false with `error` naming the option when the text is malformed
+// or outside [low, high].
+bool numberOption(const CommandLine& line, const std::string& name, double low, double high, double& value,
+                  std::string& error);
+bool integerOption(const CommandLine& line, const std::string& name, long low, long high, long& value,
+                   std::string& error);
+
+// Creates `directory` (and its parents) if missing and makes it the working
+// directory. Returns false with `error` set when that fails.
+bool enterOutputDirectory(const std::string& directory, std::string& error);

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+// The commands of tissue-run. Each parses its own options from argv[2..]
+// and returns the process exit status: 0 success, 1 a failure while
+// running, 2 a bad command line.
+
+int runCryptCommand(int argc, char** argv);
+int runMonolayerCommand(int argc, char** argv);
+int runCylinderCommand(int argc, char** argv);
+
+// Prints "tissue-run: <message>" and the command's usage to standard error;
+// returns 2.
+int commandLineError(const char* usage, const std::string& message);

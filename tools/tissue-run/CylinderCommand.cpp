@@ -1,0 +1,6 @@
+#include "tools/tissue-run/Commands.h"
+
+int runCylinderCommand(int, char**)
+{
+    return commandLineError("", "this scenario is not part of this build yet");
+}

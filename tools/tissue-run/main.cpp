@@ -1,0 +1,52 @@
+// tissue-run: runs a scenario headless, for scripts and clusters.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/tissue-run/Commands.h"
+
+static const char* usage =
+    "usage: tissue-run COMMAND [options]\n"
+    "commands:\n"
+    "  crypt       the intestinal crypt, 300 hours (tissue-run crypt --help)\n"
+    "  monolayer   the caspase-8 monolayer, 1500 hours (tissue-run monolayer --help)\n"
+    "  cylinder    cells growing into channels, 1500 hours (tissue-run cylinder --help)\n"
+    "options:\n"
+    "  --help      show this text\n"
+    "  --version   show the program version\n";
+
+struct Command {
+    const char* name;
+    int (*run)(int, char**);
+};
+
+static const Command commands[] = {
+    {"crypt", runCryptCommand},
+    {"monolayer", runMonolayerCommand},
+    {"cylinder", runCylinderCommand},
+};
+
+int commandLineError(const char* commandUsage, const std::string& message)
+{
+    std::fprintf(stderr, "tissue-run: %s\n%s", message.c_str(), commandUsage);
+    return 2;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return commandLineError(usage, "no command given");
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::printf("tissue-run %s\n", TISSUE_VERSION);
+        return 0;
+    }
+    for (const Command& command : commands)
+        if (name == command.name)
+            return command.run(argc, argv);
+    return commandLineError(usage, "unknown command '" + name + "'");
+}
