@@ -1,0 +1,16 @@
+#pragma once
+// Watching a 2-D scenario: the scenario runs on a worker thread while the
+// 2-D view (gui/Window) draws the population live and writes its frames
+// into the working directory.
+#include <functional>
+
+#include "model/Agent.h"
+#include "model/Boxes.h"
+
+// Creates the QApplication, opens the 2-D view on (list, boxes, time),
+// starts `scenario` on a new thread (which never seeds qrand, like every
+// simulation thread) and runs the event loop until the window is closed.
+// The window stays open on the final state when the scenario ends. Returns
+// the event loop's exit code.
+int runScenarioInWindow(int argc, char** argv, AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                        std::function<void()> scenario);
