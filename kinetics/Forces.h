@@ -17,5 +17,6 @@ void addBrownianMotion(AgentList<Agent>* list, int dim, const float* lengths);
 
 // Hertz repulsion minus adhesion between touching cells; also rewrites every
 // cell's `pressure` and `contacts`. `adhesion` is an 8 x 8 matrix of rows
-// indexed by cell type. Uses the list's `dimensions`, not `dim`.
+// indexed by cell type. Uses the list's `dimensions`, not `dim`. Two cells
+// at one centre press on each other but exert no force (no direction).
 void addCellCellInteractionForces(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float** adhesion);

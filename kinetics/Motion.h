@@ -8,7 +8,9 @@ constexpr int inertialMode = 0;
 constexpr int overdampedMode = 1;
 
 // The longest step (at most 1.0) in which no moving cell travels more than
-// 0.09 along any axis.
+// 0.09 along any axis. In the inertial mode a non-number or negative step
+// prints "a=%e, v=%e" and ends the program with status 0; in the overdamped
+// mode a non-number acceleration does not limit the step.
 float getTimeStep(AgentList<Agent>* list, int dim, int mode);
 
 // Moves every moving cell by dt, re-files it in the grid, and erases the
