@@ -1,13 +1,14 @@
 // The windowed application: the crypt grows on a worker thread while the 3-D
 // view draws it live.
+#include <GL/freeglut.h>
 #include <QApplication>
-#include <QWidget>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "app/SimulationThread.h"
+#include "gui/WindowGL.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 
@@ -32,14 +33,14 @@ int main(int argc, char** argv)
     // text use the decimal point whatever the user's locale is.
     std::setlocale(LC_ALL, "C");
     qsrand(0);
+    // freeglut's sphere and cube need it, even without a GLUT window.
+    glutInit(&argc, argv);
 
     auto* list = new AgentList<Agent>();
     auto* boxes = new Boxes<Agent*>(29, 29, 29, 14.0f);
     float time = 0.0f;
 
-    auto* window = new QWidget();
-    window->setWindowTitle(QWidget::tr("Overpainting a Scene"));
-    window->resize(800, 800);
+    auto* window = new WindowGL(list, boxes, &time);
     window->show();
 
     auto* thread = new MyThread(list, boxes, &time);

@@ -8,7 +8,7 @@
 // thread. A scenario holds `list->mutex` for the whole of every time step
 // (set-up included) and writes the shared simulation time with
 // publishTime() while it still holds it. A view takes the same mutex only to
-// copy what it draws (a FrameSnapshot, gui/) and draws from the copy, so it
+// copy what it draws (a Snapshot, model/Snapshot.h) and draws from the copy, so it
 // never reads a freed cell or a reallocated array. The knock-out switches
 // are atomics: a key press is seen by the next fate update.
 #include <atomic>

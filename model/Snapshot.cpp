@@ -28,4 +28,7 @@ void takeSnapshot(AgentList<Agent>& list, const Boxes<Agent*>* boxes, const floa
         out.values.clear();
     }
     out.time = time ? readTime(time) : 0.0f;
+    out.wntmin = Agent::wntmin;
+    out.wntmax = Agent::wntmax;
+    out.pressureThreshold = AgentList<Agent>::pressureThreshold;
 }

@@ -21,6 +21,11 @@ struct Snapshot {
     int stateCount = 0;
     std::vector<double> values;    // one value per box, empty without per-box values
     float time = 0.0f;
+    // The model statics a view colours by, which a scenario sets during its
+    // set-up.
+    float wntmin = 0.0f;
+    float wntmax = 0.0f;
+    float pressureThreshold = 0.0f;
 };
 
 // Copies the population (and, when present, its state rows and the grid's

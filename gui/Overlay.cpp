@@ -1,0 +1,60 @@
+#include "gui/Overlay.h"
+
+#include <cstdio>
+
+#include "gui/DisplayMode.h"
+#include "model/Agent.h"
+
+KnockoutFlags readKnockoutFlags()
+{
+    KnockoutFlags flags;
+    flags.wnt = Agent::WNTKnockout;
+    flags.notch = Agent::NotchKnockout;
+    flags.ephrinB12 = Agent::EphrinB12Knockout;
+    flags.ephB2 = Agent::EphB2Knockout;
+    flags.ephB3 = Agent::EphB3Knockout;
+    return flags;
+}
+
+std::string titleLine(int mode, int component)
+{
+    switch (mode) {
+    case CellTypesMode: return "Color Code: Cell Types";
+    case WntMode: return "Color Code: WNT";
+    case DeltaMode: return "Color Code: Delta";
+    case NotchMode: {
+        char text[48];
+        std::snprintf(text, sizeof text, "Color Code: Notch (%i)", component);
+        return text;
+    }
+    case PressureMode: return "Color Code: Pressure";
+    default: return "";
+    }
+}
+
+static void appendKnockout(std::string& line, const char* name, int8_t flag)
+{
+    if (flag == 0)
+        return;
+    line += ' ';
+    line += name;
+    line += flag == knockedOut ? '-' : '+';
+}
+
+std::string knockoutLine(const KnockoutFlags& flags)
+{
+    std::string line = "Knockout: ";
+    appendKnockout(line, "WNT", flags.wnt);
+    appendKnockout(line, "Notch", flags.notch);
+    appendKnockout(line, "EphrinB1/B2", flags.ephrinB12);
+    appendKnockout(line, "EphB2", flags.ephB2);
+    appendKnockout(line, "EphB3", flags.ephB3);
+    return line;
+}
+
+std::string timeLine(float hours)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Time: %.2lf days", (double)hours / 24.0);
+    return text;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What the keys and the wheel do to the 3-D view.
+#include <atomic>
+#include <cstdint>
+
+// A key either selects a display mode or cycles one knock-out switch (or
+// does nothing: mode -1 and no switch).
+struct KeyAction {
+    int mode = -1;
+    std::atomic<int8_t>* knockout = nullptr;
+};
+
+// T W D N P M select modes 0 to 5; 1 to 5 cycle the EphrinB1/B2, EphB2,
+// EphB3, WNT and Notch switches. `key` is Qt's key code.
+KeyAction keyAction(int key);
+
+// 0 -> +1 -> -1 -> 0.
+int8_t nextKnockout(int8_t flag);
+void cycleKnockout(std::atomic<int8_t>& flag);
+
+// The state component that N selects next; without per-cell state
+// (stateCount 0) the component stays as it is.
+int32_t nextComponent(int32_t component, int stateCount);
+
+// Whole notches of a wheel delta (120 per notch), truncated toward zero.
+float wheelNotches(int delta);

@@ -1,0 +1,60 @@
+#pragma once
+// The live 3-D view: draws every cell of the shared population as a lit
+// sphere in an orthographic projection of the whole grid, with the colour
+// code, the knock-out switches and the simulated time written over it.
+// Every 25 ms it redraws, and once per simulated half hour it saves the
+// picture as "test%03i.png" in the working directory.
+#include <QGLWidget>
+#include <QTimer>
+#include <cstdint>
+
+#include "model/Agent.h"
+#include "model/Boxes.h"
+#include "model/Snapshot.h"
+
+class WindowGL : public QGLWidget {
+    Q_OBJECT
+
+public:
+    // Always a top-level window: `parent` is accepted and not used.
+    WindowGL(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, QWidget* parent = nullptr);
+
+    // The controls as the keys and the wheel left them.
+    uint8_t displayMode() const { return mode; }
+    int32_t selectedComponent() const { return component; }
+    float zoomLevel() const { return zoom; }
+    int32_t framesWritten() const { return frameCount; }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+private slots:
+    void animate();
+
+private:
+    void drawCells();
+    void drawGrid();
+    void drawText();
+    int currentStateCount();
+
+    QTimer timer;
+    float zoom;
+    AgentList<Agent>* list;
+    Boxes<Agent*>* boxes;
+    float* time;
+    int32_t frameCount;
+    uint8_t mode;
+    int32_t component;
+
+    // What the current frame draws, copied under the list's mutex; reused
+    // from frame to frame so drawing allocates nothing once it has grown.
+    Snapshot snapshot;
+    // One unit sphere (15 x 15) and one cube of edge boxLength, tessellated
+    // once per OpenGL context.
+    GLuint sphereList = 0;
+    GLuint cubeList = 0;
+};

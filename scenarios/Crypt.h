@@ -1,0 +1,22 @@
+#pragma once
+// The intestinal crypt: a tube of substrate cells seeded with one stem cell,
+// grown and driven for 300 simulated hours.
+#include "model/Agent.h"
+#include "model/Boxes.h"
+
+// Runs the crypt from set-up to 300 h on an empty list and grid, on the
+// calling thread. It holds list->mutex for the set-up and for every step,
+// and publishes the simulated time after each step. The result files go to
+// the working directory at the day marks (the snapshots in the writing mode
+// only, `writeSnapshots` true); the comparison mode first loads the four
+// snapshots as its reference. The fit value is printed on standard output
+// at the end. `verbose` prints the seed position, "SIMULATE (%i)" and the
+// progress line. `parameters` overrides TPwnt, TPnotch, TDwnt in that
+// order, the first parameterCount of them.
+//
+// Returns false, after a message on standard error naming the file, when a
+// reference snapshot cannot be loaded (then nothing has been written and
+// the list is untouched) or a result file cannot be written (the run stops
+// there).
+bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
+              const double* parameters, int parameterCount);

@@ -1,0 +1,61 @@
+#pragma once
+// Profiles of the cell types along the crypt axis: the cells are counted by
+// type in slabs of one box height (row j covers j*boxLength <= y <
+// (j+1)*boxLength), substrate cells never. At each day mark the crypt writes
+// the day's profile, a snapshot of it, the cell list and the profile
+// averaged over all marks so far; a comparison run reads four snapshots
+// back as its reference and measures its averaged profile against them.
+#include <string>
+#include <vector>
+
+#include "model/Agent.h"
+#include "model/Boxes.h"
+
+constexpr int referenceSnapshotCount = 4;
+
+// Row-major arrays of `rows` x cellTypeCount entries, [row][type].
+struct CryptProfiles {
+    int rows = 0;
+    std::vector<int> dayCounts, dayTotals;             // this day mark
+    std::vector<int> averagedCounts, averagedTotals;   // summed over the day marks after 200 h
+    std::vector<float> referenceMean, referenceDeviation;
+};
+
+// All arrays cleared, for a grid of `rows` rows.
+void clearProfiles(CryptProfiles& profiles, int rows);
+
+// Counts the non-substrate cells of the list into the day arrays (cleared
+// first), and into the averaged ones too when tn > 200.
+void countDayProfile(const AgentList<Agent>* list, float boxLength, float tn, CryptProfiles& profiles);
+
+// The text of each result file, with the records of the day just counted.
+std::string formatSnapshot(const CryptProfiles& profiles);              // "snapshot_t%i.dat"
+std::string formatProfileBlock(const CryptProfiles& profiles, float tn);   // one block of "profiles.dat"
+std::string formatCellList(const AgentList<Agent>* list);              // "cells.dat"
+std::string formatAveragedProfile(const CryptProfiles& profiles);       // "profiles_avg.dat"
+
+// Index of the snapshot written at day mark tn: trunc((tn - 200) / 24).
+int snapshotIndex(float tn);
+std::string snapshotFileName(int index);
+
+// "profiles.dat" emptied at the start of a run.
+bool startProfileFile(std::string& error);
+
+// Counts the day at tn and writes its files into the working directory:
+// the snapshot (writing mode only), one more block of "profiles.dat",
+// "cells.dat" and "profiles_avg.dat". Stops at the first file that cannot
+// be written and returns false with `error` naming it.
+bool writeDayMarkFiles(const AgentList<Agent>* list, float boxLength, float tn, bool writeSnapshots,
+                       CryptProfiles& profiles, std::string& error);
+
+// Reads the four reference snapshots "snapshot_t0.dat" ... "snapshot_t3.dat"
+// from the working directory into the reference mean and deviation. Each
+// line holds a row index and eight fractions. Returns false, with `error`
+// naming the file (and line), when a file cannot be read, a line is longer
+// than 1023 characters, holds fewer than nine numbers or a row outside
+// 0 .. rows-1; the reference arrays are then cleared.
+bool loadReferenceProfile(CryptProfiles& profiles, std::string& error);
+
+// Sum over rows and types with a positive reference deviation sigma of
+// (averaged fraction - reference mean)^2 / sigma^2; 0 without a reference.
+double computeFitValue(const CryptProfiles& profiles);

@@ -1,0 +1,96 @@
+#include "scenarios/FateRules.h"
+
+#include <QtGlobal>
+
+int countTouchingDeltaCells(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const Agent* cell)
+{
+    int dimensions = list->dimensions;
+    int count = 0;
+    boxes->forEachInWindow(cell->position, [&](const Agent* other) {
+        if (other->index == cell->index || !isDeltaCell(other->type))
+            return;
+        // The same distance test as the contact pass, so that a cell counts
+        // as touching here exactly when it touches there.
+        float d2 = 0;
+        for (int k = 0; k < dimensions; k++) {
+            float d = other->position[k] - cell->position[k];
+            d2 = (float)(d2 + (double)d * d);
+        }
+        float reach = cell->radius + other->radius;
+        if (!(reach * reach < d2))
+            count++;
+    });
+    return count;
+}
+
+int notchSignal(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const Agent* cell)
+{
+    int8_t knockout = Agent::NotchKnockout;
+    if (knockout == forcedOn)
+        return 10;
+    if (knockout == knockedOut)
+        return 0;
+    return countTouchingDeltaCells(list, boxes, cell);
+}
+
+// The rows of each rule are tested in order and the first match decides;
+// a cell whose WNT level is not a number matches no row and keeps its type.
+// The Notch signal is counted only when a row reaches it.
+
+static int8_t nextStemCellType(float w, float n)
+{
+    if (w > Agent::TPwnt && n < Agent::TPnotch)
+        return NicheDeltaCell;
+    if (w > Agent::TPwnt && n >= Agent::TPnotch)
+        return StemCell;
+    if (w <= Agent::TPwnt && n < Agent::TPnotch)
+        return DeltaProgenitor;
+    if (w <= Agent::TPwnt && n >= Agent::TPnotch)
+        return Progenitor;
+    return StemCell;
+}
+
+template <class Notch>
+static int8_t nextProgenitorType(float w, Notch notch)
+{
+    if (w > Agent::TPwnt)
+        return StemCell;
+    if (w <= Agent::TDwnt)
+        return DifferentiatedCell;
+    if ((float)notch() < Agent::TPnotch)
+        return DeltaProgenitor;
+    return Progenitor;
+}
+
+template <class Notch>
+static int8_t nextDeltaProgenitorType(float w, Notch notch)
+{
+    if (w <= Agent::TDwnt)
+        return qrand() * 0x1p-31 < 0.5 ? DeltaCellA : DeltaCellB;
+    if (w > Agent::TPwnt)
+        return StemCell;
+    if (w < Agent::TPwnt && (float)notch() >= Agent::TPnotch)
+        return Progenitor;
+    return DeltaProgenitor;
+}
+
+void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes)
+{
+    for (int j = 0; j < list->count; j++) {
+        Agent* cell = list->agents[j];
+        auto notch = [&] { return notchSignal(list, boxes, cell); };
+        switch (cell->type) {
+        case StemCell:
+            cell->type = nextStemCellType(AgentList<Agent>::wntLevel(cell), (float)notch());
+            break;
+        case Progenitor:
+            cell->type = nextProgenitorType(AgentList<Agent>::wntLevel(cell), notch);
+            break;
+        case DeltaProgenitor:
+            cell->type = nextDeltaProgenitorType(AgentList<Agent>::wntLevel(cell), notch);
+            break;
+        default:
+            break;   // terminal cells and the substrate
+        }
+    }
+}

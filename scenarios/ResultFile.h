@@ -1,0 +1,19 @@
+#pragma once
+// Result files are replaced, never rewritten in place: the new content goes
+// to a temporary file in the same folder, which is then renamed over the old
+// one. A rename within one file system is atomic, so a reader, or a run that
+// dies mid-write, finds either the old file whole or the new one whole.
+#include <string>
+
+// Makes `content` the whole of the file at `path`. Returns false with
+// `error` naming the file when it cannot be written; the old file (if any)
+// is then left as it was and no temporary file remains.
+bool replaceFile(const std::string& path, const std::string& content, std::string& error);
+
+// Adds `content` to the end of the file at `path` (a missing file counts as
+// empty) by replacing the file with its old content followed by the new.
+bool appendToFile(const std::string& path, const std::string& content, std::string& error);
+
+// printf into the end of a string: result files are composed in memory
+// with the C formats of their records, then written in one piece.
+void appendFormatted(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
