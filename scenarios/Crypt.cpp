@@ -52,6 +52,8 @@ struct CryptRun {
     StepClock clock;
     float t = 0;        // time at the start of the step, hours
     float dt = 1e-10f;  // length of the last step; the first Brownian force gets this
+    float endTime = cryptEndTime;
+    long step = 0;
 };
 
 static float seconds(int64_t microseconds) { return (float)microseconds / 1000000.0f; }
@@ -86,7 +88,7 @@ static bool runCryptStep(CryptRun& run, std::string& error)
     lap(run.clock, run.clock.removalAndBrownian);
 
     float tn;
-    limitStepLength(getTimeStep(list, 3, overdampedMode), run.t, run.dt, tn);
+    limitStepLength(getTimeStep(list, 3, overdampedMode), run.t, run.endTime, run.dt, tn);
     lap(run.clock, run.clock.timeStep);
 
     updatePositions(list, 3, boxes, run.dt, overdampedMode);   // cells leaving the grid are erased
@@ -109,7 +111,7 @@ static bool runCryptStep(CryptRun& run, std::string& error)
 }
 
 bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
-              const double* parameters, int parameterCount)
+              const double* parameters, int parameterCount, float endTime, const StepHooks& hooks)
 {
     CryptRun run;
     run.list = list;
@@ -117,6 +119,7 @@ bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool ve
     run.time = time;
     run.verbose = verbose;
     run.writeSnapshots = writeSnapshots;
+    run.endTime = endTime;
     std::string error;
     clearProfiles(run.profiles, boxes->Y);
     // The reference is checked whole before anything is built or written.
@@ -129,10 +132,15 @@ bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool ve
         if (!startProfileFile(error))
             return reportFailure(error);
     }
-    while (run.t < cryptEndTime) {
+    while (run.t < run.endTime) {
         std::lock_guard<std::mutex> hold(list->mutex);
+        if (hooks.beforeStep)
+            hooks.beforeStep(run.step, run.t);
         if (!runCryptStep(run, error))
             return reportFailure(error);
+        if (hooks.afterStep)
+            hooks.afterStep(run.step, run.t);
+        run.step++;
     }
     std::printf("%e\n", computeFitValue(run.profiles));
     std::fflush(stdout);

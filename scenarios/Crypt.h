@@ -3,6 +3,8 @@
 // grown and driven for 300 simulated hours.
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "scenarios/CryptStep.h"
+#include "scenarios/StepHooks.h"
 
 // Runs the crypt from set-up to 300 h on an empty list and grid, on the
 // calling thread. It holds list->mutex for the set-up and for every step,
@@ -18,5 +20,9 @@
 // reference snapshot cannot be loaded (then nothing has been written and
 // the list is untouched) or a result file cannot be written (the run stops
 // there).
+//
+// `endTime` ends the run early (for tests and quick looks; at most 300 h),
+// and `hooks` are called at the start and end of every step.
 bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
-              const double* parameters, int parameterCount);
+              const double* parameters, int parameterCount, float endTime = cryptEndTime,
+              const StepHooks& hooks = StepHooks());

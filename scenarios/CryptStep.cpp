@@ -13,14 +13,14 @@ void removeDetachedCells(AgentList<Agent>* list, Boxes<Agent*>* boxes)
     }
 }
 
-void limitStepLength(float suggested, float t, float& dt, float& tn)
+void limitStepLength(float suggested, float t, float endTime, float& dt, float& tn)
 {
     dt = suggested;
     if (!(dt < longestCryptStep))
         dt = longestCryptStep;
     tn = t + dt;
-    if (tn > cryptEndTime) {
-        dt = cryptEndTime - t;
+    if (tn > endTime) {
+        dt = endTime - t;
         tn = t + dt;
     }
 }

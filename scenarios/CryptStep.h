@@ -17,9 +17,9 @@ constexpr float divisionRadius = 7.0f;      // a cell this large divides
 void removeDetachedCells(AgentList<Agent>* list, Boxes<Agent*>* boxes);
 
 // The step from t: the mechanics' choice capped at 0.1 h (a step that is not
-// a number becomes 0.1), then shortened so the run ends exactly at 300 h.
-// Sets dt and the time tn at the end of the step.
-void limitStepLength(float suggested, float t, float& dt, float& tn);
+// a number becomes 0.1), then shortened so the run ends exactly at endTime
+// (300 h in a full run). Sets dt and the time tn at the end of the step.
+void limitStepLength(float suggested, float t, float endTime, float& dt, float& tn);
 
 // Whether the step of length dt that ends at tn crosses a multiple of 24 h
 // within [200, 300].

@@ -255,6 +255,8 @@ TEST(CryptProgram, BadCommandLinesWriteNothing)
         {"--tpwnt 1e39", "option '--tpwnt' must lie between"},
         {"--quiet=yes", "option '--quiet' takes no value"},
         {"--compare extra", "unexpected argument 'extra'"},
+        {"--hours 0", "option '--hours' must lie between"},
+        {"--hours 301", "option '--hours' must lie between"},
     };
     for (const Case& c : cases) {
         ScratchDir folder;
@@ -265,6 +267,21 @@ TEST(CryptProgram, BadCommandLinesWriteNothing)
         EXPECT_NE(r.err.find("\nusage: tissue-run crypt"), std::string::npos) << r.err;
         EXPECT_TRUE(folderEntries(folder.path).empty()) << c.arguments;
     }
+}
+
+TEST(CryptProgram, HoursEndsTheRunEarlyAtExactlyThatTime)
+{
+    ScratchDir folder;
+    ProgramResult r = runProgram(tissueRun("--out run --hours 2.5"), folder.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    size_t last = r.err.rfind("\r time = ");
+    ASSERT_NE(last, std::string::npos);
+    const std::string lastLine = "\r time = 2.50 hours,";
+    EXPECT_EQ(r.err.compare(last, lastLine.size(), lastLine), 0) << r.err.substr(last);
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "0.000000e+00\n");
+    // No day mark before 200 h: only the emptied profile file.
+    EXPECT_EQ(folderEntries(folder.file("run")), (std::vector<std::string>{"profiles.dat"}));
+    EXPECT_EQ(readFile(folder.file("run/profiles.dat")), "");
 }
 
 TEST(CryptProgram, HelpAndVersion)

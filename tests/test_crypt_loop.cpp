@@ -26,7 +26,7 @@ TEST(CryptStep, StepLength)
     };
     for (const Case& c : cases) {
         float dt = -1, tn = -1;
-        limitStepLength(c.suggested, c.t, dt, tn);
+        limitStepLength(c.suggested, c.t, cryptEndTime, dt, tn);
         EXPECT_EQ(dt, c.dt) << "suggested " << c.suggested << " at " << c.t;
         EXPECT_EQ(tn, c.tn) << "suggested " << c.suggested << " at " << c.t;
         EXPECT_LE(dt, 0.1f);

@@ -12,7 +12,7 @@
 #include "tools/tissue-run/Commands.h"
 
 static const char* cryptUsage =
-    "usage: tissue-run crypt [--out DIR] [--tpwnt X] [--tpnotch X] [--tdwnt X] [--compare] [--quiet]\n"
+    "usage: tissue-run crypt [--out DIR] [--tpwnt X] [--tpnotch X] [--tdwnt X] [--compare] [--quiet] [--hours H]\n"
     "  --out DIR     folder for the result files (created if missing; default: the working folder)\n"
     "  --tpwnt X     upper WNT threshold (default 0.8)\n"
     "  --tpnotch X   Notch threshold (default 1)\n"
@@ -20,6 +20,7 @@ static const char* cryptUsage =
     "  --compare     comparison mode: read snapshot_t0.dat .. snapshot_t3.dat from the output folder as the\n"
     "                reference and write no snapshots\n"
     "  --quiet       print only the fit value\n"
+    "  --hours H     end the run after H simulated hours (default and at most 300)\n"
     "  --help        show this text\n"
     "  --version     show the program version\n";
 
@@ -27,7 +28,7 @@ int runCryptCommand(int argc, char** argv)
 {
     const std::vector<OptionSpec> specs = {
         {"out", true},      {"tpwnt", true}, {"tpnotch", true}, {"tdwnt", true},
-        {"compare", false}, {"quiet", false}, {"help", false},   {"version", false},
+        {"compare", false}, {"quiet", false}, {"help", false},   {"version", false}, {"hours", true},
     };
     CommandLine line;
     std::string error;
@@ -56,6 +57,9 @@ int runCryptCommand(int argc, char** argv)
         if (line.has(thresholdNames[k]))
             parameterCount = k + 1;
     }
+    double hours = cryptEndTime;
+    if (!numberOption(line, "hours", 0.001, cryptEndTime, hours, error))
+        return commandLineError(cryptUsage, error);
     bool compare = line.has("compare"), verbose = !line.has("quiet");
 
     if (line.has("out") && !enterOutputDirectory(line.value("out"), error)) {
@@ -72,7 +76,7 @@ int runCryptCommand(int argc, char** argv)
     // files.
     bool finished = false;
     std::thread simulation([&] {
-        finished = simCrypt(list, boxes, &time, verbose, !compare, parameters, parameterCount);
+        finished = simCrypt(list, boxes, &time, verbose, !compare, parameters, parameterCount, (float)hours);
     });
     simulation.join();
     delete list;
