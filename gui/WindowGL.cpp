@@ -158,7 +158,7 @@ void WindowGL::animate()
 
 int WindowGL::currentStateCount()
 {
-    std::lock_guard<std::mutex> guard(list->mutex);
+    std::lock_guard guard(list->mutex);
     return list->state ? list->stateCount : 0;
 }
 

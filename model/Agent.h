@@ -17,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "model/FairMutex.h"
+
 // Cell types (the `type` field).
 enum CellType : int8_t {
     StemCell = 0,
@@ -82,8 +84,10 @@ struct AgentList {
     double* state = nullptr;
     int stateCount = 0;
     int stateRows = 0;
-    // Held by the simulation for every step and by a view while it copies.
-    std::mutex mutex;
+    // Held by the simulation for every step and by a view while it copies;
+    // served in order, so a view is not starved by a scenario that relocks
+    // straight after each step.
+    FairMutex mutex;
 
     static float pressureThreshold;
 

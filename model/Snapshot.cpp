@@ -2,7 +2,7 @@
 
 void takeSnapshot(AgentList<Agent>& list, const Boxes<Agent*>* boxes, const float* time, Snapshot& out)
 {
-    std::lock_guard<std::mutex> guard(list.mutex);
+    std::lock_guard guard(list.mutex);
     out.cells.resize(list.count);
     for (int i = 0; i < list.count; i++) {
         const Agent* a = list.agents[i];

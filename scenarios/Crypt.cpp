@@ -126,14 +126,14 @@ bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool ve
     if (!writeSnapshots && !loadReferenceProfile(run.profiles, error))
         return reportFailure(error);
     {
-        std::lock_guard<std::mutex> hold(list->mutex);
+        std::lock_guard hold(list->mutex);
         setUpCrypt(list, boxes, verbose, parameters, parameterCount, run.mechanics);
         run.clock.mark = processorMicroseconds();
         if (!startProfileFile(error))
             return reportFailure(error);
     }
     while (run.t < run.endTime) {
-        std::lock_guard<std::mutex> hold(list->mutex);
+        std::lock_guard hold(list->mutex);
         if (hooks.beforeStep)
             hooks.beforeStep(run.step, run.t);
         if (!runCryptStep(run, error))

@@ -62,7 +62,7 @@ TEST_F(InScratchDir, ScenarioRunsOnItsOwnThreadAndTheWindowStaysOnTheFinalState)
         firstDraw = qrand();
         for (int step = 1; step <= 8; step++) {
             {
-                std::lock_guard<std::mutex> guard(list.mutex);
+                std::lock_guard guard(list.mutex);
                 if (step == 1)
                     addCell(list, &boxes, 163, 203, 203);
                 if (step == 4)

@@ -24,7 +24,7 @@ TEST(Snapshot, FramesStaySoundWhileTheSimulationChangesThePopulation)
     std::thread simulation([&] {
         std::mt19937 random(3);
         for (int step = 0; step < 3000; step++) {
-            std::lock_guard<std::mutex> guard(list.mutex);
+            std::lock_guard guard(list.mutex);
             for (int k = 0; k < 5; k++) {
                 Agent* cell = new Agent();
                 cell->position[0] = 10 + random() % 120;

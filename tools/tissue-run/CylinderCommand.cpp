@@ -1,6 +1,65 @@
-#include "tools/tissue-run/Commands.h"
+// tissue-run cylinder: cells growing into channels, headless or in the 2-D
+// view.
+#include <cstdio>
+#include <string>
+#include <thread>
 
-int runCylinderCommand(int, char**)
+#include "scenarios/Cylinder.h"
+#include "tools/tissue-run/CommandLine.h"
+#include "tools/tissue-run/Commands.h"
+#include "tools/tissue-run/ScenarioWindow.h"
+
+static const char* cylinderUsage =
+    "usage: tissue-run cylinder [--out DIR] [--hours H] [--window] [--help]\n"
+    "  cells grow from a floor into channels between walls; the height profile\n"
+    "  goes to \"height.dat\" every 10 simulated hours\n"
+    "options:\n"
+    "  --out DIR    write the result files into DIR (created if missing; default .)\n"
+    "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n"
+    "  --window     watch the run in the 2-D view\n"
+    "  --help       show this text\n";
+
+// The walls reach x = 393.75 and y = 1000: 29 boxes of 14 hold x < 406 (the
+// system grid's width) and 72 hold y < 1008. The scenario stays in the plane
+// z = 0, so one box along z is enough; a deeper grid would add only empty
+// boxes to every neighbour window and visit the cells in the same order.
+static const int gridX = 29, gridY = 72, gridZ = 1;
+static const float boxEdge = 14.0f;
+static const double longestRun = 1500.0;
+
+int runCylinderCommand(int argc, char** argv)
 {
-    return commandLineError("", "this scenario is not part of this build yet");
+    CommandLine line;
+    std::string error;
+    const std::vector<OptionSpec> options = {{"out", true}, {"hours", true}, {"window", false}, {"help", false}};
+    if (!parseCommandLine(argc, argv, 2, options, line, error))
+        return commandLineError(cylinderUsage, error);
+    if (line.has("help")) {
+        std::fputs(cylinderUsage, stdout);
+        return 0;
+    }
+    if (!line.positional.empty())
+        return commandLineError(cylinderUsage, "unexpected argument '" + line.positional[0] + "'");
+    double hours = longestRun;
+    if (!numberOption(line, "hours", 0.0, longestRun, hours, error))
+        return commandLineError(cylinderUsage, error);
+    if (line.has("out") && !enterOutputDirectory(line.value("out"), error)) {
+        std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
+        return 1;
+    }
+
+    AgentList<Agent> list;
+    Boxes<Agent*> boxes(gridX, gridY, gridZ, boxEdge);
+    float time = 0.0f;
+    bool completed = true;
+    auto scenario = [&] { completed = simCylinder(&list, &boxes, &time, (float)hours); };
+    if (line.has("window")) {
+        int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
+        return completed ? status : 1;
+    }
+    // A thread of its own, which never seeded qrand, as in the application.
+    std::thread worker(scenario);
+    worker.join();
+    std::fputc('\n', stderr);
+    return completed ? 0 : 1;
 }

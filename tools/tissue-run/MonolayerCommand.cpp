@@ -1,6 +1,52 @@
-#include "tools/tissue-run/Commands.h"
+// tissue-run monolayer: the caspase-8 monolayer, headless or in the 2-D view.
+#include <cstdio>
+#include <string>
+#include <thread>
 
-int runMonolayerCommand(int, char**)
+#include "model/Agent.h"
+#include "model/Boxes.h"
+#include "scenarios/Monolayer.h"
+#include "tools/tissue-run/CommandLine.h"
+#include "tools/tissue-run/Commands.h"
+#include "tools/tissue-run/ScenarioWindow.h"
+
+static const char* monolayerUsage =
+    "usage: tissue-run monolayer [--out DIR] [--hours H] [--window] [--help]\n"
+    "  --out DIR    write countApt.dat into DIR (created if missing; default: here)\n"
+    "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n"
+    "  --window     watch the colony in the 2-D view\n"
+    "  --help       show this text\n"
+    "The first cell's caspase-8 state goes to standard output once per hour.\n";
+
+int runMonolayerCommand(int argc, char** argv)
 {
-    return commandLineError("", "this scenario is not part of this build yet");
+    CommandLine line;
+    std::string error;
+    const std::vector<OptionSpec> specs = {{"out", true}, {"hours", true}, {"window", false}, {"help", false}};
+    if (!parseCommandLine(argc, argv, 2, specs, line, error))
+        return commandLineError(monolayerUsage, error);
+    if (!line.positional.empty())
+        return commandLineError(monolayerUsage, "unexpected argument '" + line.positional.front() + "'");
+    double hours = monolayerEndTime;
+    if (!numberOption(line, "hours", 0.0, monolayerEndTime, hours, error))
+        return commandLineError(monolayerUsage, error);
+    if (line.has("help")) {
+        std::fputs(monolayerUsage, stdout);
+        return 0;
+    }
+    if (line.has("out") && !enterOutputDirectory(line.value("out"), error))
+        return commandLineError(monolayerUsage, error);
+
+    AgentList<Agent> list;
+    Boxes<Agent*> boxes(29, 29, 29, 14.0f);
+    float time = 0.0f;
+    float endTime = (float)hours;
+    auto scenario = [&] { simMonolayer(&list, &boxes, &time, endTime); };
+    if (line.has("window"))
+        return runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
+    // A thread of its own that never seeds qrand, like every simulation
+    // thread, so a run repeats itself whatever the caller did.
+    std::thread simulation(scenario);
+    simulation.join();
+    return 0;
 }

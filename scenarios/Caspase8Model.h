@@ -1,0 +1,23 @@
+#pragma once
+// The caspase-8 activation cascade of every cell (18 species) coupled to a
+// substance in the medium, one value per box of the grid (the box field).
+//
+// State vector layout: the box field first, box (i, j, k) at (i*Y + j)*Z + k,
+// then one row of caspase8Species values per cell, the row of slot s at
+// X*Y*Z + 18*s. Length X*Y*Z + 18*count. The grid's `values` must point at
+// the box field (valuesPerBox 1) and the list's `state` at the first row
+// (stateCount 18).
+
+constexpr int caspase8Species = 18;
+
+// Box-field constants.
+constexpr double boxFieldTransfer = 0.001;      // exchange factor between neighbouring boxes, per hour
+constexpr double emptyBoxesWeight = 10.0;       // weight of a neighbour when both boxes are empty
+constexpr double edgeLevel = 16.6;              // level the domain's edge boxes are drawn towards
+constexpr double edgeSupplyStart = 168.0;       // hours after which the edges supply the medium
+
+// Right-hand side for integrateRungeKutta; params is a ModelContext. The
+// cells read the medium (L) through the grid's `values`, that is the box
+// field at the start of the current integration step, not the stage
+// state. Writes every derivative, returns 1, allocates nothing.
+int Caspase8Model(double t, const double* y, double* dydt, void* params);

@@ -1,0 +1,141 @@
+// tissue-run monolayer, run as a program on real folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// The progress lines: each begins with a carriage return and ends with a
+// backspace.
+std::vector<std::string> progressLines(const std::string& err)
+{
+    std::vector<std::string> out;
+    for (size_t start = err.find('\r'); start != std::string::npos; start = err.find('\r', start + 1)) {
+        size_t end = err.find('\b', start);
+        if (end == std::string::npos)
+            break;
+        out.push_back(err.substr(start, end - start + 1));
+    }
+    return out;
+}
+
+TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
+{
+    ScratchDir dir;
+    std::string out = dir.file("run");
+    std::filesystem::create_directories(out);
+    writeFile(out + "/countApt.dat", "kept from before\n");
+
+    ProgramResult result = runProgram(binary("tissue-run") + " monolayer --out '" + out + "' --hours 3", dir.path);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    EXPECT_EQ(result.err.rfind("ADD CELLS\nSIMULATE (", 0), 0u) << result.err.substr(0, 200);
+    EXPECT_NE(result.err.find("INITIALIZE\nINITIALIZE\n"), std::string::npos);
+
+    std::vector<std::string> state = lines(result.out);
+    ASSERT_EQ(state.size(), 3u) << result.out;
+    const std::regex nineteenNumbers("([-+0-9.e]+ ){19}");
+    const std::regex number("[-+]?[0-9]\\.[0-9]{6}e[-+][0-9]{2}");
+    for (size_t k = 0; k < state.size(); k++) {
+        ASSERT_TRUE(std::regex_match(state[k], nineteenNumbers)) << "line " << k << ": " << state[k];
+        std::istringstream fields(state[k]);
+        std::vector<double> values;
+        for (std::string field; fields >> field;) {
+            EXPECT_TRUE(std::regex_match(field, number)) << field;
+            values.push_back(std::stod(field));
+        }
+        ASSERT_EQ(values.size(), 19u);
+        // integrated from the step that crosses hour k + 1
+        EXPECT_LT(values[0], k + 1.0);
+        EXPECT_GT(values[0], k + 0.9);
+        EXPECT_EQ(values[1], 0.0);
+        EXPECT_EQ(values[2], 116.0) << "the receptor level never changes";
+    }
+
+    std::vector<std::string> progress = progressLines(result.err);
+    ASSERT_GT(progress.size(), 30u);
+    EXPECT_EQ(progress.front().rfind("\r time = 0.00 hours,  dt =  ", 0), 0u) << progress.front();
+    EXPECT_NE(progress.front().find(", h = 1.000000e-03 \b"), std::string::npos) << progress.front();
+    EXPECT_EQ(progress.back().rfind("\r time = 3.00 hours,", 0), 0u) << progress.back();
+
+    EXPECT_EQ(readFile(out + "/countApt.dat"), "kept from before\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(MonolayerProgram, RunRepeatsItselfAndCreatesCountApt)
+{
+    ScratchDir dir;
+    ProgramResult first = runProgram(binary("tissue-run") + " monolayer --hours 2 --out a", dir.path);
+    ProgramResult second = runProgram(binary("tissue-run") + " monolayer --out=b --hours=2", dir.path);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(lines(first.out).size(), 2u);
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_EQ(first.err, second.err);
+    EXPECT_TRUE(fileExists(dir.file("a/countApt.dat")));
+    EXPECT_EQ(readFile(dir.file("b/countApt.dat")), "");
+}
+
+TEST(MonolayerProgram, HelpPrintsUsage)
+{
+    ScratchDir dir;
+    ProgramResult result = runProgram(binary("tissue-run") + " monolayer --help", dir.path);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.rfind("usage: tissue-run monolayer", 0), 0u) << result.out;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+struct BadLine {
+    const char* name;
+    const char* arguments;
+    const char* message;   // part of the one-line error
+};
+
+void PrintTo(const BadLine& c, std::ostream* os) { *os << c.name; }
+
+const BadLine badLines[] = {
+    {"hoursNotANumber", "--hours abc", "'--hours'"},
+    {"hoursNegative", "--hours -1", "'--hours'"},
+    {"hoursBeyondTheEnd", "--hours 1501", "'--hours'"},
+    {"hoursMissing", "--hours", "'--hours' needs a value"},
+    {"unknownOption", "--speed 3", "unknown option '--speed'"},
+    {"flagWithValue", "--window=yes", "'--window' takes no value"},
+    {"positional", "extra", "unexpected argument 'extra'"},
+    {"badBeforeOut", "--out made --hours x", "'--hours'"},
+};
+
+class MonolayerBadLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(MonolayerBadLine, ExitsWithUsageAndWritesNothing)
+{
+    ScratchDir dir;
+    ProgramResult result = runProgram(binary("tissue-run") + " monolayer " + GetParam().arguments, dir.path);
+    EXPECT_EQ(result.exitCode, 2);
+    std::vector<std::string> err = lines(result.err);
+    ASSERT_GE(err.size(), 2u);
+    EXPECT_EQ(err[0].rfind("tissue-run: ", 0), 0u) << err[0];
+    EXPECT_NE(err[0].find(GetParam().message), std::string::npos) << err[0];
+    EXPECT_EQ(err[1].rfind("usage: tissue-run monolayer", 0), 0u) << err[1];
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "something was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(MonolayerProgram, MonolayerBadLine, ::testing::ValuesIn(badLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
