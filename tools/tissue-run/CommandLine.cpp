@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <unistd.h>
 
 bool parseCommandLine(int argc, char** argv, int first, const std::vector<OptionSpec>& specs, CommandLine& out,
@@ -83,40 +84,39 @@ bool parseInteger(const std::string& text, long& value)
     return true;
 }
 
-bool numberOption(const CommandLine& line, const std::string& name, double low, double high, double& value,
-                  std::string& error)
+// Reads option `name` through `parse` into `value` when it is given,
+// checking the range [low, high]; `kind` says what the option needs.
+template <class T, class Parse>
+static bool rangedOption(const CommandLine& line, const std::string& name, T low, T high, T& value,
+                         std::string& error, Parse parse, const char* kind)
 {
     if (!line.has(name))
         return true;
-    double parsed;
-    if (!parseNumber(line.value(name), parsed)) {
-        error = "option '--" + name + "' needs a number, not '" + line.value(name) + "'";
+    T parsed;
+    if (!parse(line.value(name), parsed)) {
+        error = "option '--" + name + "' needs " + kind + ", not '" + line.value(name) + "'";
         return false;
     }
     if (parsed < low || parsed > high) {
-        error = "option '--" + name + "' must lie between " + std::to_string(low) + " and " + std::to_string(high);
+        std::ostringstream range;
+        range << "option '--" << name << "' must lie between " << low << " and " << high;
+        error = range.str();
         return false;
     }
     value = parsed;
     return true;
 }
 
+bool numberOption(const CommandLine& line, const std::string& name, double low, double high, double& value,
+                  std::string& error)
+{
+    return rangedOption(line, name, low, high, value, error, parseNumber, "a number");
+}
+
 bool integerOption(const CommandLine& line, const std::string& name, long low, long high, long& value,
                    std::string& error)
 {
-    if (!line.has(name))
-        return true;
-    long parsed;
-    if (!parseInteger(line.value(name), parsed)) {
-        error = "option '--" + name + "' needs a whole number, not '" + line.value(name) + "'";
-        return false;
-    }
-    if (parsed < low || parsed > high) {
-        error = "option '--" + name + "' must lie between " + std::to_string(low) + " and " + std::to_string(high);
-        return false;
-    }
-    value = parsed;
-    return true;
+    return rangedOption(line, name, low, high, value, error, parseInteger, "a whole number");
 }
 
 bool enterOutputDirectory(const std::string& directory, std::string& error)
