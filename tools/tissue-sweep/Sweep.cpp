@@ -1,0 +1,64 @@
+#include "tools/tissue-sweep/Sweep.h"
+
+#include <cstdio>
+#include <map>
+
+SweepState planSweep(const std::string& tablePath, const std::vector<RunResult>& table,
+                     const std::vector<Thresholds>& combinations, bool retryFailed)
+{
+    SweepState state;
+    state.tablePath = tablePath;
+    state.table = table;
+    std::map<std::string, bool> done;   // key -> ok
+    for (const RunResult& row : table)
+        done[getThresholdKey(row.thresholds)] = row.ok;
+    for (const Thresholds& t : combinations) {
+        auto row = done.find(getThresholdKey(t));
+        if (row != done.end() && (row->second || !retryFailed))
+            state.skipped++;
+        else
+            state.pending.push_back(t);
+    }
+    return state;
+}
+
+bool recordRun(SweepState& state, const RunResult& result, std::string& error)
+{
+    std::string key = getThresholdKey(result.thresholds);
+    bool replaced = false;
+    for (RunResult& row : state.table)
+        if (getThresholdKey(row.thresholds) == key) {
+            row = result;
+            replaced = true;
+        }
+    if (!replaced)
+        state.table.push_back(result);
+    state.finished++;
+    if (!writeResultTable(state.tablePath, state.table, error))
+        return false;
+    std::string outcome = result.ok ? "fit " + formatFit(result.fit)
+                                    : "failed with exit code " + std::to_string(result.exitCode);
+    std::fprintf(stderr, "tissue-sweep: [%zu/%zu] %s: %s\n", state.finished, state.pending.size(),
+                 result.folder.c_str(), outcome.c_str());
+    return true;
+}
+
+std::string summarizeSweep(const SweepState& state)
+{
+    size_t ok = 0;
+    const RunResult* best = nullptr;
+    for (const RunResult& row : state.table)
+        if (row.ok) {
+            ok++;
+            if (!best || row.fit < best->fit || (row.fit == best->fit && isBefore(row.thresholds, best->thresholds)))
+                best = &row;
+        }
+    std::string counts = std::to_string(ok) + " ok, " + std::to_string(state.table.size() - ok) + " failed; " +
+                         std::to_string(state.finished) + " run now, " + std::to_string(state.skipped) +
+                         " already done";
+    if (!best)
+        return "best: none (" + counts + ")";
+    const Thresholds& t = best->thresholds;
+    return "best: tpwnt " + formatThreshold(t.tpwnt) + ", tpnotch " + formatThreshold(t.tpnotch) + ", tdwnt " +
+           formatThreshold(t.tdwnt) + ", fit " + formatFit(best->fit) + " in " + best->folder + " (" + counts + ")";
+}

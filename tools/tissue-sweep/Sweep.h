@@ -1,0 +1,31 @@
+#pragma once
+// The bookkeeping of a sweep, shared by the local and the MPI schedulers:
+// which combinations still need a run, and recording each finished run.
+#include <string>
+#include <vector>
+
+#include "tools/tissue-sweep/ResultTable.h"
+#include "tools/tissue-sweep/Thresholds.h"
+
+struct SweepState {
+    std::string tablePath;              // results.csv
+    std::vector<RunResult> table;       // every row of results.csv, this sweep's and earlier ones'
+    std::vector<Thresholds> pending;    // combinations to run, in the order given
+    size_t skipped = 0;                 // combinations found in the table already
+    size_t finished = 0;                // runs recorded by this sweep
+};
+
+// Makes the state of a sweep over `combinations` whose table so far is
+// `table`: a combination with a row is skipped, unless that row failed and
+// `retryFailed` is set.
+SweepState planSweep(const std::string& tablePath, const std::vector<RunResult>& table,
+                     const std::vector<Thresholds>& combinations, bool retryFailed);
+
+// Puts `result` in the table (in place of an earlier row of the same
+// combination), rewrites results.csv and prints a progress line on
+// standard error. Returns false with `error` set when the table cannot be
+// written.
+bool recordRun(SweepState& state, const RunResult& result, std::string& error);
+
+// The one-line summary: the best combination and the counts.
+std::string summarizeSweep(const SweepState& state);

@@ -1,0 +1,108 @@
+// tissue-sweep: fits the crypt's fate thresholds to reference snapshots by
+// running the crypt's comparison mode once per combination, each run its
+// own process (the thresholds are process-wide statics), on this machine or
+// over the ranks of an MPI job.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <mpi.h>
+#include <string>
+
+#include "tools/tissue-sweep/ChildProcess.h"
+#include "tools/tissue-sweep/LocalSweep.h"
+#include "tools/tissue-sweep/MpiSweep.h"
+#include "tools/tissue-sweep/Sweep.h"
+#include "tools/tissue-sweep/SweepFolder.h"
+#include "tools/tissue-sweep/SweepSettings.h"
+
+// Reads the inputs and opens the output folder. Returns 0, or prints one
+// line and returns the exit status. The folder stays held through `lock`.
+static int prepareSweep(const SweepSettings& settings, SweepState& state, int& lock)
+{
+    std::vector<Thresholds> combinations;
+    std::vector<RunResult> table;
+    std::string error;
+    int status = loadSweepInputs(settings, combinations, error) ? 0 : 2;
+    if (status == 0)
+        status = openOutputFolder(settings, table, lock, error);
+    if (status != 0) {
+        std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
+        return status;
+    }
+    state = planSweep(getTablePath(settings), table, combinations, settings.retryFailed);
+    return 0;
+}
+
+// Returns 0 to go on, or the exit status (after printing what is asked).
+static int readCommandLine(int argc, char** argv, SweepSettings& settings, bool speak)
+{
+    std::string error;
+    if (!parseSweepCommandLine(argc, argv, settings, error)) {
+        if (speak)
+            std::fprintf(stderr, "tissue-sweep: %s (see tissue-sweep --help)\n", error.c_str());
+        return 2;
+    }
+    if (settings.help && speak)
+        std::fputs(sweepUsage, stdout);
+    if (settings.version && speak)
+        std::printf("tissue-sweep %s\n", TISSUE_VERSION);
+    return 0;
+}
+
+static int sweepLocally(int argc, char** argv)
+{
+    SweepSettings settings;
+    int status = readCommandLine(argc, argv, settings, true);
+    if (status != 0 || settings.help || settings.version)
+        return status;
+    SweepState state;
+    int lock = -1;   // held, never closed: the folder is this sweep's until it ends
+    if ((status = prepareSweep(settings, state, lock)) != 0)
+        return status;
+    installInterruptForwarding();
+    status = runLocalSweep(settings.run, settings.jobs, state);
+    std::printf("%s\n", summarizeSweep(state).c_str());
+    return status;
+}
+
+static int sweepOverRanks(int argc, char** argv)
+{
+    MPI_Init(&argc, &argv);
+    int rank = 0, ranks = 1;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+    // Every rank reads the same command line; only rank 0 speaks, reads the
+    // inputs and tells the others whether to go on.
+    SweepSettings settings;
+    SweepState state;
+    int lock = -1;   // rank 0 holds the folder until it ends
+    int status = readCommandLine(argc, argv, settings, rank == 0);
+    if (status == 0 && !settings.help && !settings.version && rank == 0)
+        status = prepareSweep(settings, state, lock);
+    MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (status != 0 || settings.help || settings.version) {
+        MPI_Finalize();
+        return status;
+    }
+    if (rank == 0) {
+        status = runSweepMaster(ranks, state);
+        std::printf("%s\n", summarizeSweep(state).c_str());
+    } else {
+        installInterruptForwarding();
+        runSweepWorker(settings.run);
+    }
+    std::fflush(stdout);
+    MPI_Finalize();
+    return status;
+}
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "C");
+    // mpirun sets this before the program starts; a job of one rank, or no
+    // job, runs locally without starting MPI at all.
+    const char* worldSize = std::getenv("OMPI_COMM_WORLD_SIZE");
+    if (worldSize && std::atoi(worldSize) > 1)
+        return sweepOverRanks(argc, argv);
+    return sweepLocally(argc, argv);
+}
