@@ -1,23 +1,43 @@
 #include "app/SimulationThread.h"
 
 #include <cstdio>
+#include <string>
 
 #include "scenarios/Crypt.h"
+#include "scenarios/KnockoutLog.h"
 
-MyThread::MyThread(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time)
-    : list(list), boxes(boxes), time(time)
+MyThread::MyThread(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, KnockoutQueue* knockouts)
+    : list(list), boxes(boxes), time(time), knockouts(knockouts)
 {
 }
 
-// The three shared objects are not the thread's own.
+// The three shared objects and the queue are not the thread's own.
 MyThread::~MyThread() = default;
 
 // One full crypt run in the writing mode, with progress output and the
 // default thresholds. This thread never seeds qrand, so its draws start
-// from qrand's initial seed on every run.
+// from qrand's initial seed on every run, and a run without key presses
+// repeats itself; one with presses is repeated by replaying its log
+// (tissue-run crypt --replay knockouts.log).
 void MyThread::run()
 {
     std::fprintf(stderr, "START SIM\n");
-    simCrypt(list, boxes, time, true, true, nullptr, 0);
+    KnockoutLogFile log;
+    StepHooks hooks;
+    if (knockouts) {
+        std::string error;
+        // Without a log the keys still work; the run just cannot be replayed.
+        if (!openKnockoutLog(log, knockoutLogFileName, error))
+            std::fprintf(stderr, "%s\n", error.c_str());
+        hooks.beforeStep = [this, &log](long step, float t) {
+            for (const KnockoutChange& change : applyQueuedKnockouts(*knockouts, step, t)) {
+                std::string error;
+                if (log.file && !writeKnockoutChange(log, change, error))
+                    std::fprintf(stderr, "%s\n", error.c_str());
+            }
+        };
+    }
+    simCrypt(list, boxes, time, true, true, nullptr, 0, cryptEndTime, hooks);
+    closeKnockoutLog(log);
     std::fprintf(stderr, "STOPPED SIM\n");
 }

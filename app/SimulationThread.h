@@ -7,9 +7,14 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 
+struct KnockoutQueue;
+
 class MyThread : public QThread {
 public:
-    MyThread(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time);
+    // With `knockouts`, the knock-out key presses queued there are applied
+    // at the start of the next step and logged to "knockouts.log" in the
+    // working directory (scenarios/KnockoutLog.h).
+    MyThread(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, KnockoutQueue* knockouts = nullptr);
     ~MyThread() override;
 
 protected:
@@ -19,4 +24,5 @@ private:
     AgentList<Agent>* list;
     Boxes<Agent*>* boxes;
     float* time;
+    KnockoutQueue* knockouts;
 };

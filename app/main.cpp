@@ -11,6 +11,7 @@
 #include "gui/WindowGL.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "scenarios/KnockoutLog.h"
 
 // The options are accepted for compatibility and change nothing.
 static void readOptions(int argc, char** argv)
@@ -40,10 +41,14 @@ int main(int argc, char** argv)
     auto* boxes = new Boxes<Agent*>(29, 29, 29, 14.0f);
     float time = 0.0f;
 
+    // Knock-out keys wait here until the simulation's next step applies
+    // and logs them.
+    auto* knockouts = new KnockoutQueue();
     auto* window = new WindowGL(list, boxes, &time);
+    window->setKnockoutQueue(knockouts);
     window->show();
 
-    auto* thread = new MyThread(list, boxes, &time);
+    auto* thread = new MyThread(list, boxes, &time, knockouts);
     thread->start(QThread::InheritPriority);
     int code = application.exec();
     // A run that is still going ends with the process: leave without running

@@ -1,16 +1,20 @@
 // The mechanics hot loop on a packed cube of moving cells (radius 5 at
 // spacing 8.5, so each overlaps its six face neighbours): the contact pass
 // alone, and a whole overdamped step (reset, contact forces, Brownian force,
-// time step, motion). items_per_second is cell-steps per second.
+// time step, motion). items_per_second is cell-steps per second. The
+// second argument is the number of worker threads, 0 for every core.
 #include <benchmark/benchmark.h>
 
 #include <QtGlobal>
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
+#include "kinetics/Threads.h"
 
 namespace {
 
@@ -66,8 +70,20 @@ struct PackedTissue {
     float diffusion[cellTypeCount] = {1, 1, 1, 1, 1, 1, 1, 0};
 };
 
+// Worker threads for a benchmark: its second argument, 0 for every core.
+int useThreads(benchmark::State& state)
+{
+    int threads = (int)state.range(1);
+    if (threads == 0)
+        threads = (int)std::max(1u, std::thread::hardware_concurrency());
+    setWorkerThreads(threads);
+    state.counters["threads"] = threads;
+    return threads;
+}
+
 void contactPass(benchmark::State& state)
 {
+    useThreads(state);
     PackedTissue tissue((int)state.range(0));
     for (auto _ : state) {
         resetAcceleration(&tissue.list, 3);
@@ -81,6 +97,7 @@ void contactPass(benchmark::State& state)
 void mechanicsStep(benchmark::State& state)
 {
     const int n = (int)state.range(0);
+    useThreads(state);
     PackedTissue tissue(n);
     qsrand(1);
     const int stepsBetweenRestores = 100;
@@ -109,5 +126,13 @@ void mechanicsStep(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(contactPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(mechanicsStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(contactPass)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"cells", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(mechanicsStep)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
+    ->ArgNames({"cells", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -4,6 +4,7 @@
 
 #include "gui/DisplayMode.h"
 #include "model/Agent.h"
+#include "scenarios/KnockoutLog.h"
 
 KeyAction keyAction(int key)
 {
@@ -34,6 +35,14 @@ int8_t nextKnockout(int8_t flag)
 // Only the GUI thread writes the switches while a scenario runs, so a load
 // and a store need no read-modify-write.
 void cycleKnockout(std::atomic<int8_t>& flag) { flag = nextKnockout(flag); }
+
+void pressKnockoutKey(std::atomic<int8_t>& flag, KnockoutQueue* queue)
+{
+    if (queue)
+        queueKnockoutPress(*queue, knockoutNumber(&flag));
+    else
+        cycleKnockout(flag);
+}
 
 int32_t nextComponent(int32_t component, int stateCount)
 {

@@ -18,6 +18,12 @@ KeyAction keyAction(int key);
 int8_t nextKnockout(int8_t flag);
 void cycleKnockout(std::atomic<int8_t>& flag);
 
+// A knock-out key: with a queue, the press waits there for the simulation
+// (which applies and logs it at the start of its next step); without one,
+// the switch is cycled at once.
+struct KnockoutQueue;
+void pressKnockoutKey(std::atomic<int8_t>& flag, KnockoutQueue* queue);
+
 // The state component that N selects next; without per-cell state
 // (stateCount 0) the component stays as it is.
 int32_t nextComponent(int32_t component, int stateCount);

@@ -166,7 +166,7 @@ void WindowGL::keyPressEvent(QKeyEvent* event)
 {
     KeyAction action = keyAction(event->key());
     if (action.knockout)
-        cycleKnockout(*action.knockout);
+        pressKnockoutKey(*action.knockout, knockouts);
     if (action.mode == NotchMode)
         component = nextComponent(component, currentStateCount());
     if (action.mode >= 0)

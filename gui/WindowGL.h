@@ -12,6 +12,8 @@
 #include "model/Boxes.h"
 #include "model/Snapshot.h"
 
+struct KnockoutQueue;
+
 class WindowGL : public QGLWidget {
     Q_OBJECT
 
@@ -24,6 +26,10 @@ public:
     int32_t selectedComponent() const { return component; }
     float zoomLevel() const { return zoom; }
     int32_t framesWritten() const { return frameCount; }
+
+    // Knock-out keys go to `queue` for the simulation to apply at its next
+    // step (null, the default: they change the switches at once).
+    void setKnockoutQueue(KnockoutQueue* queue) { knockouts = queue; }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -49,6 +55,7 @@ private:
     int32_t frameCount;
     uint8_t mode;
     int32_t component;
+    KnockoutQueue* knockouts = nullptr;
 
     // What the current frame draws, copied under the list's mutex; reused
     // from frame to frame so drawing allocates nothing once it has grown.

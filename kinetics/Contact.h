@@ -65,3 +65,56 @@ inline float hertzRepulsion(float Estar, float Rstar, float overlap)
 {
     return (float)((4.0 / 3.0 * (double)Estar) * std::sqrt((double)Rstar) * std::pow((double)overlap, 1.5));
 }
+
+// Maximal Hertz contact pressure of a repulsion Frep, added to a running
+// float sum: pressure + (6 Frep)^(1/3) (E*/R*)^(2/3) / pi, the sum in double.
+inline float addHertzPressure(float pressure, float Frep, float Estar, float Rstar)
+{
+    return (float)((double)pressure +
+                   std::pow((double)(6.0f * Frep), 1.0 / 3.0) * std::pow((double)(Estar / Rstar), 2.0 / 3.0) / M_PI);
+}
+
+// The powers above are most of the contact pass's cost. The two functions
+// below return exactly the same floats more cheaply: they evaluate the
+// double result with cheaper operations (x sqrt(x) for x^1.5, one cube root
+// for the product of the two powers), each within a few double ulps (2^-46
+// relatively, at worst) of the one the powers give, then take the float
+// that every double within 2^-36 of it rounds to. Rounding is monotonic, so
+// when both ends of that interval round to one float, the powers' result
+// rounds to it too; otherwise (about once in 10^4 contacts, and for
+// non-finite or non-positive inputs) the powers are evaluated after all.
+constexpr double roundingGuardBelow = 1.0 - 0x1p-36;
+constexpr double roundingGuardAbove = 1.0 + 0x1p-36;
+
+inline bool isFinitePositive(double x) { return x > 0.0 && x <= 1.7976931348623157e308; }
+
+inline float quickHertzRepulsion(float Estar, float Rstar, float overlap)
+{
+    const double K = (4.0 / 3.0 * (double)Estar) * std::sqrt((double)Rstar);
+    const double o = overlap;
+    if (isFinitePositive(o) && isFinitePositive(K)) {
+        const double estimate = K * (o * std::sqrt(o));
+        const float low = (float)(estimate * roundingGuardBelow);
+        const float high = (float)(estimate * roundingGuardAbove);
+        if (low == high)
+            return low;
+    }
+    return hertzRepulsion(Estar, Rstar, overlap);
+}
+
+inline float quickAddHertzPressure(float pressure, float Frep, float Estar, float Rstar)
+{
+    const double v = (double)(6.0f * Frep);
+    const double w = (double)(Estar / Rstar);
+    const double p = pressure;
+    if (isFinitePositive(v) && isFinitePositive(w) && p >= 0.0 && p <= 3.4028234663852886e38) {
+        const double product = std::cbrt(v * (w * w));   // (6 Frep)^(1/3) (E*/R*)^(2/3)
+        // the division by pi folded into the guard factors: each product
+        // is still below (above) the double the powers' terms give
+        const float low = (float)(p + product * (roundingGuardBelow / M_PI));
+        const float high = (float)(p + product * (roundingGuardAbove / M_PI));
+        if (low == high)
+            return low;
+    }
+    return addHertzPressure(pressure, Frep, Estar, Rstar);
+}

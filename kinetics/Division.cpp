@@ -1,6 +1,5 @@
 #include "kinetics/Division.h"
 
-#include <QtGlobal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <gsl/gsl_vector.h>
 
 #include "kinetics/Covariance.h"
+#include "model/RandomSource.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 // product by 2^-31 is exact).
 double drawUniform()
 {
-    return qrand() * (1.0 / 2147483648.0);
+    return drawRandom() * (1.0 / 2147483648.0);
 }
 
 // Radius growth under the pressure gate: (divisionRadius - initialRadius)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "kinetics/Contact.h"
+#include "kinetics/Threads.h"
 
 namespace {
 
@@ -22,11 +23,19 @@ float smallerStep(float dt, double t)
 // A non-number acceleration does not limit the step: that cell alone moves
 // to a non-number position and leaves the grid, instead of a non-number
 // step carrying every cell out of it.
+//
+// Taken in slot order, "dt = t whenever t <= dt" ends at the float nearest
+// to the least t (or at 1): rounding is monotonic, so a t that is not taken
+// rounds to the dt that stands. That least t does not depend on the order,
+// so the cells are taken in parallel and the minimum rounded once.
 float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
 {
-    float dt = longestStep;
-    for (int i = 0; i < list->count; i++) {
-        const Agent* cell = list->agents[i];
+    Agent* const* agents = list->agents;
+    const int count = list->count;
+    double least = (double)longestStep;
+#pragma omp parallel for schedule(static) reduction(min : least) if (count >= parallelMinimumSlots)
+    for (int i = 0; i < count; i++) {
+        const Agent* cell = agents[i];
         if (cell->type == SubstrateCell)
             continue;
         for (int k = 0; k < dims; k++) {
@@ -34,11 +43,11 @@ float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
             if (a == 0.0f || std::isnan(a))
                 continue;
             double t = std::sqrt((double)twiceMaxDisplacement / std::fabs((double)a));
-            if (!(t > dt))
-                dt = (float)t;
+            if (t < least)
+                least = t;
         }
     }
-    return dt;
+    return (float)least;
 }
 
 // Inertial: the first positive time at which |v t + a t^2/2| = 0.09 on some

@@ -1,14 +1,15 @@
 #include "kinetics/Random.h"
 
-#include <QtGlobal>
 #include <cmath>
+
+#include "model/RandomSource.h"
 
 namespace {
 
 // One qrand() value as u = 2*(q*2^-31) - 1 in [-1, 1); exact in double.
 double drawUniform()
 {
-    return 2.0 * ((double)qrand() * (1.0 / 2147483648.0)) - 1.0;
+    return 2.0 * ((double)drawRandom() * (1.0 / 2147483648.0)) - 1.0;
 }
 
 // Marsaglia's method: a pair (u1, u2) inside the unit disc, drawn u1 first.

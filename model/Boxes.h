@@ -7,7 +7,27 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
+
+// A packed copy of the grid for the pair passes: the centre, radius, type
+// and slot of every filed cell, box after box in the flat order and within
+// a box in slot order, in flat arrays (kinetics/PackedGrid.h fills it). It
+// is working storage, kept with the grid so that its memory is reused: a
+// pass that scans it rebuilds it first, and it is valid only until the grid
+// or a cell changes.
+struct PackedBoxes {
+    // Only the boxes a pass asks for are copied (their `wanted` byte set);
+    // the entries of a wanted box b are begin[b] .. end[b]-1, and wanted
+    // boxes that follow each other in the flat order follow each other
+    // here. Other boxes' begin and end are not set.
+    std::vector<uint8_t> wanted;
+    std::vector<int> begin, end;
+    std::vector<float> x, y, z, radius;
+    std::vector<int8_t> type;
+    std::vector<int> index;   // the cell's slot in the list
+};
 
 template <class T>
 struct Boxes {
@@ -22,6 +42,8 @@ struct Boxes {
     // Per-box values, valuesPerBox per box at the box's flat index; not owned.
     double* values = nullptr;
     int valuesPerBox = 0;
+
+    mutable PackedBoxes packed;
 
     static constexpr int growth = 10;
 
@@ -116,6 +138,23 @@ struct Boxes {
         std::fprintf(stderr, "Error removing at (%i,%i,%i): element not found!\n", xi, yi, zi);
     }
 
+    // The box ranges (inclusive) of the neighbour window of p: one below to
+    // one above its own box on each axis, clipped to the grid. A position
+    // outside the grid gives an empty range on some axis.
+    void windowOf(const float* p, int& x0, int& x1, int& y0, int& y1, int& z0, int& z1) const
+    {
+        clippedRange(coordinate(p[0]), X, x0, x1);
+        clippedRange(coordinate(p[1]), Y, y0, y1);
+        clippedRange(coordinate(p[2]), Z, z0, z1);
+    }
+    // Compared without forming c - 1 or c + 1, which would overflow at the
+    // INT_MIN/INT_MAX of a far or non-number coordinate.
+    static void clippedRange(int c, int n, int& lo, int& hi)
+    {
+        lo = c > 1 ? c - 1 : 0;
+        hi = c < n - 2 ? c + 1 : n - 1;
+    }
+
     // The neighbour window of a position inside the grid: the boxes from one
     // below to one above its own box on each axis, clipped to the grid,
     // visited x outermost, then y, then z, each box's entries in slot order.
@@ -124,10 +163,8 @@ struct Boxes {
     template <class Visit>
     void forEachInWindow(const float* p, Visit&& visit) const
     {
-        int xi = coordinate(p[0]), yi = coordinate(p[1]), zi = coordinate(p[2]);
-        int x0 = xi - 1 > 0 ? xi - 1 : 0, x1 = xi + 1 < X - 1 ? xi + 1 : X - 1;
-        int y0 = yi - 1 > 0 ? yi - 1 : 0, y1 = yi + 1 < Y - 1 ? yi + 1 : Y - 1;
-        int z0 = zi - 1 > 0 ? zi - 1 : 0, z1 = zi + 1 < Z - 1 ? zi + 1 : Z - 1;
+        int x0, x1, y0, y1, z0, z1;
+        windowOf(p, x0, x1, y0, y1, z0, z1);
         for (int xb = x0; xb <= x1; xb++)
             for (int yb = y0; yb <= y1; yb++)
                 for (int zb = z0; zb <= z1; zb++) {

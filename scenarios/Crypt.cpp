@@ -9,7 +9,9 @@
 #include "kinetics/Division.h"
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
+#include "scenarios/CryptCheckpoint.h"
 #include "scenarios/CryptProfiles.h"
+#include "scenarios/CryptRun.h"
 #include "scenarios/CryptSetup.h"
 #include "scenarios/CryptStep.h"
 #include "scenarios/FateRules.h"
@@ -23,16 +25,6 @@ static int64_t processorMicroseconds()
     return (int64_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
 }
 
-// Processor time spent in the phases of the step, for the progress line.
-struct StepClock {
-    int64_t mark = 0;   // end of the last timed phase
-    int64_t removalAndBrownian = 0;
-    int64_t contactForces = 0;   // from the last mark of the previous step: also fates and output
-    int64_t motion = 0;
-    int64_t division = 0;
-    int64_t timeStep = 0;
-};
-
 // Adds the time since the last mark to `phase` and sets the mark to now.
 static void lap(StepClock& clock, int64_t& phase)
 {
@@ -40,21 +32,6 @@ static void lap(StepClock& clock, int64_t& phase)
     phase += now - clock.mark;
     clock.mark = now;
 }
-
-struct CryptRun {
-    AgentList<Agent>* list = nullptr;
-    Boxes<Agent*>* boxes = nullptr;
-    float* time = nullptr;
-    bool verbose = false;
-    bool writeSnapshots = true;
-    CryptMechanics mechanics;
-    CryptProfiles profiles;
-    StepClock clock;
-    float t = 0;        // time at the start of the step, hours
-    float dt = 1e-10f;  // length of the last step; the first Brownian force gets this
-    float endTime = cryptEndTime;
-    long step = 0;
-};
 
 static float seconds(int64_t microseconds) { return (float)microseconds / 1000000.0f; }
 
@@ -110,8 +87,34 @@ static bool runCryptStep(CryptRun& run, std::string& error)
     return true;
 }
 
+// A new run: the reference (comparison mode), the set-up and the emptied
+// "profiles.dat".
+static bool startCryptRun(CryptRun& run, const double* parameters, int parameterCount, std::string& error)
+{
+    clearProfiles(run.profiles, run.boxes->Y);
+    // The reference is checked whole before anything is built or written.
+    if (!run.writeSnapshots && !loadReferenceProfile(run.profiles, error))
+        return false;
+    std::lock_guard hold(run.list->mutex);
+    setUpCrypt(run.list, run.boxes, run.verbose, parameters, parameterCount, run.mechanics);
+    run.clock.mark = processorMicroseconds();
+    return startProfileFile(error);
+}
+
+// The run a checkpoint saved, with the result files as they were then; the
+// first step is the one after the checkpoint.
+static bool resumeCryptRun(CryptRun& run, const CryptCheckpoint& checkpoint, std::string& error)
+{
+    std::lock_guard hold(run.list->mutex);
+    restoreCryptRun(checkpoint, run);
+    publishTime(run.time, run.t);
+    run.clock.mark = processorMicroseconds();
+    return restoreResultFiles(checkpoint, error);
+}
+
 bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
-              const double* parameters, int parameterCount, float endTime, const StepHooks& hooks)
+              const double* parameters, int parameterCount, float endTime, const StepHooks& hooks,
+              const CryptCheckpointing* checkpointing)
 {
     CryptRun run;
     run.list = list;
@@ -121,26 +124,25 @@ bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool ve
     run.writeSnapshots = writeSnapshots;
     run.endTime = endTime;
     std::string error;
-    clearProfiles(run.profiles, boxes->Y);
-    // The reference is checked whole before anything is built or written.
-    if (!writeSnapshots && !loadReferenceProfile(run.profiles, error))
+    const CryptCheckpoint* resumeFrom = checkpointing ? checkpointing->resumeFrom : nullptr;
+    bool started = resumeFrom ? resumeCryptRun(run, *resumeFrom, error)
+                              : startCryptRun(run, parameters, parameterCount, error);
+    if (!started)
         return reportFailure(error);
-    {
-        std::lock_guard hold(list->mutex);
-        setUpCrypt(list, boxes, verbose, parameters, parameterCount, run.mechanics);
-        run.clock.mark = processorMicroseconds();
-        if (!startProfileFile(error))
-            return reportFailure(error);
-    }
+    float checkpointEvery = checkpointing ? checkpointing->everyHours : 0;
     while (run.t < run.endTime) {
         std::lock_guard hold(list->mutex);
         if (hooks.beforeStep)
             hooks.beforeStep(run.step, run.t);
+        float t0 = run.t;
         if (!runCryptStep(run, error))
             return reportFailure(error);
         if (hooks.afterStep)
             hooks.afterStep(run.step, run.t);
         run.step++;
+        if (isCheckpointDue(checkpointEvery, t0, run.t, run.endTime) &&
+            !writeCryptCheckpoint(run, *checkpointing, error))
+            return reportFailure(error);
     }
     std::printf("%e\n", computeFitValue(run.profiles));
     std::fflush(stdout);

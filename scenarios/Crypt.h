@@ -6,6 +6,8 @@
 #include "scenarios/CryptStep.h"
 #include "scenarios/StepHooks.h"
 
+struct CryptCheckpointing;   // scenarios/CryptCheckpoint.h
+
 // Runs the crypt from set-up to 300 h on an empty list and grid, on the
 // calling thread. It holds list->mutex for the set-up and for every step,
 // and publishes the simulated time after each step. The result files go to
@@ -23,6 +25,14 @@
 //
 // `endTime` ends the run early (for tests and quick looks; at most 300 h),
 // and `hooks` are called at the start and end of every step.
+//
+// `checkpointing` (optional) writes a checkpoint at the end of every step
+// that completes an interval, after the hooks; with its `resumeFrom` the
+// run continues that checkpoint's run instead of setting up a new one (the
+// thresholds, the mode and the generator come from the checkpoint;
+// `writeSnapshots` and `parameters` are not used), from the step after it,
+// with the result
+// files put back as they were then.
 bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
               const double* parameters, int parameterCount, float endTime = cryptEndTime,
-              const StepHooks& hooks = StepHooks());
+              const StepHooks& hooks = StepHooks(), const CryptCheckpointing* checkpointing = nullptr);

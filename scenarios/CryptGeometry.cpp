@@ -1,8 +1,9 @@
 #include "scenarios/CryptGeometry.h"
 
-#include <QtGlobal>
 #include <cmath>
 #include <cstdio>
+
+#include "model/RandomSource.h"
 
 static const double pi = 3.14159265358979323846;
 
@@ -40,8 +41,8 @@ Agent* addSubstrateCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, f
 Agent* placeSeedCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, bool verbose)
 {
     // Uniform draws in [0, 1); the two calls are sequenced so u1 is drawn first.
-    double u1 = qrand() * 0x1p-31;
-    double u2 = qrand() * 0x1p-31;
+    double u1 = drawRandom() * 0x1p-31;
+    double u2 = drawRandom() * 0x1p-31;
     float cx = boxes->X * boxes->boxLength / 2;
     float cz = boxes->Z * boxes->boxLength / 2;
     float x = (float)(cx - u1), y = (float)(cryptBottom + u2), z = cz;

@@ -1,6 +1,5 @@
 #include "scenarios/Cylinder.h"
 
-#include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -16,6 +15,7 @@
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
 #include "model/Matrix.h"
+#include "model/RandomSource.h"
 #include "scenarios/ResultFile.h"
 
 namespace {
@@ -80,8 +80,8 @@ float addChannelWalls(AgentList<Agent>* list, Boxes<Agent*>* boxes)
 void addFloorAndFirstCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, float floorEnd)
 {
     for (float i = floorSpacing; i <= floorEnd; i += floorSpacing) {
-        int q1 = qrand();
-        int q2 = qrand();
+        int q1 = drawRandom();
+        int q2 = drawRandom();
         float x = (float)(i + q1 * (1.0 / 2147483648.0));
         float y = (float)(q2 * (1.0 / 2147483648.0) + 5.0);
         addCylinderCell(list, boxes, x, y, StemCell);
@@ -187,7 +187,7 @@ bool writeBlock(std::FILE* file, const std::string& block)
 
 } // namespace
 
-bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime)
+bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
 {
     std::unique_lock lock(list->mutex);
     std::setlocale(LC_ALL, "C");
@@ -210,11 +210,14 @@ bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, floa
         return false;
     }
     float t = 0.0f, dt = firstTimeStep;
+    long step = 0;
     lock.unlock();
 
     bool written = true;
     while (t < endTime && written) {
         lock.lock();
+        if (hooks.beforeStep)
+            hooks.beforeStep(step, t);
         resetAcceleration(list, dimension);
         addBrownianMotion(list, dimension, parameters.diffusion, dt);
         addCellCellInteractionForces(list, dimension, boxes, parameters.adhesion);
@@ -228,6 +231,9 @@ bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, floa
         if (t + dt > endTime)
             dt = endTime - t;
         bool offPlane = recordProfile(list, profile, dt);
+        if (hooks.afterStep)
+            hooks.afterStep(step, t);
+        step++;
         lock.unlock();
 
         std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e \b", t, dt);

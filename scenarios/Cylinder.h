@@ -8,6 +8,7 @@
 // last block, blocks separated by two empty lines.
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "scenarios/StepHooks.h"
 
 // Builds the walls, the floor and the first cells into `list` and `boxes`
 // (appended to what they hold), then runs until the simulated time reaches
@@ -15,5 +16,7 @@
 // walls: x up to 393.75 and y up to 1000. Holds list->mutex for the set-up
 // and for every step and publishes the time after every step. Returns
 // false, with a message on standard error, when "height.dat" cannot be
-// written.
-bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime = 1500.0f);
+// written. `hooks` are called at the start and at the end of every step,
+// under the mutex.
+bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime = 1500.0f,
+                 const StepHooks& hooks = StepHooks());

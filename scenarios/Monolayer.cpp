@@ -148,21 +148,33 @@ void tearDownMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRu
 
 // Each block below is one step under the population's mutex, so a view
 // copies the cells, their rows and the box field only between steps.
-void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime)
+void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
 {
     MonolayerRun run;
     {
         std::lock_guard hold(list->mutex);
         setUpMonolayer(list, boxes, run);
     }
+    long step = 0;
     {
         std::lock_guard hold(list->mutex);
+        if (hooks.beforeStep)
+            hooks.beforeStep(step, run.t);
         moveAndDivideCells(list, boxes, run, run.dt);
         run.t = run.t + run.dt;
+        if (hooks.afterStep)
+            hooks.afterStep(step, run.t);
+        step++;
     }
     for (bool running = true; running;) {
         std::lock_guard hold(list->mutex);
+        // stepMonolayer takes no step once the end time is reached.
+        if (hooks.beforeStep && run.t < endTime)
+            hooks.beforeStep(step, run.t);
         running = stepMonolayer(list, boxes, time, run, endTime);
+        if (running && hooks.afterStep)
+            hooks.afterStep(step, run.t);
+        step++;
     }
     std::lock_guard hold(list->mutex);
     tearDownMonolayer(list, boxes, run);

@@ -11,6 +11,7 @@
 #include "model/Boxes.h"
 #include "scenarios/ModelContext.h"
 #include "scenarios/StateBlock.h"
+#include "scenarios/StepHooks.h"
 #include "scenarios/rungekutta.h"
 
 constexpr float monolayerEndTime = 1500.0f;
@@ -36,7 +37,10 @@ struct MonolayerRun {
 
 // Runs the scenario from its set-up to `endTime` hours on the calling
 // thread, holding list->mutex for every step and publishing the time.
-void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime = monolayerEndTime);
+// `hooks` are called at the start and at the end of every step, under the
+// mutex.
+void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime = monolayerEndTime,
+                  const StepHooks& hooks = StepHooks());
 
 // The parts of a run, for tests and for drivers that step it themselves.
 // setUpMonolayer places the two cells, the parameters, the state block

@@ -1,8 +1,9 @@
 #include "scenarios/Regulation.h"
 
-#include <QtGlobal>
 #include <cfloat>
 #include <cmath>
+
+#include "model/RandomSource.h"
 
 // The quotient is a float; the power and the rest are taken in double
 // precision and the result narrowed, so results match the other models.
@@ -34,7 +35,7 @@ float erl(float mean, float phases)
     double logOfRest = 0.0;
     int draws = 0;
     do {
-        double u = qrand() * (1.0 / 2147483648.0);
+        double u = drawRandom() * (1.0 / 2147483648.0);
         double next = product * (1.0 - u);
         if (next < FLT_MIN) {
             logOfRest += std::log((double)product);

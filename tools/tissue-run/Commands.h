@@ -7,6 +7,13 @@
 int runCryptCommand(int argc, char** argv);
 int runMonolayerCommand(int argc, char** argv);
 int runCylinderCommand(int argc, char** argv);
+int runPlotCommand(int argc, char** argv);
+
+// Draws "profiles_avg.dat" of the working directory into "profiles_avg.png";
+// false after a message on standard error when that fails.
+bool plotAveragedProfile();
+// The first day mark at which the crypt writes "profiles_avg.dat", hours.
+float firstAveragedProfileTime();
 
 // Prints "tissue-run: <message>" and the command's usage to standard error;
 // returns 2.

@@ -5,14 +5,19 @@
 #include <string>
 #include <thread>
 
+#include "kinetics/Threads.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "scenarios/Crypt.h"
 #include "tools/tissue-run/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
+#include "tools/tissue-run/CryptExperiment.h"
+#include "tools/tissue-run/VtkOutput.h"
 
 static const char* cryptUsage =
     "usage: tissue-run crypt [--out DIR] [--tpwnt X] [--tpnotch X] [--tdwnt X] [--compare] [--quiet] [--hours H]\n"
+    "                       [--vtk] [--plot] [--seed N] [--replicates K [--jobs J]] [--checkpoint-every H]\n"
+    "                       [--resume FILE] [--replay LOG] [--threads N]\n"
     "  --out DIR     folder for the result files (created if missing; default: the working folder)\n"
     "  --tpwnt X     upper WNT threshold (default 0.8)\n"
     "  --tpnotch X   Notch threshold (default 1)\n"
@@ -21,6 +26,19 @@ static const char* cryptUsage =
     "                reference and write no snapshots\n"
     "  --quiet       print only the fit value\n"
     "  --hours H     end the run after H simulated hours (default and at most 300)\n"
+    "  --vtk         write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
+    "  --plot        draw profiles_avg.dat into profiles_avg.png at the end (needs H >= 216)\n"
+    "  --seed N      seed the run's generator with N (0 .. 2147483646; 0 and 1 give the stream of the\n"
+    "                default run)\n"
+    "  --replicates K  run seeds N .. N+K-1 (N from --seed, default 1) as separate processes into\n"
+    "                DIR/replicate-S, then write profiles_avg_mean.dat and profiles_avg_std.dat into DIR\n"
+    "  --jobs J      with --replicates: at most J replicates at once (default: one per core)\n"
+    "  --checkpoint-every H  write checkpoint.bin every H simulated hours\n"
+    "  --resume FILE continue the run saved in checkpoint FILE, in its folder unless --out is given\n"
+    "                (with --hours H it ends at H; with --checkpoint-every H it saves at another interval)\n"
+    "  --replay LOG  apply the knock-out changes of LOG (knockouts.log of a windowed run) at their steps\n"
+    "  --threads N   worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
+    "                the results are the same for any N\n"
     "  --help        show this text\n"
     "  --version     show the program version\n";
 
@@ -29,6 +47,9 @@ int runCryptCommand(int argc, char** argv)
     const std::vector<OptionSpec> specs = {
         {"out", true},      {"tpwnt", true}, {"tpnotch", true}, {"tdwnt", true},
         {"compare", false}, {"quiet", false}, {"help", false},   {"version", false}, {"hours", true},
+        {"vtk", false},     {"plot", false},
+        {"seed", true},     {"replicates", true}, {"jobs", true}, {"checkpoint-every", true}, {"resume", true},
+        {"replay", true},   {"threads", true},
     };
     CommandLine line;
     std::string error;
@@ -60,9 +81,22 @@ int runCryptCommand(int argc, char** argv)
     double hours = cryptEndTime;
     if (!numberOption(line, "hours", 0.001, cryptEndTime, hours, error))
         return commandLineError(cryptUsage, error);
+    long threads = 0;
+    if (!integerOption(line, "threads", 1, 1024, threads, error))
+        return commandLineError(cryptUsage, error);
     bool compare = line.has("compare"), verbose = !line.has("quiet");
+    if (line.has("plot") && hours < firstAveragedProfileTime())
+        return commandLineError(cryptUsage, "option '--plot' needs a run that reaches the first averaged profile (--hours " +
+                                                std::to_string((int)firstAveragedProfileTime()) + " or more)");
+    // Seeds, ensembles, checkpoints and replayed knock-outs.
+    if (line.has("replicates"))
+        return runCryptReplicates(argc, argv, specs, line, cryptUsage, parameters, hours);
+    CryptExperiment experiment;
+    if (int status = prepareCryptExperiment(argc, argv, line, cryptUsage, parameters, compare, hours, experiment))
+        return status;
 
-    if (line.has("out") && !enterOutputDirectory(line.value("out"), error)) {
+    std::string folder = cryptOutputFolder(line);
+    if (!folder.empty() && !enterOutputDirectory(folder, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
@@ -71,15 +105,29 @@ int runCryptCommand(int argc, char** argv)
     auto* list = new AgentList<Agent>();
     auto* boxes = new Boxes<Agent*>(29, 29, 29, 14.0f);
     float time = 0.0f;
-    // A new thread that never seeds qrand, like the windowed application's
-    // simulation thread, so both draw the same numbers and write the same
-    // files.
+    StepHooks hooks;
+    VtkSeries vtk;
+    if (line.has("vtk") && !startVtkOutput(vtk, hooks, list)) {
+        delete list;
+        delete boxes;
+        return 1;
+    }
+    addCryptExperimentHooks(experiment, hooks);
+    // A new thread that never seeds qrand (unless --seed asks for it), like
+    // the windowed application's simulation thread, so both draw the same
+    // numbers and write the same files.
     bool finished = false;
     std::thread simulation([&] {
-        finished = simCrypt(list, boxes, &time, verbose, !compare, parameters, parameterCount, (float)hours);
+        if (threads > 0)
+            setWorkerThreads((int)threads);
+        startRandomStream(experiment);
+        finished = simCrypt(list, boxes, &time, verbose, !compare, parameters, parameterCount, (float)hours, hooks,
+                            &experiment.checkpointing);
     });
     simulation.join();
     delete list;
     delete boxes;
-    return finished ? 0 : 1;
+    if (finished && line.has("plot"))
+        finished = plotAveragedProfile();
+    return finished && !vtk.failed && !experiment.failed ? 0 : 1;
 }

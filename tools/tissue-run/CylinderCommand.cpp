@@ -8,15 +8,17 @@
 #include "tools/tissue-run/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ScenarioWindow.h"
+#include "tools/tissue-run/VtkOutput.h"
 
 static const char* cylinderUsage =
-    "usage: tissue-run cylinder [--out DIR] [--hours H] [--window] [--help]\n"
+    "usage: tissue-run cylinder [--out DIR] [--hours H] [--window] [--vtk] [--help]\n"
     "  cells grow from a floor into channels between walls; the height profile\n"
     "  goes to \"height.dat\" every 10 simulated hours\n"
     "options:\n"
     "  --out DIR    write the result files into DIR (created if missing; default .)\n"
     "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n"
     "  --window     watch the run in the 2-D view\n"
+    "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
     "  --help       show this text\n";
 
 // The walls reach x = 393.75 and y = 1000: 29 boxes of 14 hold x < 406 (the
@@ -31,7 +33,8 @@ int runCylinderCommand(int argc, char** argv)
 {
     CommandLine line;
     std::string error;
-    const std::vector<OptionSpec> options = {{"out", true}, {"hours", true}, {"window", false}, {"help", false}};
+    const std::vector<OptionSpec> options = {{"out", true}, {"hours", true}, {"window", false}, {"help", false},
+                                              {"vtk", false}};
     if (!parseCommandLine(argc, argv, 2, options, line, error))
         return commandLineError(cylinderUsage, error);
     if (line.has("help")) {
@@ -52,14 +55,18 @@ int runCylinderCommand(int argc, char** argv)
     Boxes<Agent*> boxes(gridX, gridY, gridZ, boxEdge);
     float time = 0.0f;
     bool completed = true;
-    auto scenario = [&] { completed = simCylinder(&list, &boxes, &time, (float)hours); };
+    StepHooks hooks;
+    VtkSeries vtk;
+    if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list))
+        return 1;
+    auto scenario = [&] { completed = simCylinder(&list, &boxes, &time, (float)hours, hooks); };
     if (line.has("window")) {
         int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
-        return completed ? status : 1;
+        return completed && !vtk.failed ? status : 1;
     }
     // A thread of its own, which never seeded qrand, as in the application.
     std::thread worker(scenario);
     worker.join();
     std::fputc('\n', stderr);
-    return completed ? 0 : 1;
+    return completed && !vtk.failed ? 0 : 1;
 }

@@ -9,12 +9,14 @@
 #include "tools/tissue-run/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ScenarioWindow.h"
+#include "tools/tissue-run/VtkOutput.h"
 
 static const char* monolayerUsage =
-    "usage: tissue-run monolayer [--out DIR] [--hours H] [--window] [--help]\n"
+    "usage: tissue-run monolayer [--out DIR] [--hours H] [--window] [--vtk] [--help]\n"
     "  --out DIR    write countApt.dat into DIR (created if missing; default: here)\n"
     "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n"
     "  --window     watch the colony in the 2-D view\n"
+    "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
     "  --help       show this text\n"
     "The first cell's caspase-8 state goes to standard output once per hour.\n";
 
@@ -22,7 +24,8 @@ int runMonolayerCommand(int argc, char** argv)
 {
     CommandLine line;
     std::string error;
-    const std::vector<OptionSpec> specs = {{"out", true}, {"hours", true}, {"window", false}, {"help", false}};
+    const std::vector<OptionSpec> specs = {{"out", true}, {"hours", true}, {"window", false}, {"help", false},
+                                           {"vtk", false}};
     if (!parseCommandLine(argc, argv, 2, specs, line, error))
         return commandLineError(monolayerUsage, error);
     if (!line.positional.empty())
@@ -41,12 +44,18 @@ int runMonolayerCommand(int argc, char** argv)
     Boxes<Agent*> boxes(29, 29, 29, 14.0f);
     float time = 0.0f;
     float endTime = (float)hours;
-    auto scenario = [&] { simMonolayer(&list, &boxes, &time, endTime); };
-    if (line.has("window"))
-        return runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
+    StepHooks hooks;
+    VtkSeries vtk;
+    if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list))
+        return 1;
+    auto scenario = [&] { simMonolayer(&list, &boxes, &time, endTime, hooks); };
+    if (line.has("window")) {
+        int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
+        return vtk.failed ? 1 : status;
+    }
     // A thread of its own that never seeds qrand, like every simulation
     // thread, so a run repeats itself whatever the caller did.
     std::thread simulation(scenario);
     simulation.join();
-    return 0;
+    return vtk.failed ? 1 : 0;
 }

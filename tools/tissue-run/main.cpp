@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/tissue-run/Commands.h"
+#include "tools/tissue-run/StandardOutput.h"
 
 static const char* usage =
     "usage: tissue-run COMMAND [options]\n"
@@ -11,6 +12,7 @@ static const char* usage =
     "  crypt       the intestinal crypt, 300 hours (tissue-run crypt --help)\n"
     "  monolayer   the caspase-8 monolayer, 1500 hours (tissue-run monolayer --help)\n"
     "  cylinder    cells growing into channels, 1500 hours (tissue-run cylinder --help)\n"
+    "  plot        a crypt profile file as a PNG chart (tissue-run plot --help)\n"
     "options:\n"
     "  --help      show this text\n"
     "  --version   show the program version\n";
@@ -24,6 +26,7 @@ static const Command commands[] = {
     {"crypt", runCryptCommand},
     {"monolayer", runMonolayerCommand},
     {"cylinder", runCylinderCommand},
+    {"plot", runPlotCommand},
 };
 
 int commandLineError(const char* commandUsage, const std::string& message)
@@ -47,6 +50,6 @@ int main(int argc, char** argv)
     }
     for (const Command& command : commands)
         if (name == command.name)
-            return command.run(argc, argv);
+            return finishStandardOutput(command.run(argc, argv));
     return commandLineError(usage, "unknown command '" + name + "'");
 }

@@ -52,8 +52,10 @@ bool parseThresholdRange(const std::string& text, std::vector<float>& values, st
         // Weighted ends rather than A + i*step, so both ends come out exact.
         double t = count == 1 ? 0.0 : (double)i / (double)(count - 1);
         double value = from * (1.0 - t) + to * t;
-        // A point that should be 0 but carries the rounding of the ends.
-        if (std::fabs(value) <= 1e-12 * std::fmax(std::fabs(from), std::fabs(to)))
+        // An inner point that should be 0 but carries the rounding of the
+        // ends; the ends themselves are exact and stay as given.
+        bool inner = i > 0 && i < count - 1;
+        if (inner && std::fabs(value) <= 1e-12 * std::fmax(std::fabs(from), std::fabs(to)))
             value = 0.0;
         values.push_back((float)value);
     }

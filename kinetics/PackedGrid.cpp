@@ -1,0 +1,144 @@
+#include "kinetics/PackedGrid.h"
+
+#include <cstring>
+
+#include "kinetics/Threads.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+
+int threadNumber()
+{
+#ifdef _OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+
+int threadCount()
+{
+#ifdef _OPENMP
+    return omp_get_num_threads();
+#else
+    return 1;
+#endif
+}
+
+template <class V>
+void ensureSize(V& v, size_t n)
+{
+    if (v.size() < n)
+        v.resize(n);
+}
+
+// Sets the wanted byte of every box in the window of p. Several threads may
+// mark one box; the stores are atomic so that is no data race.
+void markWindow(const Boxes<Agent*>& boxes, uint8_t* wanted, const float* p)
+{
+    int x0, x1, y0, y1, z0, z1;
+    boxes.windowOf(p, x0, x1, y0, y1, z0, z1);
+    for (int xb = x0; xb <= x1; xb++)
+        for (int yb = y0; yb <= y1; yb++)
+            for (int zb = z0; zb <= z1; zb++)
+                __atomic_store_n(&wanted[boxes.boxIndex(xb, yb, zb)], (uint8_t)1, __ATOMIC_RELAXED);
+}
+
+// Calls visit(b) for the wanted boxes b in [lo, hi), in order. Most boxes
+// of a sparse tissue are not wanted: eight flags are tested at once.
+template <class Visit>
+void forEachWanted(const uint8_t* wanted, size_t lo, size_t hi, Visit&& visit)
+{
+    size_t b = lo;
+    while (b < hi) {
+        if (b + 8 <= hi) {
+            uint64_t word;
+            std::memcpy(&word, wanted + b, sizeof word);
+            if (word == 0) {
+                b += 8;
+                continue;
+            }
+        }
+        if (wanted[b])
+            visit(b);
+        b++;
+    }
+}
+
+}  // namespace
+
+int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& boxes)
+{
+    PackedBoxes& packed = boxes.packed;
+    const size_t n = boxes.boxCount();
+    ensureSize(packed.wanted, n);
+    ensureSize(packed.begin, n);
+    ensureSize(packed.end, n);
+    uint8_t* wanted = packed.wanted.data();
+    Agent* const* agents = list.agents;
+    const int count = list.count;
+    std::memset(wanted, 0, n);
+    int moving = 0;
+#pragma omp parallel for schedule(static) reduction(+ : moving) if (count >= parallelMinimumSlots)
+    for (int i = 0; i < count; i++)
+        if (agents[i]->type != SubstrateCell) {
+            markWindow(boxes, wanted, agents[i]->position);
+            moving++;
+        }
+    std::vector<size_t> blockStart;
+#pragma omp parallel if (moving >= parallelMinimumMovingCells)
+    {
+        // Each thread takes one block of boxes: it counts the entries of its
+        // wanted boxes, learns where its block begins from the counts of the
+        // blocks before it, and copies its boxes there.
+        const int t = threadNumber(), T = threadCount();
+#pragma omp single
+        blockStart.assign((size_t)T + 1, 0);
+        const size_t lo = n * t / T, hi = n * (t + 1) / T;
+        const int* counts = boxes.counts;
+        size_t entries = 0;
+        forEachWanted(wanted, lo, hi, [&](size_t b) { entries += (size_t)counts[b]; });
+        blockStart[t + 1] = entries;
+#pragma omp barrier
+#pragma omp single
+        {
+            for (int k = 0; k < T; k++)
+                blockStart[k + 1] += blockStart[k];
+            const size_t total = blockStart[T];
+            ensureSize(packed.x, total);
+            ensureSize(packed.y, total);
+            ensureSize(packed.z, total);
+            ensureSize(packed.radius, total);
+            ensureSize(packed.type, total);
+            ensureSize(packed.index, total);
+        }
+        size_t e = blockStart[t];
+        int* begin = packed.begin.data();
+        int* end = packed.end.data();
+        float* __restrict x = packed.x.data();
+        float* __restrict y = packed.y.data();
+        float* __restrict z = packed.z.data();
+        float* __restrict radius = packed.radius.data();
+        int8_t* __restrict type = packed.type.data();
+        int* __restrict index = packed.index.data();
+        Agent* const* const* elements = boxes.elements;
+        forEachWanted(wanted, lo, hi, [&](size_t b) {
+            begin[b] = (int)e;
+            Agent* const* box = elements[b];
+            for (int s = 0, c = counts[b]; s < c; s++, e++) {
+                const Agent* cell = box[s];
+                x[e] = cell->position[0];
+                y[e] = cell->position[1];
+                z[e] = cell->position[2];
+                radius[e] = cell->radius;
+                type[e] = cell->type;
+                index[e] = cell->index;
+            }
+            end[b] = (int)e;
+        });
+    }
+    return moving;
+}

@@ -1,0 +1,31 @@
+#include "model/RandomSource.h"
+
+uint32_t normalizedSeed(uint32_t seed)
+{
+    uint32_t state = seed % randomModulus;
+    return state == 0 ? 1 : state;
+}
+
+uint32_t advanceRandomState(uint32_t state, uint64_t draws)
+{
+    // state * multiplier^draws mod m by repeated squaring; every product of
+    // two residues fits in 62 bits.
+    uint64_t result = state % randomModulus, power = randomMultiplier;
+    for (uint64_t n = draws; n > 0; n >>= 1) {
+        if (n & 1)
+            result = result * power % randomModulus;
+        power = power * power % randomModulus;
+    }
+    return (uint32_t)result;
+}
+
+void seedRandom(uint32_t seed)
+{
+    qsrand(seed);
+    threadRandomPosition.start = normalizedSeed(seed);
+    threadRandomPosition.draws = 0;
+}
+
+uint32_t randomState() { return advanceRandomState(threadRandomPosition.start, threadRandomPosition.draws); }
+
+void restoreRandomState(uint32_t state) { seedRandom(state); }

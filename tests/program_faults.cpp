@@ -1,0 +1,650 @@
+// tissue-run under bad input and faults, as a user meets them: malformed
+// command lines, an output folder it may not write, a full device, a crypt
+// run killed at random moments (many of them while it writes its day-mark
+// files) and a comparison run without its reference. After each, the test
+// looks at what is left in the folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* cryptResultFiles[] = {"snapshot_t0.dat", "snapshot_t1.dat",  "snapshot_t2.dat", "snapshot_t3.dat",
+                                  "profiles.dat",    "profiles_avg.dat", "cells.dat"};
+
+std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+
+std::vector<std::string> folderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every file of a folder with its content.
+std::map<std::string, std::string> folderContents(const std::string& path)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : folderEntries(path))
+        contents[name] = readFile(path + "/" + name);
+    return contents;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The numbers of a line, and whether the whole line is numbers.
+bool readNumbers(const std::string& line, std::vector<double>& numbers)
+{
+    numbers.clear();
+    std::istringstream in(line);
+    double value;
+    while (in >> value)
+        numbers.push_back(value);
+    return in.eof();
+}
+
+// The first line of standard error, where a one-line message stands.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// ---------------------------------------------------------------------------
+// Whole-file checks of the crypt's result files. Each returns what is wrong,
+// or "" for a file that is complete.
+
+std::string checkFractions(const std::vector<double>& values, size_t first)
+{
+    if (values.size() != first + 8)
+        return "expected " + std::to_string(first + 8) + " numbers";
+    double sum = 0;
+    for (size_t k = first; k < values.size(); k++)
+        sum += values[k];
+    if (sum != 0 && std::abs(sum - 1.0) > 1e-5)
+        return "fractions add up to " + std::to_string(sum);
+    return "";
+}
+
+std::string checkSnapshot(const std::string& text)
+{
+    if (text.empty() || text.back() != '\n')
+        return "does not end with a whole line";
+    std::vector<std::string> lines = splitLines(text);
+    if (lines.size() != 29)
+        return std::to_string(lines.size()) + " rows, not 29";
+    std::vector<double> values;
+    for (size_t row = 0; row < lines.size(); row++) {
+        if (!readNumbers(lines[row], values) || values.empty() || values[0] != (double)row)
+            return "row " + std::to_string(row) + " is not numbers starting with its index";
+        std::string wrong = checkFractions(values, 1);
+        if (!wrong.empty())
+            return "row " + std::to_string(row) + ": " + wrong;
+    }
+    return "";
+}
+
+std::string checkAveragedProfile(const std::string& text)
+{
+    if (text.empty() || text.back() != '\n')
+        return "does not end with a whole line";
+    std::vector<double> values;
+    int previous = -1;
+    for (const std::string& line : splitLines(text)) {
+        if (!readNumbers(line, values) || values.empty() || values[0] <= previous)
+            return "a row is not numbers after a rising index: " + line;
+        previous = (int)values[0];
+        std::string wrong = checkFractions(values, 1);
+        if (!wrong.empty())
+            return wrong + ": " + line;
+    }
+    return "";
+}
+
+// Eight groups of "x y z type" lines, one per type, each closed by an empty
+// line; the substrate (type 7) is always there whole.
+std::string checkCellList(const std::string& text)
+{
+    if (text.empty() || text.back() != '\n')
+        return "does not end with a whole line";
+    int group = 0, substrate = 0;
+    std::vector<double> values;
+    for (const std::string& line : splitLines(text)) {
+        if (line.empty()) {
+            group++;
+            continue;
+        }
+        if (group >= 8 || !readNumbers(line, values) || values.size() != 4 || values[3] != group)
+            return "line in group " + std::to_string(group) + " is not 'x y z type': " + line;
+        substrate += group == 7;
+    }
+    if (group != 8)
+        return std::to_string(group) + " groups, not 8";
+    if (substrate != 1318 + 6269)
+        return std::to_string(substrate) + " substrate cells";
+    return "";
+}
+
+// "profiles.dat" of a run is emptied at its start and grows by one block per
+// day mark, so it must be the first `blocks` whole blocks of a complete run's.
+std::string checkProfilePrefix(const std::string& text, const std::string& complete, int& blocks)
+{
+    blocks = 0;
+    size_t end = 0;
+    while (end < text.size()) {
+        size_t next = complete.find("\n\n\n", end);
+        if (next == std::string::npos)
+            return "longer than a complete run's";
+        end = next + 3;
+        blocks++;
+    }
+    if (end != text.size() || complete.compare(0, text.size(), text) != 0)
+        return "not whole blocks of a complete run's profile file";
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// A run that can be killed: its standard error comes through a pipe, so the
+// killer sees the progress line.
+
+struct RunningProgram {
+    pid_t pid = -1;
+    int errors = -1;   // read end of standard error
+};
+
+RunningProgram startProgram(const std::vector<std::string>& arguments)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    std::vector<char*> argv;
+    std::vector<std::string> words = arguments;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(pipeEnds[1], 2);
+        close(pipeEnds[0]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    return {pid, pipeEnds[0]};
+}
+
+// Reads standard error until the progress line has passed `hours` (or the
+// program has ended); true when it has passed.
+bool waitForProgress(const RunningProgram& program, double hours)
+{
+    std::string tail;
+    char buffer[4096];
+    while (true) {
+        ssize_t got = read(program.errors, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        tail.append(buffer, (size_t)got);
+        // The latest "time = X hours" wins; keep only what a split line needs.
+        size_t at = tail.rfind("time = ");
+        while (at != std::string::npos) {
+            size_t end = tail.find(" hours", at);
+            if (end != std::string::npos) {
+                if (std::atof(tail.c_str() + at + 7) >= hours)
+                    return true;
+                break;
+            }
+            at = at == 0 ? std::string::npos : tail.rfind("time = ", at - 1);
+        }
+        if (tail.size() > 512)
+            tail.erase(0, tail.size() - 256);
+    }
+}
+
+// Drains standard error (the program must not block on it) and waits.
+int finishProgram(const RunningProgram& program)
+{
+    char buffer[4096];
+    while (read(program.errors, buffer, sizeof buffer) > 0) {
+    }
+    close(program.errors);
+    int status = 0;
+    waitpid(program.pid, &status, 0);
+    return status;
+}
+
+std::string tissueRun() { return binary("tissue-run"); }
+
+// As root, permissions do not stop a write; the run then goes as the
+// unprivileged user "nobody" (setpriv, util-linux). Empty when that is not
+// possible here.
+std::string unprivilegedPrefix()
+{
+    if (geteuid() != 0)
+        return " ";
+    if (runProgram("command -v setpriv").exitCode != 0)
+        return "";
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Malformed command lines: one line naming the fault, then the usage, exit
+// status 2, and nothing written (not even the --out folder).
+
+struct BadLine {
+    const char* command;     // with the --out folder before the bad part
+    const char* arguments;
+    const char* message;     // the start of the first line after "tissue-run: "
+    const char* usage;       // the usage that follows it
+};
+
+void PrintTo(const BadLine& c, std::ostream* out) { *out << c.command << " " << c.arguments; }
+
+class BadCommandLines : public testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLines, OneLineExitTwoNothingWritten)
+{
+    const BadLine& c = GetParam();
+    ScratchDir folder;
+    std::string command = tissueRun() + " " + c.command;
+    if (std::string(c.command) != "")
+        command += " --out results";
+    ProgramResult r = runProgram(command + " " + c.arguments, folder.path);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(firstLine(r.err).rfind(std::string("tissue-run: ") + c.message, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(std::string("\n") + c.usage), std::string::npos) << r.err;
+    EXPECT_TRUE(folderEntries(folder.path).empty()) << "something was written for: " << c.arguments;
+}
+
+static const BadLine badLines[] = {
+    {"", "", "no command given", "usage: tissue-run COMMAND"},
+    {"", "simulate", "unknown command 'simulate'", "usage: tissue-run COMMAND"},
+    {"", "--crypt", "unknown command '--crypt'", "usage: tissue-run COMMAND"},
+    {"crypt", "--out", "option '--out' needs a value", "usage: tissue-run crypt"},
+    {"crypt", "--tpwnt ''", "option '--tpwnt' needs a number, not ''", "usage: tissue-run crypt"},
+    {"crypt", "--tpwnt nan", "option '--tpwnt' needs a number, not 'nan'", "usage: tissue-run crypt"},
+    {"crypt", "--tpnotch inf", "option '--tpnotch' needs a number, not 'inf'", "usage: tissue-run crypt"},
+    {"crypt", "--tdwnt ' 0.2'", "option '--tdwnt' needs a number, not ' 0.2'", "usage: tissue-run crypt"},
+    {"crypt", "--tdwnt -1e39", "option '--tdwnt' must lie between", "usage: tissue-run crypt"},
+    {"crypt", "--tpwnt 0.7 --tpwnt 0,7", "option '--tpwnt' needs a number, not '0,7'", "usage: tissue-run crypt"},
+    {"crypt", "--hours=", "option '--hours' needs a number, not ''", "usage: tissue-run crypt"},
+    {"crypt", "--hours -24", "option '--hours' must lie between", "usage: tissue-run crypt"},
+    {"crypt", "--hours 300.5", "option '--hours' must lie between", "usage: tissue-run crypt"},
+    {"crypt", "--compare=yes", "option '--compare' takes no value", "usage: tissue-run crypt"},
+    {"crypt", "--Quiet", "unknown option '--Quiet'", "usage: tissue-run crypt"},
+    {"crypt", "-q", "unknown option '-q'", "usage: tissue-run crypt"},
+    {"crypt", "-", "unexpected argument '-'", "usage: tissue-run crypt"},
+    {"crypt", "-- --quiet", "unexpected argument '--quiet'", "usage: tissue-run crypt"},
+    {"monolayer", "--hours", "option '--hours' needs a value", "usage: tissue-run monolayer"},
+    {"monolayer", "--hours -1", "option '--hours' must lie between", "usage: tissue-run monolayer"},
+    {"monolayer", "--hours 1500.01", "option '--hours' must lie between", "usage: tissue-run monolayer"},
+    {"monolayer", "--window=yes", "option '--window' takes no value", "usage: tissue-run monolayer"},
+    {"monolayer", "--tpwnt 0.5", "unknown option '--tpwnt'", "usage: tissue-run monolayer"},
+    {"monolayer", "later", "unexpected argument 'later'", "usage: tissue-run monolayer"},
+    {"cylinder", "--hours abc", "option '--hours' needs a number, not 'abc'", "usage: tissue-run cylinder"},
+    {"cylinder", "--hours 1e999", "option '--hours' needs a number", "usage: tissue-run cylinder"},
+    {"cylinder", "--hours 2000", "option '--hours' must lie between", "usage: tissue-run cylinder"},
+    {"cylinder", "--compare", "unknown option '--compare'", "usage: tissue-run cylinder"},
+    {"cylinder", "--help=1", "option '--help' takes no value", "usage: tissue-run cylinder"},
+    {"cylinder", "extra", "unexpected argument 'extra'", "usage: tissue-run cylinder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, BadCommandLines, testing::ValuesIn(badLines),
+                         [](const testing::TestParamInfo<BadLine>& info) {
+                             return std::string(info.param.command[0] ? info.param.command : "top") + "_" +
+                                    std::to_string(info.index);
+                         });
+
+// ---------------------------------------------------------------------------
+// An output folder the run may not write into: a clear error naming the
+// file, a non-zero exit, and the earlier run's files as they were.
+
+struct UnwritableCase {
+    const char* name;
+    const char* arguments;
+    std::vector<std::string> previousFiles;
+    int exitCode;
+    const char* message;   // in standard error; empty when none is due
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnwritableFolder : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableFolder, FailsClearlyAndKeepsThePreviousFiles)
+{
+    const UnwritableCase& c = GetParam();
+    std::string prefix = unprivilegedPrefix();
+    if (prefix.empty())
+        GTEST_SKIP() << "running as root without setpriv: no way to make a folder unwritable";
+    ScratchDir scratch;
+    std::string folder = scratch.file("results");
+    fs::create_directory(folder);
+    for (const std::string& name : c.previousFiles)
+        writeFile(folder + "/" + name, "from an earlier run: " + name + "\n");
+    std::map<std::string, std::string> before = folderContents(folder);
+    // Readable and enterable by anyone, writable by no one but root.
+    fs::permissions(scratch.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+    ProgramResult r = runProgram(prefix + tissueRun() + " " + c.arguments + " --out " + shellQuoted(folder));
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.substr(0, 2000);
+    if (*c.message) {
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 2000);
+    }
+    EXPECT_EQ(folderContents(folder), before) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnwritableFolder,
+    testing::Values(
+        UnwritableCase{"crypt", "crypt --quiet --hours 1",
+                       {"profiles.dat", "cells.dat", "profiles_avg.dat", "snapshot_t0.dat"}, 1,
+                       "cannot write result file \"profiles.dat\": Permission denied"},
+        UnwritableCase{"cryptCompare", "crypt --quiet --hours 1 --compare", {"profiles.dat"}, 1,
+                       "\"snapshot_t0.dat\""},
+        UnwritableCase{"cylinder", "cylinder --hours 1", {"height.dat"}, 1,
+                       "cannot write \"height.dat\": Permission denied"},
+        // The monolayer only opens countApt.dat and writes nothing to it; a
+        // folder it cannot write loses it nothing.
+        UnwritableCase{"monolayer", "monolayer --hours 1", {"countApt.dat"}, 0, ""}),
+    [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A full device. Results that go to standard output (the crypt's fit value,
+// the monolayer's state lines) must not vanish with exit status 0.
+
+struct FullOutputCase {
+    const char* name;
+    const char* arguments;
+};
+
+void PrintTo(const FullOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class FullStandardOutput : public testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(FullStandardOutput, IsAFailedRun)
+{
+    ScratchDir folder;
+    ProgramResult r =
+        runProgram("sh -c " + shellQuoted("exec " + tissueRun() + " " + GetParam().arguments + " >/dev/full"), folder.path);
+    EXPECT_EQ(r.exitCode, 1) << r.err.substr(0, 2000);
+    EXPECT_NE(r.err.find("tissue-run: cannot write standard output: "), std::string::npos)
+        << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FullStandardOutput,
+                         testing::Values(FullOutputCase{"cryptFitValue", "crypt --quiet --hours 1 --out run"},
+                                         FullOutputCase{"monolayerStates", "monolayer --hours 2 --out run"},
+                                         FullOutputCase{"help", "crypt --help"}),
+                         [](const testing::TestParamInfo<FullOutputCase>& info) { return info.param.name; });
+
+// The result folder on a small file system of its own (tmpfs in a private
+// mount namespace, so no privilege is needed): the first day mark fills it
+// while writing cells.dat. That file and those not yet written stay the
+// previous run's; those written before it are whole new ones; no temporary
+// file is left.
+TEST(Faults, FullResultFolderKeepsEveryFileWhole)
+{
+    ScratchDir scratch;
+    std::string full = scratch.file("full"), after = scratch.file("after"), previous = scratch.file("previous");
+    fs::create_directories(full);
+    fs::create_directories(after);
+    fs::create_directories(previous);
+    ProgramResult probe = runProgram("unshare -rm sh -c " +
+                                     shellQuoted("mount -t tmpfs -o size=64k tissue-probe " + shellQuoted(full)));
+    if (probe.exitCode != 0)
+        GTEST_SKIP() << "no private mount namespace here: " << probe.err;
+    for (const char* name : cryptResultFiles)
+        writeFile(previous + "/" + name, std::string("from an earlier run: ") + name + "\n");
+    // Room for the small files of a day mark (a snapshot and a profile
+    // block, some kilobytes) but not for the cell list (about 300 kB).
+    std::string script = "set -e\n"
+                         "mount -t tmpfs -o size=96k tissue-full " + shellQuoted(full) + "\n" +
+                         "cp " + shellQuoted(previous) + "/* " + shellQuoted(full) + "/\n" +
+                         "status=0\n" + tissueRun() + " crypt --quiet --hours 217 --out " + shellQuoted(full) +
+                         " || status=$?\n" + "cp -a " + shellQuoted(full) + "/. " + shellQuoted(after) + "/\n" +
+                         "exit $status\n";
+    writeFile(scratch.file("run.sh"), script);
+    ProgramResult r = runProgram("unshare -rm sh " + shellQuoted(scratch.file("run.sh")));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write result file \"cells.dat\": No space left on device"), std::string::npos)
+        << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+    EXPECT_EQ(r.out, "") << "no fit value after a failed run";
+
+    for (const std::string& name : folderEntries(after))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << "a temporary file is left: " << name;
+    for (const char* name : {"cells.dat", "profiles_avg.dat", "snapshot_t1.dat", "snapshot_t2.dat",
+                             "snapshot_t3.dat"})
+        EXPECT_EQ(readFile(after + "/" + name), readFile(previous + "/" + name)) << name;
+    EXPECT_EQ(checkSnapshot(readFile(after + "/snapshot_t0.dat")), "");
+    std::string profiles = readFile(after + "/profiles.dat");
+    EXPECT_EQ(profiles.rfind("2.160000e+02 ", 0), 0u) << profiles.substr(0, 200);
+    EXPECT_EQ(profiles.size() - profiles.rfind("\n\n\n"), 3u) << "one whole block";
+}
+
+// ---------------------------------------------------------------------------
+// Runs killed by SIGKILL, SIGINT or SIGTERM at random moments after 200 h in
+// a folder holding a complete earlier run: every result file is afterwards
+// either the earlier run's or a whole new one, and a temporary file left by
+// the killed run carries its process id, so no other run ever renames it.
+
+namespace {
+
+struct KillTrial {
+    double hours = 0;       // --hours of the run
+    double killAt = 0;      // progress at which the signal is sent
+    int delayMicroseconds = 0;
+    int signal = SIGKILL;
+    std::string folder;
+    pid_t pid = -1;
+    int status = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const int killTrialCount = 8;   // each run is several times slower there
+#else
+const int killTrialCount = 24;
+#endif
+
+void runKillTrial(KillTrial& trial)
+{
+    RunningProgram program = startProgram({tissueRun(), "crypt", "--out", trial.folder, "--hours",
+                                           std::to_string(trial.hours)});
+    trial.pid = program.pid;
+    if (program.pid < 0)
+        return;
+    if (waitForProgress(program, trial.killAt)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(trial.delayMicroseconds));
+        kill(program.pid, trial.signal);
+    }
+    trial.status = finishProgram(program);
+}
+
+}  // namespace
+
+TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
+{
+    // The earlier run: complete, 300 h.
+    ScratchDir scratch;
+    std::string complete = scratch.file("complete");
+    ProgramResult base = runProgram(tissueRun() + " crypt --quiet --out " + shellQuoted(complete));
+    ASSERT_EQ(base.exitCode, 0) << base.err;
+    std::map<std::string, std::string> earlier = folderContents(complete);
+    for (const char* name : cryptResultFiles)
+        ASSERT_TRUE(earlier.count(name)) << name;
+
+    // Half the trials stop just after a day mark's progress line, when the
+    // files of that mark are being written; the others anywhere after 200 h.
+    std::mt19937 random(20240613);
+    const double dayMarks[] = {216, 240, 264, 288};
+    const int signals[] = {SIGKILL, SIGINT, SIGTERM};
+    std::vector<KillTrial> trials(killTrialCount);
+    for (int k = 0; k < killTrialCount; k++) {
+        KillTrial& trial = trials[k];
+        trial.hours = std::uniform_real_distribution<double>(217, 300)(random);
+        if (k % 2 == 0) {
+            int marks = 1;
+            while (marks < 4 && dayMarks[marks] < trial.hours)
+                marks++;
+            trial.killAt = dayMarks[std::uniform_int_distribution<int>(0, marks - 1)(random)];
+            trial.delayMicroseconds = std::uniform_int_distribution<int>(0, 3000)(random);
+        } else {
+            trial.killAt = std::uniform_real_distribution<double>(200, trial.hours)(random);
+            trial.delayMicroseconds = std::uniform_int_distribution<int>(0, 20000)(random);
+        }
+        trial.signal = signals[k % 3];
+        trial.folder = scratch.file("trial" + std::to_string(k));
+        fs::copy(complete, trial.folder);
+    }
+
+    // Side by side: each trial is its own process.
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    unsigned workerCount = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned w = 0; w < workerCount && w < trials.size(); w++)
+        workers.emplace_back([&] {
+            for (int k; (k = next++) < (int)trials.size();)
+                runKillTrial(trials[k]);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    int killed = 0, leftovers = 0;
+    for (const KillTrial& trial : trials) {
+        std::ostringstream what;
+        what << trial.folder << " (--hours " << trial.hours << ", signal " << trial.signal << " at " << trial.killAt
+             << " h + " << trial.delayMicroseconds << " us)";
+        ASSERT_GT(trial.pid, 0) << what.str();
+        bool wasKilled = WIFSIGNALED(trial.status) && WTERMSIG(trial.status) == trial.signal;
+        bool finished = WIFEXITED(trial.status) && WEXITSTATUS(trial.status) == 0;
+        EXPECT_TRUE(wasKilled || finished) << what.str() << ": status " << trial.status;
+        killed += wasKilled;
+
+        std::string temporarySuffix = "." + std::to_string(trial.pid) + ".tmp";
+        for (const std::string& name : folderEntries(trial.folder)) {
+            if (earlier.count(name))
+                continue;
+            // A temporary file of the killed run: "<result file>.<pid>.tmp".
+            size_t stem = name.size() - std::min(name.size(), temporarySuffix.size());
+            bool temporary = wasKilled && name.compare(stem, std::string::npos, temporarySuffix) == 0 &&
+                             earlier.count(name.substr(0, stem));
+            EXPECT_TRUE(temporary) << what.str() << ": unexpected file " << name;
+            leftovers += temporary;
+        }
+        std::map<std::string, std::string> now = folderContents(trial.folder);
+        for (const auto& [name, old] : earlier) {
+            ASSERT_TRUE(now.count(name)) << what.str() << ": " << name << " is gone";
+            const std::string& text = now[name];
+            if (name == "profiles.dat") {
+                int blocks = 0;
+                EXPECT_EQ(checkProfilePrefix(text, old, blocks), "") << what.str();
+                continue;
+            }
+            // The run repeats itself bit for bit, so a new snapshot equals
+            // the earlier one; the other files change from mark to mark.
+            if (name.rfind("snapshot_t", 0) == 0) {
+                EXPECT_EQ(text, old) << what.str() << ": " << name;
+            } else if (text != old && name == "cells.dat") {
+                EXPECT_EQ(checkCellList(text), "") << what.str() << ": " << name;
+            } else if (text != old && name == "profiles_avg.dat") {
+                EXPECT_EQ(checkAveragedProfile(text), "") << what.str() << ": " << name;
+            } else if (text != old) {
+                // Another file of the run's folder (its record, say): whole lines.
+                EXPECT_TRUE(!text.empty() && text.back() == '\n') << what.str() << ": " << name;
+            }
+        }
+    }
+    // Not a check of the files: proof that the trials did kill runs.
+    EXPECT_GT(killed, 0) << "no trial was killed before its end";
+    std::printf("%d of %d runs killed; %d temporary files left behind\n", killed, (int)trials.size(), leftovers);
+}
+
+// ---------------------------------------------------------------------------
+// A comparison run whose reference is incomplete stops before it writes
+// anything: the earlier run's result files stay byte for byte.
+
+struct ReferenceCase {
+    const char* name;
+    int damaged;          // index of the snapshot taken away
+    bool folderInstead;   // a folder stands where the file should be
+    const char* message;
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* out) { *out << c.name; }
+
+class IncompleteReference : public testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(IncompleteReference, TouchesNoResultFile)
+{
+    const ReferenceCase& c = GetParam();
+    ScratchDir folder;
+    std::string zeroSnapshot;
+    for (int row = 0; row < 29; row++)
+        zeroSnapshot += std::to_string(row) + " 0 0 0 0 0 0 0 0 \n";
+    for (int i = 0; i < 4; i++)
+        writeFile(folder.file("snapshot_t" + std::to_string(i) + ".dat"), zeroSnapshot);
+    for (const char* name : {"profiles.dat", "cells.dat", "profiles_avg.dat"})
+        writeFile(folder.file(name), std::string("from an earlier run: ") + name + "\n");
+    std::string damaged = folder.file("snapshot_t" + std::to_string(c.damaged) + ".dat");
+    fs::remove(damaged);
+    if (c.folderInstead)
+        fs::create_directory(damaged);
+    std::vector<std::string> entries = folderEntries(folder.path);
+    std::map<std::string, std::string> before;
+    for (const std::string& name : entries)
+        if (name != fs::path(damaged).filename().string() || !c.folderInstead)
+            before[name] = readFile(folder.file(name));
+
+    ProgramResult r = runProgram(tissueRun() + " crypt --compare --quiet --out " + shellQuoted(folder.path));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(folderEntries(folder.path), entries);
+    for (const auto& [name, content] : before)
+        EXPECT_EQ(readFile(folder.file(name)), content) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, IncompleteReference,
+    testing::Values(
+        ReferenceCase{"first", 0, false, "cannot read reference snapshot \"snapshot_t0.dat\": No such file"},
+        ReferenceCase{"second", 1, false, "cannot read reference snapshot \"snapshot_t1.dat\": No such file"},
+        ReferenceCase{"third", 2, false, "cannot read reference snapshot \"snapshot_t2.dat\": No such file"},
+        ReferenceCase{"last", 3, false, "cannot read reference snapshot \"snapshot_t3.dat\": No such file"},
+        ReferenceCase{"folderInstead", 2, true, "reference snapshot \"snapshot_t2.dat\""}),
+    [](const testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });

@@ -1,0 +1,351 @@
+// tissue-run --vtk for real: short runs of every scenario, their frames
+// opened with VTK's own reader (Debian's python3-vtk9, tests/vtk/read_frames.py),
+// and compared with the same scenario run here, step by step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "scenarios/Caspase8Model.h"
+#include "scenarios/Crypt.h"
+#include "scenarios/Cylinder.h"
+#include "scenarios/Monolayer.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const double runHours = 2;
+const int framesOfTheRun = 5;   // 0, 0.5, 1, 1.5 and 2 h
+
+struct ArrayInfo {
+    int components = 0;
+    long tuples = 0;
+    double sum = 0, low = 0, high = 0;
+    std::vector<double> first;   // the first tuple
+};
+
+struct FrameInfo {
+    double time = -1;   // in the collection
+    std::string file;
+    long points = -1, verts = -1;
+    std::vector<double> timeValue;
+    std::map<std::string, ArrayInfo> arrays;
+    double pointSum[3] = {0, 0, 0};
+};
+
+std::vector<double> numbersOf(std::istringstream& in)
+{
+    std::vector<double> values;
+    for (std::string word; in >> word;)
+        values.push_back(std::strtod(word.c_str(), nullptr));   // also "nan" and "inf"
+    return values;
+}
+
+// What VTK's reader finds in the collection and its frames.
+std::vector<FrameInfo> readFrames(const std::string& collection, std::string& failure)
+{
+    std::string script = std::string(TISSUE_SOURCE_DIR) + "/tests/vtk/read_frames.py";
+    ProgramResult result = runProgram("/usr/bin/python3 '" + script + "' '" + collection + "'");
+    std::vector<FrameInfo> frames;
+    if (result.exitCode != 0) {
+        failure = "read_frames.py failed (" + std::to_string(result.exitCode) + "): " + result.err;
+        return frames;
+    }
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string kind, name;
+        in >> kind;
+        if (kind == "frame") {
+            frames.emplace_back();
+            in >> frames.back().time >> frames.back().file >> frames.back().points >> frames.back().verts;
+        } else if (frames.empty()) {
+            failure = "output before the first frame: " + line;
+            return {};
+        } else if (kind == "field") {
+            int components;
+            long tuples;
+            in >> name >> components >> tuples;
+            if (name == "TimeValue")
+                frames.back().timeValue = numbersOf(in);
+        } else if (kind == "array") {
+            ArrayInfo array;
+            in >> name >> array.components >> array.tuples;
+            std::vector<double> values = numbersOf(in);
+            if (values.size() < 3) {
+                failure = "short array line: " + line;
+                return {};
+            }
+            array.sum = values[0];
+            array.low = values[1];
+            array.high = values[2];
+            array.first.assign(values.begin() + 3, values.end());
+            frames.back().arrays[name] = array;
+        } else if (kind == "points") {
+            std::vector<double> sums = numbersOf(in);
+            for (size_t d = 0; d < 3 && d < sums.size(); d++)
+                frames.back().pointSum[d] = sums[d];
+        }
+    }
+    return frames;
+}
+
+// The population at one moment, summed over the cells in slot order in
+// double precision, as the reader sums the frame's arrays.
+struct PopulationSummary {
+    long count = 0;
+    double radius = 0, type = 0, pressure = 0, contacts = 0, wnt = 0, state = 0;
+    std::vector<double> firstState;
+    double position[3] = {0, 0, 0};
+};
+
+PopulationSummary summarize(const AgentList<Agent>* list)
+{
+    PopulationSummary s;
+    s.count = list->count;
+    for (int i = 0; i < list->count; i++) {
+        const Agent* cell = list->agents[i];
+        s.radius += cell->radius;
+        s.type += cell->type;
+        s.pressure += cell->pressure;
+        s.contacts += cell->contacts;
+        s.wnt += AgentList<Agent>::wntLevel(cell);
+        for (int d = 0; d < 3; d++)
+            s.position[d] += cell->position[d];
+        for (int m = 0; m < list->stateCount && list->state; m++)
+            s.state += list->state[(size_t)i * list->stateCount + m];
+    }
+    for (int m = 0; m < list->stateCount && list->state && list->count > 0; m++)
+        s.firstState.push_back(list->state[m]);
+    return s;
+}
+
+using Scenario = std::function<void(AgentList<Agent>*, Boxes<Agent*>*, float*, float, const StepHooks&)>;
+
+struct ScenarioCase {
+    const char* name;
+    const char* arguments;   // after "tissue-run"
+    int grid[3];             // the command's grid of boxes of edge 14
+    Scenario run;
+    int stateComponents;     // 0: no "state" array
+};
+
+void PrintTo(const ScenarioCase& c, std::ostream* out) { *out << c.name; }
+
+const ScenarioCase scenarioCases[] = {
+    {"crypt", "crypt --quiet", {29, 29, 29},
+     [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
+         simCrypt(list, boxes, time, false, true, nullptr, 0, hours, hooks);
+     },
+     0},
+    {"monolayer", "monolayer", {29, 29, 29},
+     [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
+         simMonolayer(list, boxes, time, hours, hooks);
+     },
+     caspase8Species},
+    {"cylinder", "cylinder", {29, 72, 1},
+     [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
+         simCylinder(list, boxes, time, hours, hooks);
+     },
+     0},
+};
+
+// Makes a folder the working directory for the life of the object.
+struct InFolder {
+    explicit InFolder(const std::string& path)
+    {
+        char buffer[4096];
+        previous = getcwd(buffer, sizeof buffer) ? buffer : "/";
+        if (chdir(path.c_str()) != 0)
+            std::abort();
+    }
+    ~InFolder()
+    {
+        if (chdir(previous.c_str()) != 0)
+            std::abort();
+    }
+    std::string previous;
+};
+
+// Runs the scenario in this process, on a new thread like the program's,
+// recording the population at the start of the run and after every step.
+std::map<float, PopulationSummary> recordRun(const ScenarioCase& c, const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    InFolder inside(folder);
+    resetModelParameters();
+    AgentList<Agent> list;
+    Boxes<Agent*> boxes(c.grid[0], c.grid[1], c.grid[2], 14.0f);
+    float time = 0;
+    std::map<float, PopulationSummary> record;
+    StepHooks hooks;
+    hooks.beforeStep = [&](long step, float t) {
+        if (step == 0)
+            record[t] = summarize(&list);
+    };
+    hooks.afterStep = [&](long, float tn) { record[tn] = summarize(&list); };
+    std::thread worker([&] { c.run(&list, &boxes, &time, (float)runHours, hooks); });
+    worker.join();
+    resetModelParameters();
+    return record;
+}
+
+void expectSame(double read, double expected, const std::string& what)
+{
+    if (std::isnan(expected))
+        EXPECT_TRUE(std::isnan(read)) << what << ": " << read;
+    else
+        EXPECT_NEAR(read, expected, 1e-9 * std::max(1.0, std::fabs(expected))) << what;
+}
+
+std::string frameName(int index)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "cells_%06d.vtp", index);
+    return name;
+}
+
+class VtkFrames : public testing::TestWithParam<ScenarioCase> {};
+
+TEST_P(VtkFrames, HoldTheCellsOfTheRunAtEveryHalfHour)
+{
+    const ScenarioCase& c = GetParam();
+    ScratchDir scratch;
+    ProgramResult run = runProgram(binary("tissue-run") + " " + c.arguments + " --hours 2 --vtk --out run",
+                                   scratch.path);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string failure;
+    std::vector<FrameInfo> frames = readFrames(scratch.file("run/vtk/cells.pvd"), failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_EQ((int)frames.size(), framesOfTheRun);
+
+    std::map<float, PopulationSummary> record = recordRun(c, scratch.file("here"));
+    ASSERT_FALSE(record.empty());
+    for (int k = 0; k < framesOfTheRun; k++) {
+        const FrameInfo& frame = frames[k];
+        std::string where = std::string(c.name) + " frame " + std::to_string(k);
+        EXPECT_EQ(frame.time, 0.5 * k) << where;
+        EXPECT_EQ(frame.file, frameName(k)) << where;
+        ASSERT_EQ(frame.timeValue.size(), 1u) << where;
+        // The frame is the population at the first step end in its half
+        // hour (the set-up for frame 0).
+        double at = frame.timeValue[0];
+        auto moment = record.find((float)at);
+        ASSERT_NE(moment, record.end()) << where << ": no step ended at " << at;
+        EXPECT_GE(at, 0.5 * k) << where;
+        EXPECT_LT(at, 0.5 * (k + 1)) << where;
+        if (moment != record.begin()) {
+            EXPECT_LT(std::prev(moment)->first, 0.5 * k) << where << ": an earlier step end was in the half hour";
+        }
+        const PopulationSummary& s = moment->second;
+
+        EXPECT_GT(frame.points, 0) << where;
+        EXPECT_EQ(frame.points, s.count) << where;
+        EXPECT_EQ(frame.verts, s.count) << where;
+        std::vector<std::pair<std::string, int>> expectedArrays = {
+            {"contacts", 1}, {"pressure", 1}, {"radius", 1}, {"type", 1}, {"wnt", 1}};
+        if (c.stateComponents > 0)
+            expectedArrays.push_back({"state", c.stateComponents});
+        std::sort(expectedArrays.begin(), expectedArrays.end());
+        std::vector<std::pair<std::string, int>> found;
+        for (const auto& [name, array] : frame.arrays) {
+            found.push_back({name, array.components});
+            EXPECT_EQ(array.tuples, s.count) << where << " " << name;
+        }
+        ASSERT_EQ(found, expectedArrays) << where;
+        expectSame(frame.arrays.at("radius").sum, s.radius, where + " radius");
+        expectSame(frame.arrays.at("type").sum, s.type, where + " type");
+        expectSame(frame.arrays.at("pressure").sum, s.pressure, where + " pressure");
+        expectSame(frame.arrays.at("contacts").sum, s.contacts, where + " contacts");
+        // Outside the crypt there is no gradient: the level is not a number.
+        expectSame(frame.arrays.at("wnt").sum, std::isfinite(s.wnt) ? s.wnt : NAN, where + " wnt");
+        for (int d = 0; d < 3; d++)
+            expectSame(frame.pointSum[d], s.position[d], where + " position " + std::to_string(d));
+        if (c.stateComponents > 0) {
+            expectSame(frame.arrays.at("state").sum, s.state, where + " state");
+            ASSERT_EQ(frame.arrays.at("state").first.size(), s.firstState.size()) << where;
+            for (size_t m = 0; m < s.firstState.size(); m++)
+                expectSame(frame.arrays.at("state").first[m], s.firstState[m], where + " state " + std::to_string(m));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, VtkFrames, testing::ValuesIn(scenarioCases),
+                         [](const testing::TestParamInfo<ScenarioCase>& info) { return std::string(info.param.name); });
+
+// The monolayer prints the first cell's state after each simulated hour;
+// the frame of that step end holds the same row.
+TEST(VtkFrames, MonolayerStateMatchesTheHourlyLines)
+{
+    ScratchDir scratch;
+    ProgramResult run = runProgram(binary("tissue-run") + " monolayer --hours 2 --vtk --out run", scratch.path);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string failure;
+    std::vector<FrameInfo> frames = readFrames(scratch.file("run/vtk/cells.pvd"), failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_EQ((int)frames.size(), framesOfTheRun);
+    std::istringstream lines(run.out);
+    std::vector<std::vector<double>> hourly;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        hourly.push_back(numbersOf(in));
+    }
+    ASSERT_EQ(hourly.size(), 2u) << run.out;
+    for (int hour = 0; hour < 2; hour++) {
+        const FrameInfo& frame = frames[2 * (hour + 1)];
+        const std::vector<double>& printed = hourly[hour];
+        ASSERT_EQ(printed.size(), 1u + caspase8Species);
+        ASSERT_EQ(frame.arrays.at("state").first.size(), (size_t)caspase8Species);
+        for (int m = 0; m < caspase8Species; m++)
+            EXPECT_NEAR(frame.arrays.at("state").first[m], printed[1 + m], 1e-6 * std::fabs(printed[1 + m]) + 1e-300)
+                << "hour " << hour << " species " << m;
+    }
+}
+
+std::map<std::string, std::string> folderContents(const std::string& path)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        files[entry.path().filename().string()] = readFile(entry.path().string());
+    return files;
+}
+
+TEST(VtkFrames, RepeatByteForByte)
+{
+    ScratchDir scratch;
+    for (const char* folder : {"first", "second"}) {
+        ProgramResult run = runProgram(binary("tissue-run") + " crypt --quiet --hours 1 --vtk --out " + folder,
+                                       scratch.path);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    auto first = folderContents(scratch.file("first/vtk")), second = folderContents(scratch.file("second/vtk"));
+    EXPECT_EQ(first.size(), 4u);   // three frames and the collection
+    EXPECT_TRUE(first == second);
+}
+
+class VtkFolderInTheWay : public testing::TestWithParam<ScenarioCase> {};
+
+TEST_P(VtkFolderInTheWay, StopsTheCommandBeforeItWrites)
+{
+    ScratchDir scratch;
+    writeFile(scratch.file("vtk"), "mine");
+    ProgramResult run =
+        runProgram(binary("tissue-run") + " " + GetParam().arguments + " --hours 1 --vtk --out .", scratch.path);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("tissue-run: cannot make the folder \"vtk\""), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(folderContents(scratch.path), (std::map<std::string, std::string>{{"vtk", "mine"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, VtkFolderInTheWay, testing::ValuesIn(scenarioCases),
+                         [](const testing::TestParamInfo<ScenarioCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The fast contact pass gives the very floats of the straightforward one:
+// the cheaper powers against std::pow, the packed window scan against a
+// plain forEachInWindow sum, and whole steps on a tissue large enough for
+// the parallel passes, with 1, 2, 4 and every thread.
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kinetics/Contact.h"
+#include "kinetics/Division.h"
+#include "kinetics/Forces.h"
+#include "kinetics/Motion.h"
+#include "kinetics/Threads.h"
+#include "scenarios/FateRules.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+uint32_t bitsOf(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Equal bit for bit; any two non-numbers count as equal.
+::testing::AssertionResult sameFloat(float a, float b)
+{
+    if ((std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a << " (0x" << std::hex << bitsOf(a) << ") vs " << b << " (0x"
+                                         << bitsOf(b) << ")";
+}
+
+const float inf = std::numeric_limits<float>::infinity();
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+
+}  // namespace
+
+TEST(QuickPowers, SpecialAndOrdinaryValuesGiveThePowersFloats)
+{
+    struct Case {
+        float Estar, Rstar, overlap, pressure;
+    };
+    const Case cases[] = {
+        {168.331f, 2.5f, 1.5f, 0.0f},            // two radius-5 cells 8.5 apart
+        {207.0f, 2.5f, 0.25f, 1234.5f},          // cell on substrate, pressure so far
+        {168.331f, 3.0f, 1e-30f, 0.0f},          // a graze: Frep far below one
+        {168.331f, 3.0f, 1.4e-45f, 0.0f},        // the least overlap
+        {168.331f, 3.0f, 0.0f, 0.0f},            // no overlap: the powers' path
+        {168.331f, 3.0f, -0.5f, 0.0f},           // negative overlap: a non-number
+        {168.331f, 3.0f, inf, 0.0f},             // non-finite inputs
+        {168.331f, 3.0f, notANumber, 0.0f},
+        {168.331f, 3.0f, 1.0f, inf},
+        {168.331f, 3.0f, 1.0f, notANumber},
+        {0.0f, 3.0f, 1.0f, 0.0f},                // zero modulus
+        {3e38f, 3e38f, 3e38f, 0.0f},             // Frep overflows
+        {1e-40f, 1e-40f, 1e-40f, 3e38f},         // subnormal inputs
+        {168.331f, 1e30f, 2.0f, 5.0f},
+        // Found by search: here the cheap double rounds to another float
+        // than the powers' one, so only the guard's fallback gets them right.
+        {168.331284f, 3.2591238f, 0.415016651f, 0.0f},     // overlap^1.5
+        {207.176956f, 3.29287267f, 1.71184731f, 909.236511f},   // the pressure's powers
+        {168.331284f, 2.62163162f, 1.18457448f, 144.099533f},
+    };
+    for (const Case& c : cases) {
+        const std::string where = "E*=" + std::to_string(c.Estar) + " R*=" + std::to_string(c.Rstar) +
+                                  " overlap=" + std::to_string(c.overlap);
+        const float Frep = hertzRepulsion(c.Estar, c.Rstar, c.overlap);
+        EXPECT_TRUE(sameFloat(quickHertzRepulsion(c.Estar, c.Rstar, c.overlap), Frep)) << where;
+        EXPECT_TRUE(sameFloat(quickAddHertzPressure(c.pressure, Frep, c.Estar, c.Rstar),
+                              addHertzPressure(c.pressure, Frep, c.Estar, c.Rstar)))
+            << where;
+    }
+}
+
+// Two million random contacts over the ranges a tissue reaches and far
+// beyond: the rounding guard must fall back to the powers whenever the
+// cheap value might round otherwise, so not one float may differ.
+TEST(QuickPowers, RandomContactsGiveThePowersFloats)
+{
+    std::mt19937_64 generator(20240611);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto logUniform = [&](double lo, double hi) {
+        return (float)std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * unit(generator));
+    };
+    const float moduli[] = {effectiveModulus(StemCell, StemCell), effectiveModulus(StemCell, SubstrateCell),
+                            effectiveModulus(SubstrateCell, SubstrateCell)};
+    int differences = 0;
+    for (int k = 0; k < 2000000 && differences < 10; k++) {
+        float Estar = k % 4 == 3 ? logUniform(1e-3, 1e6) : moduli[k % 3];
+        float Rstar = effectiveRadius(logUniform(0.5, 20.0), logUniform(0.5, 20.0));
+        float overlap = k % 5 == 0 ? logUniform(1e-12, 1e3) : logUniform(1e-4, 4.0);
+        float pressure = k % 3 == 0 ? 0.0f : logUniform(1e-3, 1e5);
+        float Frep = hertzRepulsion(Estar, Rstar, overlap);
+        bool same = sameFloat(quickHertzRepulsion(Estar, Rstar, overlap), Frep) &&
+                    sameFloat(quickAddHertzPressure(pressure, Frep, Estar, Rstar),
+                              addHertzPressure(pressure, Frep, Estar, Rstar));
+        if (!same) {
+            differences++;
+            ADD_FAILURE() << "E*=" << Estar << " R*=" << Rstar << " overlap=" << overlap << " p=" << pressure;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+namespace {
+
+// The contact pass written the straightforward way: every partner of the
+// window through the grid, the powers evaluated each time.
+void referenceContactPass(AgentList<Agent>& list, const Boxes<Agent*>& boxes, float* const* adhesion)
+{
+    int dims = vectorComponents(list.dimensions);
+    for (int i = 0; i < list.count; i++) {
+        Agent* cell = list.agents[i];
+        if (cell->type == SubstrateCell) {
+            cell->contacts = 0;
+            cell->pressure = 0.0f;
+            continue;
+        }
+        const float* x = cell->position;
+        float pressure = 0.0f;
+        int contacts = 0;
+        boxes.forEachInWindow(x, [&](const Agent* partner) {
+            if (partner->index == cell->index)
+                return;
+            const float* y = partner->position;
+            float squared = squaredDistance(x, y, dims);
+            if (!touching(cell->radius, partner->radius, squared))
+                return;
+            float d = std::sqrt(squared);
+            float Estar = effectiveModulus(cell->type, partner->type);
+            float overlap = (cell->radius + partner->radius) - d;
+            float F = 0.0f;
+            if (!(overlap <= 0.0f)) {
+                float Rstar = effectiveRadius(cell->radius, partner->radius);
+                float Frep = hertzRepulsion(Estar, Rstar, overlap);
+                float A = (float)(-2.0 * M_PI * (double)Rstar * (double)adhesion[cell->type][partner->type]);
+                pressure = addHertzPressure(pressure, Frep, Estar, Rstar);
+                F = Frep + A;
+            }
+            if (d != 0.0f)
+                for (int k = 0; k < dims; k++)
+                    cell->acceleration[k] = ((y[k] - x[k]) * (-F)) / d + cell->acceleration[k];
+            if (partner->type == SubstrateCell)
+                contacts++;
+        });
+        cell->contacts = contacts;
+        cell->pressure = pressure;
+    }
+}
+
+// An adhesion matrix that differs between (a, b) and (b, a).
+struct UnevenAdhesion {
+    UnevenAdhesion()
+    {
+        for (int a = 0; a < cellTypeCount; a++) {
+            for (int b = 0; b < cellTypeCount; b++)
+                values[a][b] = 0.5f * a + 0.125f * b;
+            rows[a] = values[a];
+        }
+    }
+    float values[cellTypeCount][cellTypeCount];
+    float* rows[cellTypeCount];
+};
+
+// A jittered lattice of cells of every type and mixed radii, some of them
+// exactly touching, two on one centre; returns the list (the grid given).
+void fillTissue(AgentList<Agent>& list, Boxes<Agent*>& boxes, int side, float spacing, uint64_t seed)
+{
+    std::mt19937_64 generator(seed);
+    std::uniform_real_distribution<float> jitter(-1.5f, 1.5f), radius(3.0f, 7.0f);
+    const float origin = 2.0f * boxes.boxLength;
+    for (int i = 0; i < side * side * side; i++) {
+        float p[3] = {origin + spacing * (i % side), origin + spacing * ((i / side) % side),
+                      origin + spacing * (float)(i / (side * side))};
+        for (float& c : p)
+            c += jitter(generator);
+        addCell(list, &boxes, p[0], p[1], p[2], (int)(generator() % cellTypeCount), radius(generator));
+    }
+    // exactly touching along x, and a pair on one centre
+    Agent* a = addCell(list, &boxes, origin - 10.0f, origin, origin, StemCell, 4.0f);
+    addCell(list, &boxes, a->position[0] + 8.0f, origin, origin, Progenitor, 4.0f);
+    addCell(list, &boxes, origin, origin - 12.0f, origin, StemCell, 5.0f);
+    addCell(list, &boxes, origin, origin - 12.0f, origin, SubstrateCell, 5.0f);
+}
+
+struct CellState {
+    float values[9];
+    int contacts;
+    int8_t type;
+};
+
+std::vector<CellState> stateOf(const AgentList<Agent>& list)
+{
+    std::vector<CellState> out;
+    for (int i = 0; i < list.count; i++) {
+        const Agent* c = list.agents[i];
+        CellState s{{c->position[0], c->position[1], c->position[2], c->velocity[0], c->velocity[1],
+                     c->velocity[2], c->acceleration[0], c->acceleration[1], c->acceleration[2]},
+                    c->contacts,
+                    c->type};
+        out.push_back(s);
+        out.push_back(CellState{{c->radius, c->pressure}, c->index, 0});
+    }
+    return out;
+}
+
+void expectSameState(const std::vector<CellState>& a, const std::vector<CellState>& b, const std::string& where)
+{
+    ASSERT_EQ(a.size(), b.size()) << where;
+    int reported = 0;
+    for (size_t i = 0; i < a.size() && reported < 5; i++) {
+        bool same = a[i].contacts == b[i].contacts && a[i].type == b[i].type;
+        for (int k = 0; k < 9; k++)
+            same = same && sameFloat(a[i].values[k], b[i].values[k]);
+        if (!same) {
+            reported++;
+            ADD_FAILURE() << where << ": record " << i << " (cell " << i / 2 << ") differs";
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ContactPass, GivesTheStraightforwardSumsInThreeAndTwoDimensions)
+{
+    for (int dimensions : {3, 2}) {
+        for (float spacing : {6.0f, 9.0f}) {
+            AgentList<Agent> fast, plain;
+            Boxes<Agent*> fastBoxes(20, 20, 20, 14.0f), plainBoxes(20, 20, 20, 14.0f);
+            fillTissue(fast, fastBoxes, 14, spacing, 7);
+            fillTissue(plain, plainBoxes, 14, spacing, 7);
+            fast.dimensions = plain.dimensions = dimensions;
+            UnevenAdhesion adhesion;
+            resetAcceleration(&fast, 3);
+            resetAcceleration(&plain, 3);
+            addCellCellInteractionForces(&fast, 3, &fastBoxes, adhesion.rows);
+            referenceContactPass(plain, plainBoxes, adhesion.rows);
+            const std::string where = std::to_string(dimensions) + "-D, spacing " + std::to_string(spacing);
+            expectSameState(stateOf(fast), stateOf(plain), where);
+            int touching = 0;
+            for (int i = 0; i < fast.count; i++)
+                touching += fast.agents[i]->pressure > 0.0f;
+            EXPECT_GT(touching, fast.count / 4) << where << ": the tissue must be packed";
+        }
+    }
+}
+
+namespace {
+
+// A tissue above the sizes at which the passes start worker threads, run
+// through a few whole steps of every pass: forces, Brownian force, time
+// step, motion, growth with division, fates.
+std::vector<CellState> runSteps(int threads)
+{
+    setWorkerThreads(threads);
+    resetRandomAndModel(1);
+    Agent::wntmin = 40.0f;
+    Agent::wntmax = 400.0f;
+    AgentList<Agent> list;
+    Boxes<Agent*> boxes(40, 40, 40, 14.0f);
+    fillTissue(list, boxes, 34, 8.0f, 11);
+    EXPECT_GE(list.count, parallelMinimumSlots);
+    UnevenAdhesion adhesion;
+    float diffusion[cellTypeCount] = {1, 2, 3, 1, 2, 3, 1, 0};
+    float cycleTime[cellTypeCount] = {24, 0, 0, 0, 0, 12, 0, 0};
+    float dt = 1e-3f;
+    for (int step = 0; step < 3; step++) {
+        resetAcceleration(&list, 3);
+        addCellCellInteractionForces(&list, 3, &boxes, adhesion.rows);
+        addBrownianMotion(&list, 3, diffusion, dt);
+        dt = std::fmin(getTimeStep(&list, 3, overdampedMode), 0.1f);
+        updatePositions(&list, 3, &boxes, dt, overdampedMode);
+        performCellDivisionAlongSubstrate(&list, 3, &boxes, 0.5f, 5.0f, 6.0f, cycleTime, false);
+        updateCellFates(&list, &boxes);
+    }
+    return stateOf(list);
+}
+
+}  // namespace
+
+TEST(ParallelPasses, WholeStepsGiveTheSameCellsForAnyThreadCount)
+{
+    const int every = (int)std::max(1u, std::thread::hardware_concurrency());
+    const std::vector<CellState> serial = runSteps(1);
+    for (int threads : {2, 4, every}) {
+        expectSameState(runSteps(threads), serial, std::to_string(threads) + " threads");
+    }
+    setWorkerThreads(every);
+}

@@ -1,0 +1,134 @@
+#include "tools/tissue-run/CryptExperiment.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "model/RandomSource.h"
+#include "scenarios/CryptStep.h"
+#include "scenarios/ResultFile.h"
+#include "tools/tissue-run/Commands.h"
+
+static int fail(const std::string& message, int status)
+{
+    std::fprintf(stderr, "tissue-run: %s\n", message.c_str());
+    return status;
+}
+
+// A resumed run continues with the checkpoint's settings; only where it
+// ends and how often it saves itself may change.
+static int prepareResume(const CommandLine& line, const char* usage, bool& compare, double& hours,
+                         CryptExperiment& experiment)
+{
+    for (const char* fixed : {"seed", "tpwnt", "tpnotch", "tdwnt", "compare", "replay"})
+        if (line.has(fixed))
+            return commandLineError(usage, std::string("option '--") + fixed +
+                                               "' cannot be combined with '--resume': the checkpoint holds the "
+                                               "run's settings");
+    const std::string& path = line.value("resume");
+    std::string error;
+    CryptCheckpoint& checkpoint = experiment.resumed;
+    if (!readCheckpointFile(path, checkpoint, error))
+        return fail("cannot resume from '" + path + "': " + error, 1);
+    compare = !checkpoint.writeSnapshots;
+    if (!line.has("hours"))
+        hours = checkpoint.endTime;
+    else if (!(hours > checkpoint.t))
+        return commandLineError(usage, "option '--hours' must lie after the checkpoint's time, " +
+                                           std::to_string(checkpoint.t) + " hours");
+    CryptCheckpointing& checkpointing = experiment.checkpointing;
+    if (!line.has("checkpoint-every"))
+        checkpointing.everyHours = checkpoint.checkpointEvery;
+    checkpointing.resumeFrom = &checkpoint;
+    checkpointing.replay = checkpoint.replay;
+    experiment.replay.changes = checkpoint.replay;
+    RunRecord& record = checkpointing.record;
+    record = checkpoint.record;
+    record.endTime = (float)hours;
+    record.checkpointEvery = checkpointing.everyHours;
+    ResumePoint point;
+    point.step = checkpoint.step;
+    point.time = checkpoint.t;
+    record.resumes.push_back(point);
+    return 0;
+}
+
+int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const char* usage,
+                           const double* parameters, bool& compare, double& hours, CryptExperiment& experiment)
+{
+    std::string error;
+    if (line.has("jobs"))
+        return commandLineError(usage, "option '--jobs' needs '--replicates'");
+    double every = 0;
+    if (!numberOption(line, "checkpoint-every", 0.001, cryptEndTime, every, error))
+        return commandLineError(usage, error);
+    experiment.checkpointing.everyHours = (float)every;
+    if (line.has("resume"))
+        return prepareResume(line, usage, compare, hours, experiment);
+
+    long seed = 1;
+    if (!integerOption(line, "seed", 0, largestSeed, seed, error))
+        return commandLineError(usage, error);
+    experiment.seeded = line.has("seed");
+    experiment.seed = (uint32_t)seed;
+    RunRecord& record = experiment.checkpointing.record;
+    if (line.has("replay")) {
+        const std::string& path = line.value("replay");
+        if (!readKnockoutLog(path, experiment.replay.changes, error))
+            return fail(error, 2);
+        experiment.checkpointing.replay = experiment.replay.changes;
+        record.replayFile = path;
+        record.replayChanges = (int32_t)experiment.replay.changes.size();
+    }
+    for (int k = 2; k < argc; k++)
+        record.arguments.push_back(argv[k]);
+    record.seed = experiment.seeded ? seed : defaultSeed;
+    for (int k = 0; k < 3; k++)
+        record.thresholds[k] = (float)parameters[k];
+    record.endTime = (float)hours;
+    record.compare = compare;
+    record.checkpointEvery = experiment.checkpointing.everyHours;
+    return 0;
+}
+
+std::string cryptOutputFolder(const CommandLine& line)
+{
+    if (line.has("out"))
+        return line.value("out");
+    if (line.has("resume")) {
+        std::string folder = std::filesystem::path(line.value("resume")).parent_path().string();
+        return folder.empty() ? "." : folder;
+    }
+    return "";
+}
+
+void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks)
+{
+    std::function<void(long, float)> before = hooks.beforeStep;
+    hooks.beforeStep = [&experiment, before](long step, float t) {
+        // Written once the set-up (or the resume) has succeeded, so a run
+        // that cannot start leaves its folder as it was.
+        if (!experiment.recordWritten) {
+            experiment.recordWritten = true;
+            std::string error;
+            if (!replaceFile(runRecordFileName, formatRunRecord(experiment.checkpointing.record), error)) {
+                std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
+                experiment.failed = true;
+            }
+        }
+        if (!replayKnockouts(experiment.replay, step, t) && !experiment.replayWarned) {
+            experiment.replayWarned = true;
+            std::fprintf(stderr,
+                         "tissue-run: warning: step %ld starts at %.6f hours, not at the time the knock-out log "
+                         "gives for it; this run is not the one that was recorded\n",
+                         step, (double)t);
+        }
+        if (before)
+            before(step, t);
+    };
+}
+
+void startRandomStream(const CryptExperiment& experiment)
+{
+    if (experiment.seeded)
+        seedRandom(experiment.seed);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The crypt command's options for reproducible experiments:
+//   --seed N              the simulation thread's generator seeded with qsrand(N)
+//   --checkpoint-every H  a checkpoint every H simulated hours
+//   --resume FILE         continue the run a checkpoint saved
+//   --replay LOG          apply the knock-out changes a windowed run logged
+//   --replicates K        K seeds as separate processes (Replicates.cpp)
+// and "run.json", the record of how the output folder was made.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scenarios/CryptCheckpoint.h"
+#include "scenarios/KnockoutLog.h"
+#include "scenarios/RunRecord.h"
+#include "scenarios/StepHooks.h"
+#include "tools/tissue-run/CommandLine.h"
+
+constexpr long largestSeed = 2147483646;   // seeds 1 .. this give distinct streams
+
+struct CryptExperiment {
+    bool seeded = false;
+    uint32_t seed = 1;
+    CryptCheckpoint resumed;            // with checkpointing.resumeFrom pointing at it
+    CryptCheckpointing checkpointing;   // also holds the run record and the replayed changes
+    KnockoutReplay replay;
+    bool replayWarned = false;
+    bool recordWritten = false;
+    bool failed = false;                // "run.json" could not be written
+};
+
+// Reads the experiment options of `line` after the command's own are
+// checked (`parameters`: the three thresholds as the run will use them;
+// `compare` and `hours` as the command read them, replaced by a resumed
+// checkpoint's). Returns 0 to go on; otherwise the exit status, after the
+// message: 2 for a bad command line or knock-out log, 1 for a checkpoint
+// that cannot be resumed. Writes nothing.
+int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const char* usage,
+                           const double* parameters, bool& compare, double& hours, CryptExperiment& experiment);
+
+// The folder the run writes into: --out, else a resumed checkpoint's
+// folder; empty for the working directory.
+std::string cryptOutputFolder(const CommandLine& line);
+
+// Adds to `hooks`: "run.json" written at the start of the first step, and
+// the replayed knock-out changes at the start of theirs.
+void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks);
+
+// On the simulation thread, before the run: qsrand(N) for --seed N; without
+// it the thread is left as it is (unseeded: seed 1).
+void startRandomStream(const CryptExperiment& experiment);
+
+// --replicates K: runs the replicates and combines their averaged profiles.
+// `specs` are all the command's options (to pass the others on).
+int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& specs, const CommandLine& line,
+                       const char* usage, const double* parameters, double hours);

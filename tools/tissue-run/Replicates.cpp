@@ -1,0 +1,276 @@
+// tissue-run crypt --replicates K: an ensemble of seeds, each run as its own
+// process (this program again, "crypt --seed S --out DIR/replicate-S" with
+// the other options as given), at most --jobs at once; then the mean and
+// standard deviation of their "profiles_avg.dat" in DIR.
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "scenarios/CryptStep.h"
+#include "scenarios/ProfileEnsemble.h"
+#include "scenarios/ResultFile.h"
+#include "scenarios/RunRecord.h"
+#include "tools/tissue-run/Commands.h"
+#include "tools/tissue-run/CryptExperiment.h"
+
+namespace {
+
+const char* const meanFileName = "profiles_avg_mean.dat";
+const char* const deviationFileName = "profiles_avg_std.dat";
+// The options a replicate gets its own value of.
+const char* const replicateOwnOptions[] = {"replicates", "jobs", "seed", "out", "quiet"};
+
+bool isReplicateOwn(const std::string& name)
+{
+    for (const char* own : replicateOwnOptions)
+        if (name == own)
+            return true;
+    return false;
+}
+
+// argv[2..] without the options each replicate gets its own value of.
+std::vector<std::string> passedOnArguments(int argc, char** argv, const std::vector<OptionSpec>& specs)
+{
+    std::vector<std::string> kept;
+    for (int k = 2; k < argc; k++) {
+        std::string word = argv[k];
+        if (word.compare(0, 2, "--") != 0 || word == "--") {
+            kept.push_back(word);
+            continue;
+        }
+        std::string name = word.substr(2);
+        bool inlineValue = name.find('=') != std::string::npos;
+        name = name.substr(0, name.find('='));
+        bool takesValue = false;
+        for (const OptionSpec& spec : specs)
+            if (spec.name == name)
+                takesValue = spec.takesValue;
+        bool drop = isReplicateOwn(name);
+        if (!drop)
+            kept.push_back(word);
+        if (takesValue && !inlineValue && k + 1 < argc) {
+            k++;
+            if (!drop)
+                kept.push_back(argv[k]);
+        }
+    }
+    return kept;
+}
+
+std::string replicateFolder(const std::string& top, long seed)
+{
+    return (std::filesystem::path(top) / ("replicate-" + std::to_string(seed))).string();
+}
+
+// This program's environment, with the worker threads of each replicate's
+// parallel passes set to its share of the cores unless the user chose them:
+// the replicates run side by side, so threads for every core in each of
+// them would only wait for each other. The results do not depend on it.
+std::vector<std::string> replicateEnvironment(const CommandLine& line, long cores, long jobs)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; entry++)
+        environment.push_back(*entry);
+    if (!std::getenv("OMP_NUM_THREADS") && !line.has("threads"))
+        environment.push_back("OMP_NUM_THREADS=" + std::to_string(cores / jobs > 1 ? cores / jobs : 1));
+    return environment;
+}
+
+std::vector<char*> pointers(const std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (const std::string& s : strings)
+        out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+// Starts one replicate; its standard output (the fit value, 0 without a
+// reference) is dropped, its messages go to this program's standard error.
+pid_t startReplicate(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    std::vector<char*> args = pointers(arguments), envp = pointers(environment);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    // In the child: only async-signal-safe calls until exec. It ends with
+    // this program, so an ensemble stopped early leaves no runs behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(127);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0)
+        dup2(null, STDOUT_FILENO);
+    execve("/proc/self/exe", args.data(), envp.data());
+    _exit(127);
+}
+
+std::string describeStatus(int status)
+{
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return std::string("signal ") + strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+bool readWholeFile(const std::string& path, std::string& content, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    content.clear();
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        error = "cannot read \"" + path + "\"";
+    return !failed;
+}
+
+}  // namespace
+
+int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& specs, const CommandLine& line,
+                       const char* usage, const double* parameters, double hours)
+{
+    std::string error;
+    for (const char* alone : {"resume", "compare"})
+        if (line.has(alone))
+            return commandLineError(usage, std::string("option '--") + alone +
+                                               "' cannot be combined with '--replicates'");
+    long count = 0, first = 1;
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    long jobs = cores > 0 ? cores : 1;
+    if (!integerOption(line, "replicates", 1, 10000, count, error) ||
+        !integerOption(line, "seed", 0, largestSeed, first, error) ||
+        !integerOption(line, "jobs", 1, 1024, jobs, error))
+        return commandLineError(usage, error);
+    if (first + count - 1 > largestSeed)
+        return commandLineError(usage, "option '--replicates' runs seeds beyond " + std::to_string(largestSeed));
+    double every = 0;
+    if (!numberOption(line, "checkpoint-every", 0.001, cryptEndTime, every, error))
+        return commandLineError(usage, error);
+    // Without a day mark a replicate writes no averaged profile.
+    double firstDayMark = std::ceil(dayMarksStart / hoursPerDay) * hoursPerDay;
+    if (hours < firstDayMark)
+        return commandLineError(usage, "option '--replicates' needs runs that reach the first day mark (--hours " +
+                                           std::to_string((int)firstDayMark) + " or more)");
+    RunRecord record;
+    if (line.has("replay")) {
+        std::vector<KnockoutChange> changes;
+        if (!readKnockoutLog(line.value("replay"), changes, error)) {
+            std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
+            return 2;
+        }
+        record.replayFile = line.value("replay");
+        record.replayChanges = (int32_t)changes.size();
+    }
+    bool quiet = line.has("quiet");
+    std::string top = line.has("out") ? line.value("out") : ".";
+
+    for (int k = 2; k < argc; k++)
+        record.arguments.push_back(argv[k]);
+    record.seed = first;
+    record.replicates = (int32_t)count;
+    for (int k = 0; k < 3; k++)
+        record.thresholds[k] = (float)parameters[k];
+    record.endTime = (float)hours;
+    record.checkpointEvery = (float)every;
+    std::error_code code;
+    std::filesystem::create_directories(top, code);
+    if (code) {
+        std::fprintf(stderr, "tissue-run: cannot create output folder '%s': %s\n", top.c_str(),
+                     code.message().c_str());
+        return 1;
+    }
+    if (!replaceFile((std::filesystem::path(top) / runRecordFileName).string(), formatRunRecord(record), error)) {
+        std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::vector<std::string> passedOn = passedOnArguments(argc, argv, specs);
+    std::vector<std::string> environment =
+        replicateEnvironment(line, cores > 0 ? cores : 1, jobs < count ? jobs : count);
+    std::map<pid_t, long> running;   // process -> seed
+    std::vector<std::string> failures;
+    long next = first, finished = 0;
+    while (next < first + count || !running.empty()) {
+        while (failures.empty() && next < first + count && (long)running.size() < jobs) {
+            std::vector<std::string> arguments = {argv[0], "crypt"};
+            arguments.insert(arguments.end(), passedOn.begin(), passedOn.end());
+            for (const std::string& extra :
+                 {std::string("--seed"), std::to_string(next), std::string("--out"), replicateFolder(top, next),
+                  std::string("--quiet")})
+                arguments.push_back(extra);
+            pid_t pid = startReplicate(arguments, environment);
+            if (pid < 0) {
+                failures.push_back("cannot start replicate seed " + std::to_string(next) + ": " +
+                                   std::strerror(errno));
+                break;
+            }
+            running[pid] = next++;
+        }
+        if (running.empty())
+            break;
+        int status = 0;
+        pid_t done = waitpid(-1, &status, 0);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            failures.push_back(std::string("cannot wait for the replicates: ") + std::strerror(errno));
+            break;
+        }
+        auto found = running.find(done);
+        if (found == running.end())
+            continue;
+        long seed = found->second;
+        running.erase(found);
+        finished++;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            failures.push_back("replicate seed " + std::to_string(seed) + " failed (" + describeStatus(status) + ")");
+        else if (!quiet)
+            std::fprintf(stderr, "replicate seed %ld done (%ld of %ld)\n", seed, finished, count);
+    }
+    if (!failures.empty()) {
+        for (const std::string& failure : failures)
+            std::fprintf(stderr, "tissue-run: %s\n", failure.c_str());
+        std::fprintf(stderr, "tissue-run: no mean and deviation written\n");
+        return 1;
+    }
+
+    std::vector<AveragedProfile> profiles;
+    for (long seed = first; seed < first + count; seed++) {
+        std::string path = (std::filesystem::path(replicateFolder(top, seed)) / "profiles_avg.dat").string();
+        std::string text;
+        AveragedProfile profile;
+        if (!readWholeFile(path, text, error) || !parseAveragedProfile(text, path, profile, error)) {
+            std::fprintf(stderr, "tissue-run: %s\ntissue-run: no mean and deviation written\n", error.c_str());
+            return 1;
+        }
+        profiles.push_back(profile);
+    }
+    ProfileStatistics statistics = combineProfiles(profiles);
+    if (!replaceFile((std::filesystem::path(top) / meanFileName).string(), formatEnsembleProfile(statistics.mean),
+                     error) ||
+        !replaceFile((std::filesystem::path(top) / deviationFileName).string(),
+                     formatEnsembleProfile(statistics.deviation), error)) {
+        std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The --vtk option of the scenario commands: a VTK time series of the
+// population in the folder "vtk" of the output folder.
+#include "model/Agent.h"
+#include "scenarios/StepHooks.h"
+#include "scenarios/VtkSeries.h"
+
+constexpr const char* vtkFolder = "vtk";
+
+// Starts `series` in "vtk" under the working directory and adds its calls to
+// `hooks`. False, after a one-line message on standard error, when the
+// folder or the collection cannot be written.
+bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>* list);
