@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct KnockoutQueue;   // scenarios/KnockoutLog.h
+
 // A key either selects a display mode or cycles one knock-out switch (or
 // does nothing: mode -1 and no switch).
 struct KeyAction {
@@ -21,7 +23,6 @@ void cycleKnockout(std::atomic<int8_t>& flag);
 // A knock-out key: with a queue, the press waits there for the simulation
 // (which applies and logs it at the start of its next step); without one,
 // the switch is cycled at once.
-struct KnockoutQueue;
 void pressKnockoutKey(std::atomic<int8_t>& flag, KnockoutQueue* queue);
 
 // The state component that N selects next; without per-cell state
