@@ -123,31 +123,6 @@ const char* const resultFileNames[] = {"profiles.dat",    "snapshot_t0.dat", "sn
 
 bool isSnapshotName(const std::string& name) { return name.compare(0, 10, "snapshot_t") == 0; }
 
-bool readWholeFile(const std::string& name, std::string& content, bool& exists, std::string& error)
-{
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    exists = file != nullptr;
-    if (!file) {
-        if (errno == ENOENT)
-            return true;
-        error = "cannot read result file \"" + name + "\" for the checkpoint: " + std::strerror(errno);
-        return false;
-    }
-    content.clear();
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    int code = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "cannot read result file \"" + name + "\" for the checkpoint: " + std::strerror(code);
-        return false;
-    }
-    return true;
-}
-
 void putIntArray(std::string& out, const std::vector<int>& values)
 {
     for (int v : values)
@@ -289,7 +264,7 @@ bool captureCryptRun(const CryptRun& run, const CryptCheckpointing& checkpointin
         SavedResultFile file;
         file.name = name;
         bool exists;
-        if (!readWholeFile(name, file.content, exists, error))
+        if (!readResultFile(name, file.content, exists, error))
             return false;
         if (exists)
             c.files.push_back(std::move(file));

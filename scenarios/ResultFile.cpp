@@ -56,26 +56,37 @@ bool replaceFile(const std::string& path, const std::string& content, std::strin
     return false;
 }
 
+bool readResultFile(const std::string& path, std::string& content, bool& exists, std::string& error)
+{
+    content.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    exists = file != nullptr;
+    if (!file) {
+        if (errno == ENOENT)
+            return true;
+        error = describeFailure(path, "read", errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, got);
+    bool failed = std::ferror(file) != 0;
+    int code = errno;
+    std::fclose(file);
+    if (failed) {
+        error = describeFailure(path, "read", code);
+        return false;
+    }
+    return true;
+}
+
 bool appendToFile(const std::string& path, const std::string& content, std::string& error)
 {
     std::string whole;
-    std::FILE* old = std::fopen(path.c_str(), "rb");
-    if (old) {
-        char buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, old)) > 0)
-            whole.append(buffer, got);
-        bool failed = std::ferror(old) != 0;
-        int code = errno;
-        std::fclose(old);
-        if (failed) {
-            error = describeFailure(path, "read result file", code);
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        error = describeFailure(path, "read result file", errno);
+    bool exists;
+    if (!readResultFile(path, whole, exists, error))
         return false;
-    }
     whole += content;
     return replaceFile(path, whole, error);
 }

@@ -10,6 +10,11 @@
 // is then left as it was and no temporary file remains.
 bool replaceFile(const std::string& path, const std::string& content, std::string& error);
 
+// Reads the whole file at `path` into `content`. A missing file is not an
+// error: `exists` is then false and `content` empty. Any other failure
+// returns false with `error` naming the file.
+bool readResultFile(const std::string& path, std::string& content, bool& exists, std::string& error);
+
 // Adds `content` to the end of the file at `path` (a missing file counts as
 // empty) by replacing the file with its old content followed by the new.
 bool appendToFile(const std::string& path, const std::string& content, std::string& error);

@@ -22,15 +22,6 @@ std::string tissueRun(const std::string& arguments) { return binary("tissue-run"
 
 std::string shellQuoted(const std::string& path) { return "'" + path + "'"; }
 
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::vector<double> numbers(const std::string& line)
 {
     std::vector<double> out;
@@ -38,15 +29,6 @@ std::vector<double> numbers(const std::string& line)
     for (double v; in >> v;)
         out.push_back(v);
     return out;
-}
-
-std::vector<std::string> folderEntries(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Eight fractions that are all 0 (an empty row) or add up to 1.

@@ -24,32 +24,6 @@ const char* resultFiles[] = {"snapshot_t0.dat", "snapshot_t1.dat",  "snapshot_t2
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 std::string tissueRun(const std::string& arguments) { return binary("tissue-run") + " crypt " + arguments; }
 
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> folderEntries(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::map<std::string, std::string> folderContents(const std::string& path)
-{
-    std::map<std::string, std::string> files;
-    for (const std::string& name : folderEntries(path))
-        files[name] = readFile(path + "/" + name);
-    return files;
-}
-
 // Runs the commands side by side, each its own process, to save time.
 std::vector<ProgramResult> runConcurrently(const std::vector<std::string>& commands, const std::string& directory)
 {

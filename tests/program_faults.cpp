@@ -35,33 +35,6 @@ const char* cryptResultFiles[] = {"snapshot_t0.dat", "snapshot_t1.dat",  "snapsh
 
 std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
 
-std::vector<std::string> folderEntries(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Every file of a folder with its content.
-std::map<std::string, std::string> folderContents(const std::string& path)
-{
-    std::map<std::string, std::string> contents;
-    for (const std::string& name : folderEntries(path))
-        contents[name] = readFile(path + "/" + name);
-    return contents;
-}
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The numbers of a line, and whether the whole line is numbers.
 bool readNumbers(const std::string& line, std::vector<double>& numbers)
 {

@@ -18,15 +18,6 @@ const char* resultFiles[] = {"snapshot_t0.dat", "snapshot_t1.dat",  "snapshot_t2
 
 std::string tissueRun(const std::string& arguments) { return binary("tissue-run") + " crypt " + arguments; }
 
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Starts tissue-gui and presses keys into its window once the simulated
 // time (read from its progress line) has reached each mark: 4 (WNT forced
 // on) after 185 h, 5 twice (Notch forced on, then knocked out) after 225 h,

@@ -171,14 +171,6 @@ const RefusedCase refusedCases[] = {
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
-std::map<std::string, std::string> folderContents(const std::string& path)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        files[entry.path().filename().string()] = readFile(entry.path().string());
-    return files;
-}
-
 class RefusedPlot : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedPlot, SaysWhyAndWritesNothing)

@@ -310,14 +310,6 @@ TEST(VtkFrames, MonolayerStateMatchesTheHourlyLines)
     }
 }
 
-std::map<std::string, std::string> folderContents(const std::string& path)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        files[entry.path().filename().string()] = readFile(entry.path().string());
-    return files;
-}
-
 TEST(VtkFrames, RepeatByteForByte)
 {
     ScratchDir scratch;

@@ -88,15 +88,6 @@ std::vector<std::pair<std::string, std::string>> collectionEntries(const std::st
     return entries;
 }
 
-std::vector<std::string> folderEntries(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Population {
     AgentList<Agent> list;
     Population()

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,3 +78,29 @@ void writeFile(const std::string& path, const std::string& content)
 }
 
 std::string binary(const std::string& name) { return std::string(TISSUE_BIN_DIR) + "/" + name; }
+
+std::vector<std::string> folderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::map<std::string, std::string> folderContents(const std::string& path)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : folderEntries(path))
+        contents[name] = readFile(path + "/" + name);
+    return contents;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}

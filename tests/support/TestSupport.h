@@ -2,7 +2,9 @@
 // Small helpers shared by the tests: building populations by hand, a
 // scratch folder, running the real programs, and predicting qrand().
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
@@ -50,3 +52,10 @@ void writeFile(const std::string& path, const std::string& content);
 
 // Path of a built program, e.g. binary("tissue-run").
 std::string binary(const std::string& name);
+
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::string& path);
+// Every file of a folder with its content, by name.
+std::map<std::string, std::string> folderContents(const std::string& path);
+// The lines of a text, without their line feeds.
+std::vector<std::string> splitLines(const std::string& text);

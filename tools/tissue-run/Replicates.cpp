@@ -124,24 +124,6 @@ std::string describeStatus(int status)
     return "status " + std::to_string(status);
 }
 
-bool readWholeFile(const std::string& path, std::string& content, std::string& error)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot read \"" + path + "\": " + std::strerror(errno);
-        return false;
-    }
-    content.clear();
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        error = "cannot read \"" + path + "\"";
-    return !failed;
-}
 
 }  // namespace
 
@@ -258,7 +240,10 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         std::string path = (std::filesystem::path(replicateFolder(top, seed)) / "profiles_avg.dat").string();
         std::string text;
         AveragedProfile profile;
-        if (!readWholeFile(path, text, error) || !parseAveragedProfile(text, path, profile, error)) {
+        bool exists = false;
+        if (!readResultFile(path, text, exists, error) || !exists || !parseAveragedProfile(text, path, profile, error)) {
+            if (!exists && error.empty())
+                error = "replicate result \"" + path + "\" is missing";
             std::fprintf(stderr, "tissue-run: %s\ntissue-run: no mean and deviation written\n", error.c_str());
             return 1;
         }
