@@ -152,17 +152,6 @@ static bool parseSnapshotLine(const char* line, float& row, float* fractions)
     return true;
 }
 
-// After a full buffer: whether the line ends right there (a newline, which
-// is consumed, or the end of the file).
-static bool endOfLineFollows(std::FILE* file)
-{
-    int next = std::fgetc(file);
-    if (next == '\n' || next == EOF)
-        return true;
-    std::ungetc(next, file);
-    return false;
-}
-
 static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profiles, std::vector<float>& sum,
                                   std::vector<float>& sumOfSquares, std::string& error)
 {
@@ -171,16 +160,23 @@ static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profil
         error = "cannot read reference snapshot \"" + name + "\": " + std::strerror(errno);
         return false;
     }
-    char line[1024];
+    // getline gives the line's true length: a NUL byte inside would hide
+    // the rest of the line from a string function.
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t got;
     int lineNumber = 0;
     bool ok = true;
-    while (ok && std::fgets(line, sizeof line, file)) {
+    while (ok && (got = getline(&line, &capacity, file)) >= 0) {
         lineNumber++;
         std::string where = "reference snapshot \"" + name + "\", line " + std::to_string(lineNumber) + ": ";
-        size_t length = std::strlen(line);
+        size_t length = (size_t)got - (got > 0 && line[got - 1] == '\n');
         float row, fractions[cellTypeCount];
-        if (length == sizeof line - 1 && line[length - 1] != '\n' && !endOfLineFollows(file)) {
+        if (length > 1023) {
             error = where + "longer than 1023 characters";
+            ok = false;
+        } else if (std::memchr(line, '\0', length)) {
+            error = where + "holds a NUL byte";
             ok = false;
         } else if (!parseSnapshotLine(line, row, fractions)) {
             error = where + "expected a row index and eight fractions";
@@ -205,6 +201,7 @@ static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profil
         error = "reference snapshot \"" + name + "\" holds no rows";
         ok = false;
     }
+    std::free(line);
     std::fclose(file);
     return ok;
 }

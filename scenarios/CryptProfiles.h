@@ -52,8 +52,8 @@ bool writeDayMarkFiles(const AgentList<Agent>* list, float boxLength, float tn, 
 // from the working directory into the reference mean and deviation. Each
 // line holds a row index and eight fractions. Returns false, with `error`
 // naming the file (and line), when a file cannot be read, a line is longer
-// than 1023 characters, holds fewer than nine numbers or a row outside
-// 0 .. rows-1; the reference arrays are then cleared.
+// than 1023 characters, holds a NUL byte, fewer than nine numbers or a row
+// outside 0 .. rows-1; the reference arrays are then cleared.
 bool loadReferenceProfile(CryptProfiles& profiles, std::string& error);
 
 // Sum over rows and types with a positive reference deviation sigma of

@@ -3,8 +3,8 @@
 // folder. The input holds the grid's row count and, for each file, whether
 // it exists and its bytes. Checked against scenarios/CryptProfiles.h: a
 // failure names the file in one line and leaves the reference cleared; a
-// missing or empty file, or a line longer than 1023 characters, always
-// fails; a success gives deviations that are never negative.
+// missing or empty file, a line longer than 1023 characters or a NUL byte
+// always fails; a success gives deviations that are never negative.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (present)
             writeWholeFile(name.c_str(), content);
         // The first file that fails ends the load; those before it are read.
-        mustFail = mustFail || !present || content.empty() || holdsLongLine(content);
+        mustFail = mustFail || !present || content.empty() || holdsLongLine(content) ||
+                   content.find('\0') != std::string::npos;
     }
 
     CryptProfiles profiles;
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     "a failed load leaves the reference cleared");
         return 0;
     }
-    require(!mustFail, "a missing or empty file, or an over-long line, is refused");
+    require(!mustFail, "a missing or empty file, an over-long line or a NUL byte is refused");
     for (float deviation : profiles.referenceDeviation)
         require(!(deviation < 0.0f), "a deviation is never negative");
     return 0;

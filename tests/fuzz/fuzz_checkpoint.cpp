@@ -1,0 +1,54 @@
+// The checkpoint reader of `tissue-run crypt --resume FILE`. The first
+// input byte picks how the rest is used: as the whole file (so the header
+// checks see any bytes), or as the payload under a header made to fit it
+// (its size and CRC-32 right), so the fuzzer reaches the payload's own
+// checks past the checksum. Checked against scenarios/CryptCheckpoint.h: a
+// refused file says why in one line; an accepted one, encoded again, decodes
+// to a checkpoint that encodes to the very same bytes.
+#include <cstdint>
+#include <string>
+
+#include "scenarios/Crc32.h"
+#include "scenarios/CryptCheckpoint.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+void putLittleEndian(std::string& out, uint64_t value, int bytes)
+{
+    for (int k = 0; k < bytes; k++)
+        out += (char)(value >> (8 * k));
+}
+
+// The 24-byte header of the format for `payload`, then the payload.
+std::string withHeader(const std::string& payload)
+{
+    std::string file = "TISSUECP";
+    putLittleEndian(file, checkpointVersion, 4);
+    putLittleEndian(file, payload.size(), 8);
+    putLittleEndian(file, crc32(payload.data(), payload.size()), 4);
+    return file + payload;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string bytes = data[0] % 8 == 0 ? rest : withHeader(rest);
+
+    CryptCheckpoint checkpoint;
+    std::string error;
+    if (!decodeCheckpoint(bytes, checkpoint, error)) {
+        require(!error.empty() && error.find('\n') == std::string::npos, "a refused file says why in one line",
+                error);
+        return 0;
+    }
+    std::string encoded = encodeCheckpoint(checkpoint);
+    CryptCheckpoint again;
+    require(decodeCheckpoint(encoded, again, error), "an encoded checkpoint decodes", error);
+    require(encodeCheckpoint(again) == encoded, "decoding and encoding again changes nothing");
+    return 0;
+}
