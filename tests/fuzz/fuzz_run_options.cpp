@@ -23,17 +23,17 @@ const std::vector<OptionSpec> cryptOptions = {
 
 bool isKnown(const std::string& name)
 {
-    for (const OptionSpec& spec : cryptOptions)
-        if (spec.name == name)
+    for (const OptionSpec& option : cryptOptions)
+        if (option.name == name)
             return true;
     return false;
 }
 
 bool takesValue(const std::string& name)
 {
-    for (const OptionSpec& spec : cryptOptions)
-        if (spec.name == name)
-            return spec.takesValue;
+    for (const OptionSpec& option : cryptOptions)
+        if (option.name == name)
+            return option.takesValue;
     return false;
 }
 

@@ -34,21 +34,21 @@ bool parseCommandLine(int argc, char** argv, int first, const std::vector<Option
             name = name.substr(0, equals);
             inlineValue = true;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const OptionSpec& s : specs)
             if (s.name == name)
-                spec = &s;
-        if (!spec) {
+                known = &s;
+        if (!known) {
             error = "unknown option '--" + name + "'";
             return false;
         }
-        if (spec->takesValue && !inlineValue) {
+        if (known->takesValue && !inlineValue) {
             if (k + 1 >= argc) {
                 error = "option '--" + name + "' needs a value";
                 return false;
             }
             value = argv[++k];
-        } else if (!spec->takesValue && inlineValue) {
+        } else if (!known->takesValue && inlineValue) {
             error = "option '--" + name + "' takes no value";
             return false;
         }

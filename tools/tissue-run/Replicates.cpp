@@ -51,9 +51,9 @@ std::vector<std::string> passedOnArguments(int argc, char** argv, const std::vec
         bool inlineValue = name.find('=') != std::string::npos;
         name = name.substr(0, name.find('='));
         bool takesValue = false;
-        for (const OptionSpec& spec : specs)
-            if (spec.name == name)
-                takesValue = spec.takesValue;
+        for (const OptionSpec& option : specs)
+            if (option.name == name)
+                takesValue = option.takesValue;
         bool drop = isReplicateOwn(name);
         if (!drop)
             kept.push_back(word);
