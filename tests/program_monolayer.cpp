@@ -139,3 +139,15 @@ INSTANTIATE_TEST_SUITE_P(MonolayerProgram, MonolayerBadLine, ::testing::ValuesIn
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+TEST(MonolayerProgram, UnusableOutputFolderFails)
+{
+    ScratchDir dir;
+    writeFile(dir.file("taken"), "a file, not a folder\n");
+    ProgramResult r = runProgram(binary("tissue-run") + " monolayer --out taken/out --hours 1", dir.path);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("tissue-run: cannot create output folder", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fileExists(dir.file("countApt.dat")));
+}
+

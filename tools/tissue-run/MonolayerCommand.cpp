@@ -37,8 +37,10 @@ int runMonolayerCommand(int argc, char** argv)
         std::fputs(monolayerUsage, stdout);
         return 0;
     }
-    if (line.has("out") && !enterOutputDirectory(line.value("out"), error))
-        return commandLineError(monolayerUsage, error);
+    if (line.has("out") && !enterOutputDirectory(line.value("out"), error)) {
+        std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
+        return 1;
+    }
 
     AgentList<Agent> list;
     Boxes<Agent*> boxes(29, 29, 29, 14.0f);
