@@ -22,14 +22,8 @@ namespace {
 // into the working directory.
 class InScratchDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(chdir(scratch.path.c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(chdir(previous), 0); }
     ScratchDir scratch;
-    char previous[4096];
+    InFolder here{scratch.path};
 };
 
 void tick(Window& window) { ASSERT_TRUE(QMetaObject::invokeMethod(&window, "timeout")); }

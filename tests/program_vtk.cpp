@@ -158,23 +158,6 @@ const ScenarioCase scenarioCases[] = {
      0},
 };
 
-// Makes a folder the working directory for the life of the object.
-struct InFolder {
-    explicit InFolder(const std::string& path)
-    {
-        char buffer[4096];
-        previous = getcwd(buffer, sizeof buffer) ? buffer : "/";
-        if (chdir(path.c_str()) != 0)
-            std::abort();
-    }
-    ~InFolder()
-    {
-        if (chdir(previous.c_str()) != 0)
-            std::abort();
-    }
-    std::string previous;
-};
-
 // Runs the scenario in this process, on a new thread like the program's,
 // recording the population at the start of the run and after every step.
 std::map<float, PopulationSummary> recordRun(const ScenarioCase& c, const std::string& folder)

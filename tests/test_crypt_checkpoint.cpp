@@ -17,23 +17,6 @@
 
 namespace {
 
-// Runs the test body inside a scratch folder: checkpoints read and write
-// the result files of the working directory.
-struct InScratchFolder {
-    InScratchFolder()
-    {
-        if (!getcwd(previous, sizeof previous) || chdir(folder.path.c_str()) != 0)
-            std::abort();
-    }
-    ~InScratchFolder()
-    {
-        if (chdir(previous) != 0)
-            std::abort();
-    }
-    ScratchDir folder;
-    char previous[4096];
-};
-
 // A small run built by hand, on a 5 x 6 x 7 grid, with every kind of state
 // set to something that is not its default.
 struct HandRun {

@@ -14,23 +14,6 @@
 
 namespace {
 
-// Makes a folder the working directory for the life of the object.
-struct InFolder {
-    explicit InFolder(const std::string& path)
-    {
-        char buffer[4096];
-        previous = getcwd(buffer, sizeof buffer) ? buffer : "/";
-        if (chdir(path.c_str()) != 0)
-            std::abort();
-    }
-    ~InFolder()
-    {
-        if (chdir(previous.c_str()) != 0)
-            std::abort();
-    }
-    std::string previous;
-};
-
 const std::string zeros8 =
     "0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 ";
 

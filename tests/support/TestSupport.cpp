@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 Agent* addCell(AgentList<Agent>& list, Boxes<Agent*>* boxes, float x, float y, float z, int type, float radius)
 {
@@ -43,6 +44,20 @@ ScratchDir::~ScratchDir()
     std::error_code ignored;
     std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(path, ignored);
+}
+
+InFolder::InFolder(const std::string& path)
+{
+    char buffer[4096];
+    previous = getcwd(buffer, sizeof buffer) ? buffer : "/";
+    if (chdir(path.c_str()) != 0)
+        std::abort();
+}
+
+InFolder::~InFolder()
+{
+    if (chdir(previous.c_str()) != 0)
+        std::abort();
 }
 
 ProgramResult runProgram(const std::string& command, const std::string& directory)

@@ -37,6 +37,22 @@ struct ScratchDir {
     std::string path;
 };
 
+// Makes `path` the working directory for the life of the object (the
+// programs' scenarios write their result files there).
+struct InFolder {
+    explicit InFolder(const std::string& path);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    std::string previous;
+};
+
+// A scratch folder that is the working directory while it lives.
+struct InScratchFolder {
+    ScratchDir folder;
+    InFolder here{folder.path};
+};
+
 struct ProgramResult {
     int exitCode = -1;   // exit status, or 128 + signal
     std::string out;
