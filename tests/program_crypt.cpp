@@ -205,7 +205,7 @@ TEST(CryptProgram, WindowedApplicationWritesTheSameFiles)
     std::thread reference([&] { EXPECT_EQ(runProgram(tissueRun("--quiet"), headless.path).exitCode, 0); });
     // The window stays open after the run: stop it (the process this test
     // started, by its id) once it reports the end of the simulation.
-    std::string script = "LIBGL_ALWAYS_SOFTWARE=1 timeout 900 xvfb-run -a -s '-screen 0 1024x1024x24' sh -c '" +
+    std::string script = "LIBGL_ALWAYS_SOFTWARE=1 timeout 900 " + onVirtualDisplay() + "sh -c '" +
                          binary("tissue-gui") +
                          " >gui.out 2>gui.err & pid=$!; "
                          "while ! grep -q \"STOPPED SIM\" gui.err; do sleep 1; kill -0 $pid || break; done; "

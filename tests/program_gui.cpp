@@ -7,8 +7,7 @@
 // going when the time is up is ended by timeout (status 124).
 static ProgramResult startGui(const std::string& arguments, const std::string& directory)
 {
-    return runProgram("xvfb-run -a -s '-screen 0 1024x1024x24' timeout 8 " + binary("tissue-gui") + " " + arguments,
-                      directory);
+    return runProgram(onVirtualDisplay() + "timeout 8 " + binary("tissue-gui") + " " + arguments, directory);
 }
 
 TEST(Gui, IgnoredOptionsAndUnknownOptionBothStartNormally)

@@ -53,8 +53,7 @@ TEST(RecordedKnockouts, WindowedRunReplaysHeadlessByteForByte)
     ProgramResult plain;
     std::thread reference([&] { plain = runProgram(tissueRun("--quiet --out plain"), headless.path); });
     ProgramResult gui = runProgram("GUI=" + binary("tissue-gui") +
-                                       " LIBGL_ALWAYS_SOFTWARE=1 timeout 900 xvfb-run -a -s '-screen 0 1024x1024x24' "
-                                       "sh drive.sh",
+                                       " LIBGL_ALWAYS_SOFTWARE=1 timeout 900 " + onVirtualDisplay() + "sh drive.sh",
                                    windowed.path);
     reference.join();
     ASSERT_EQ(gui.exitCode, 0) << gui.err;

@@ -94,6 +94,11 @@ void writeFile(const std::string& path, const std::string& content)
 
 std::string binary(const std::string& name) { return std::string(TISSUE_BIN_DIR) + "/" + name; }
 
+std::string onVirtualDisplay()
+{
+    return std::string(TISSUE_SOURCE_DIR) + "/scripts/with-xvfb --screen 1024x1024x24 ";
+}
+
 std::vector<std::string> folderEntries(const std::string& path)
 {
     std::vector<std::string> names;

@@ -69,6 +69,10 @@ void writeFile(const std::string& path, const std::string& content);
 // Path of a built program, e.g. binary("tissue-run").
 std::string binary(const std::string& name);
 
+// The start of a shell command that runs the rest on a virtual display of
+// its own, 1024 x 1024 pixels, e.g. onVirtualDisplay() + "sh drive.sh".
+std::string onVirtualDisplay();
+
 // The names in a folder, sorted.
 std::vector<std::string> folderEntries(const std::string& path);
 // Every file of a folder with its content, by name.
