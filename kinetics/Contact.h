@@ -5,6 +5,7 @@
 // sums in single precision, roots and powers in double, stored as floats.
 #include <cmath>
 
+#include "kinetics/CubeRoot.h"
 #include "model/Agent.h"
 
 // Poisson ratio of every cell and Young's moduli of the two materials.
@@ -77,8 +78,8 @@ inline float addHertzPressure(float pressure, float Frep, float Estar, float Rst
 // The powers above are most of the contact pass's cost. The two functions
 // below return exactly the same floats more cheaply: they evaluate the
 // double result with cheaper operations (x sqrt(x) for x^1.5, one cube root
-// for the product of the two powers), each within a few double ulps (2^-46
-// relatively, at worst) of the one the powers give, then take the float
+// for the product of the two powers), each within 2^-45 relatively of the
+// one the powers give, then take the float
 // that every double within 2^-36 of it rounds to. Rounding is monotonic, so
 // when both ends of that interval round to one float, the powers' result
 // rounds to it too; otherwise (about once in 10^4 contacts, and for
@@ -108,7 +109,7 @@ inline float quickAddHertzPressure(float pressure, float Frep, float Estar, floa
     const double w = (double)(Estar / Rstar);
     const double p = pressure;
     if (isFinitePositive(v) && isFinitePositive(w) && p >= 0.0 && p <= 3.4028234663852886e38) {
-        const double product = std::cbrt(v * (w * w));   // (6 Frep)^(1/3) (E*/R*)^(2/3)
+        const double product = cubeRoot(v * (w * w));   // (6 Frep)^(1/3) (E*/R*)^(2/3)
         // the division by pi folded into the guard factors: each product
         // is still below (above) the double the powers' terms give
         const float low = (float)(p + product * (roundingGuardBelow / M_PI));

@@ -113,6 +113,32 @@ TEST(QuickPowers, RandomContactsGiveThePowersFloats)
     EXPECT_EQ(differences, 0);
 }
 
+// The cheap cube root is scale-free in powers of eight, so a dense scan of
+// [1, 8) sees every error it makes inside its range; outside the range it
+// is the library's.
+TEST(QuickPowers, CubeRootIsWithinItsBoundAndTheLibrarysOutsideItsRange)
+{
+    double worst = 0.0;
+    const int n = 1 << 22;
+    for (int i = 0; i < n; i++) {
+        const double x = 1.0 + 7.0 * (i + 0.5) / n;
+        for (int scale : {0, -1017, 1017, 2}) {
+            const double scaled = std::ldexp(x, scale);
+            const double root = std::cbrt(scaled);
+            worst = std::fmax(worst, std::fabs(cubeRoot(scaled) - root) / root);
+        }
+    }
+    EXPECT_LE(worst, 0x1p-46);
+    EXPECT_GT(worst, 0.0) << "the scan must reach the estimate's error";
+    const double outside[] = {0.0, 4.9e-324, 0x1p-1021, 0x1p1021, 1.7976931348623157e308,
+                              std::numeric_limits<double>::infinity(), -8.0};
+    for (double x : outside) {
+        const double ours = cubeRoot(x), library = std::cbrt(x);
+        EXPECT_EQ(std::memcmp(&ours, &library, sizeof x), 0) << x;
+    }
+    EXPECT_TRUE(std::isnan(cubeRoot(std::nan(""))));
+}
+
 namespace {
 
 // The contact pass written the straightforward way: every partner of the
