@@ -89,27 +89,47 @@ constexpr double roundingGuardAbove = 1.0 + 0x1p-36;
 
 inline bool isFinitePositive(double x) { return x > 0.0 && x <= 1.7976931348623157e308; }
 
-inline float quickHertzRepulsion(float Estar, float Rstar, float overlap)
+// What the two cheap terms need of a pair's E* and R*, formed once for
+// partners alike (a cell's substrate partners share one radius).
+struct HertzPairTerms {
+    float Estar, Rstar;
+    double K;           // 4/3 E* sqrt(R*), when finite and positive
+    double squaredW;    // (E*/R*)^2, when E*/R* is finite and positive
+    bool quickRepulsion, quickPressure;
+};
+
+inline HertzPairTerms hertzPairTerms(float Estar, float Rstar)
 {
-    const double K = (4.0 / 3.0 * (double)Estar) * std::sqrt((double)Rstar);
+    HertzPairTerms t;
+    t.Estar = Estar;
+    t.Rstar = Rstar;
+    t.K = (4.0 / 3.0 * (double)Estar) * std::sqrt((double)Rstar);
+    const double w = (double)(Estar / Rstar);
+    t.squaredW = w * w;
+    t.quickRepulsion = isFinitePositive(t.K);
+    t.quickPressure = isFinitePositive(w);
+    return t;
+}
+
+inline float quickHertzRepulsion(const HertzPairTerms& t, float overlap)
+{
     const double o = overlap;
-    if (isFinitePositive(o) && isFinitePositive(K)) {
-        const double estimate = K * (o * std::sqrt(o));
+    if (t.quickRepulsion && isFinitePositive(o)) {
+        const double estimate = t.K * (o * std::sqrt(o));
         const float low = (float)(estimate * roundingGuardBelow);
         const float high = (float)(estimate * roundingGuardAbove);
         if (low == high)
             return low;
     }
-    return hertzRepulsion(Estar, Rstar, overlap);
+    return hertzRepulsion(t.Estar, t.Rstar, overlap);
 }
 
-inline float quickAddHertzPressure(float pressure, float Frep, float Estar, float Rstar)
+inline float quickAddHertzPressure(float pressure, float Frep, const HertzPairTerms& t)
 {
     const double v = (double)(6.0f * Frep);
-    const double w = (double)(Estar / Rstar);
     const double p = pressure;
-    if (isFinitePositive(v) && isFinitePositive(w) && p >= 0.0 && p <= 3.4028234663852886e38) {
-        const double product = cubeRoot(v * (w * w));   // (6 Frep)^(1/3) (E*/R*)^(2/3)
+    if (t.quickPressure && isFinitePositive(v) && p >= 0.0 && p <= 3.4028234663852886e38) {
+        const double product = cubeRoot(v * t.squaredW);   // (6 Frep)^(1/3) (E*/R*)^(2/3)
         // the division by pi folded into the guard factors: each product
         // is still below (above) the double the powers' terms give
         const float low = (float)(p + product * (roundingGuardBelow / M_PI));
@@ -117,5 +137,15 @@ inline float quickAddHertzPressure(float pressure, float Frep, float Estar, floa
         if (low == high)
             return low;
     }
-    return addHertzPressure(pressure, Frep, Estar, Rstar);
+    return addHertzPressure(pressure, Frep, t.Estar, t.Rstar);
+}
+
+inline float quickHertzRepulsion(float Estar, float Rstar, float overlap)
+{
+    return quickHertzRepulsion(hertzPairTerms(Estar, Rstar), overlap);
+}
+
+inline float quickAddHertzPressure(float pressure, float Frep, float Estar, float Rstar)
+{
+    return quickAddHertzPressure(pressure, Frep, hertzPairTerms(Estar, Rstar));
 }

@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
-#ifdef __SSE2__
-#include <immintrin.h>
-#endif
 #include <cstdio>
+#include <cstring>
 
 #include "kinetics/Contact.h"
+#include "kinetics/NearEntries.h"
 #include "kinetics/PackedGrid.h"
 #include "kinetics/Random.h"
 #include "kinetics/Threads.h"
@@ -67,31 +66,63 @@ void reportNonNumberRepulsion(const Agent* cell, int partnerIndex, float partner
     std::fprintf(stderr, "getAdhesion(i, j)=%e\n", 0.0);
 }
 
+// What a moving cell's contacts with partners of one radius and type share:
+// E*, R*, the adhesion term and the Hertz terms. Kept for the last partner
+// of each kind (substrate or not): a cell's substrate partners mostly share
+// one radius.
+struct PartnerTerms {
+    uint32_t radiusBits = 0;
+    int type = -1;   // none yet
+    float A = 0.0f;
+    HertzPairTerms hertz{};
+};
+
+inline uint32_t bitsOf(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+inline const PartnerTerms& termsFor(PartnerTerms& last, const Agent* cell, double inverseRi, float Rj, int tj,
+                                    float* const* adhesion, const float* modulusBySubstrate)
+{
+    // Compared by their bits: -0 and +0 give different terms.
+    if (last.type == tj && last.radiusBits == bitsOf(Rj))
+        return last;
+    const int ti = cell->type;
+    // effectiveModulus(ti, tj): it depends only on how many are substrate.
+    const float Estar = modulusBySubstrate[(ti == SubstrateCell) + (tj == SubstrateCell)];
+    // effectiveRadius(Ri, Rj), with 1/Ri taken once per cell.
+    const float Rstar = (float)(1.0 / (inverseRi + 1.0 / (double)Rj));
+    last.radiusBits = bitsOf(Rj);
+    last.type = tj;
+    last.A = (float)(-2.0 * M_PI * (double)Rstar * (double)adhesion[ti][tj]);
+    last.hertz = hertzPairTerms(Estar, Rstar);
+    return last;
+}
+
 // The contact of one moving cell with one touching partner: adds the push
 // to acc, the Hertz pressure to pressure and counts a substrate partner.
 template <int D>
 inline void addContact(const Agent* cell, double inverseRi, const float* x, const float* y, int partnerIndex,
                        float Rj, int tj, float squared, float* const* adhesion, const float* modulusBySubstrate,
-                       float* acc, float& pressure, int& contacts)
+                       PartnerTerms* last, float* acc, float& pressure, int& contacts)
 {
     const float Ri = cell->radius;
-    const int ti = cell->type;
     float d = std::sqrt(squared);
-    // effectiveModulus(ti, tj): it depends only on how many are substrate.
-    float Estar = modulusBySubstrate[(ti == SubstrateCell) + (tj == SubstrateCell)];
     float overlap = (Ri + Rj) - d;
     float F = 0.0f;
     // A non-number overlap goes on to be reported below.
     if (!(overlap <= 0.0f)) {
-        // effectiveRadius(Ri, Rj), with 1/Ri taken once per cell.
-        float Rstar = (float)(1.0 / (inverseRi + 1.0 / (double)Rj));
-        float Frep = quickHertzRepulsion(Estar, Rstar, overlap);
-        float A = (float)(-2.0 * M_PI * (double)Rstar * (double)adhesion[ti][tj]);
+        PartnerTerms& kind = last[tj == SubstrateCell];
+        const PartnerTerms& terms = termsFor(kind, cell, inverseRi, Rj, tj, adhesion, modulusBySubstrate);
+        float Frep = quickHertzRepulsion(terms.hertz, overlap);
         if (std::isnan(Frep))
-            reportNonNumberRepulsion(cell, partnerIndex, Rj, Frep, Estar, Rstar, overlap);
+            reportNonNumberRepulsion(cell, partnerIndex, Rj, Frep, terms.hertz.Estar, terms.hertz.Rstar, overlap);
         // Maximal Hertz contact pressure of the repulsion alone.
-        pressure = quickAddHertzPressure(pressure, Frep, Estar, Rstar);
-        F = Frep + A;
+        pressure = quickAddHertzPressure(pressure, Frep, terms.hertz);
+        F = Frep + terms.A;
     }
     // Identical centres give no direction to push along: no force.
     if (d != 0.0f) {
@@ -101,51 +132,6 @@ inline void addContact(const Agent* cell, double inverseRi, const float* x, cons
     }
     if (tj == SubstrateCell)
         contacts++;
-}
-
-// Entries of a run tested at once by the cheap test below.
-constexpr int chunkLength = 64;
-
-// A cheap test that no touching partner fails: the squared distance summed
-// in single precision is within 2^-21 of the one the contact uses, so
-// entries that pass it are few and get the exact test. A non-number passes.
-// An overflowing sum passes too, so the exact test decides that as well.
-constexpr float prefilterShrink = 1.0f - 0x1p-20f;
-
-template <int D>
-inline uint64_t candidateMask(const PackedBoxes& g, int begin, int n, const float* x, float Ri)
-{
-    const float* X = g.x.data() + begin;
-    const float* Y = g.y.data() + begin;
-    const float* Z = g.z.data() + begin;
-    const float* R = g.radius.data() + begin;
-    uint64_t mask = 0;
-    int k = 0;
-#ifdef __SSE2__
-    const __m128 x0 = _mm_set1_ps(x[0]), x1 = _mm_set1_ps(x[1]), x2 = _mm_set1_ps(x[2]);
-    const __m128 ri = _mm_set1_ps(Ri), shrink = _mm_set1_ps(prefilterShrink), largest = _mm_set1_ps(3.4028235e38f);
-    for (; k + 4 <= n; k += 4) {
-        __m128 dx = D > 0 ? _mm_sub_ps(_mm_loadu_ps(X + k), x0) : _mm_setzero_ps();
-        __m128 dy = D > 1 ? _mm_sub_ps(_mm_loadu_ps(Y + k), x1) : _mm_setzero_ps();
-        __m128 dz = D > 2 ? _mm_sub_ps(_mm_loadu_ps(Z + k), x2) : _mm_setzero_ps();
-        __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-        __m128 reach = _mm_add_ps(ri, _mm_loadu_ps(R + k));
-        // far: s * shrink > reach^2 and s < largest (false for a non-number)
-        __m128 far = _mm_and_ps(_mm_cmpgt_ps(_mm_mul_ps(s, shrink), _mm_mul_ps(reach, reach)),
-                                _mm_cmplt_ps(s, largest));
-        mask |= (uint64_t)(~_mm_movemask_ps(far) & 15) << k;
-    }
-#endif
-    for (; k < n; k++) {
-        float dx = D > 0 ? X[k] - x[0] : 0.0f;
-        float dy = D > 1 ? Y[k] - x[1] : 0.0f;
-        float dz = D > 2 ? Z[k] - x[2] : 0.0f;
-        float s = dx * dx + dy * dy + dz * dz;
-        float reach = Ri + R[k];
-        bool far = s * prefilterShrink > reach * reach && s < 3.4028235e38f;
-        mask |= (uint64_t)!far << k;
-    }
-    return mask;
 }
 
 // The contact sums of one moving cell over its own neighbour window, in
@@ -164,22 +150,20 @@ void addContactForcesOn(Agent* cell, const Boxes<Agent*>& boxes, float* const* a
     float acc[3] = {cell->acceleration[0], cell->acceleration[1], cell->acceleration[2]};
     float pressure = 0.0f;
     int contacts = 0;
+    PartnerTerms last[2];   // for other cells, for substrate cells
+    const float *X = g.x.data(), *Y = g.y.data(), *Z = g.z.data(), *R = g.radius.data();
     forEachRunInWindow(boxes, x, [&](int begin, int end) {
-        for (int c = begin; c < end; c += chunkLength) {
-            const int n = end - c < chunkLength ? end - c : chunkLength;
-            for (uint64_t mask = candidateMask<D>(g, c, n, x, Ri); mask != 0; mask &= mask - 1) {
-                const int e = c + __builtin_ctzll(mask);
-                if (g.index[e] == self)
-                    continue;
-                const float y[3] = {g.x[e], g.y[e], g.z[e]};
-                const float Rj = g.radius[e];
-                float squared = squaredDistance(x, y, D);
-                if (!touching(Ri, Rj, squared))
-                    continue;
-                addContact<D>(cell, inverseRi, x, y, g.index[e], Rj, g.type[e], squared, adhesion,
-                              modulusBySubstrate, acc, pressure, contacts);
-            }
-        }
+        forEachNearEntry<D>(X, Y, Z, R, begin, end, x, Ri, [&](int e) {
+            if (g.index[e] == self)
+                return;
+            const float y[3] = {X[e], Y[e], Z[e]};
+            const float Rj = R[e];
+            float squared = squaredDistance(x, y, D);
+            if (!touching(Ri, Rj, squared))
+                return;
+            addContact<D>(cell, inverseRi, x, y, g.index[e], Rj, g.type[e], squared, adhesion, modulusBySubstrate,
+                          last, acc, pressure, contacts);
+        });
     });
     for (int k = 0; k < D; k++)
         cell->acceleration[k] = acc[k];

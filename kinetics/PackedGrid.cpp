@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kinetics/NearEntries.h"
 #include "kinetics/Threads.h"
 
 #ifdef _OPENMP
@@ -107,7 +108,7 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
         {
             for (int k = 0; k < T; k++)
                 blockStart[k + 1] += blockStart[k];
-            const size_t total = blockStart[T];
+            const size_t total = blockStart[T] + nearTestPadding;
             ensureSize(packed.x, total);
             ensureSize(packed.y, total);
             ensureSize(packed.z, total);
