@@ -43,7 +43,10 @@ template <class Divide>
 void growAndDivide(AgentList<Agent>* list, float dt, float initialRadius, float divisionRadius,
                    const float* cycleTime, bool wntGrowth, Divide&& divide)
 {
-    for (int i = 0; i < list->count; i++) {
+    // Growing substrate cells are visited only by a pass over every slot.
+    const bool everySlot = cycleTime[SubstrateCell] > 0;
+    for (int k = 0; k < (everySlot ? list->count : list->movingSlotCount()); k++) {
+        const int i = everySlot ? k : list->movingSlot(k);
         Agent* cell = list->agents[i];
         float T = cycleTime[cell->type];
         if (!(T > 0))

@@ -14,10 +14,10 @@
 void resetAcceleration(AgentList<Agent>* list, int)
 {
     Agent* const* agents = list->agents;
-    const int count = list->count;
-#pragma omp parallel for schedule(static) if (count >= parallelMinimumSlots)
-    for (int i = 0; i < count; i++) {
-        float* a = agents[i]->acceleration;
+    const int slots = list->movingSlotCount();
+#pragma omp parallel for schedule(static) if (slots >= parallelMinimumSlots)
+    for (int k = 0; k < slots; k++) {
+        float* a = agents[list->movingSlot(k)]->acceleration;
         a[0] = 0.0f;
         a[1] = 0.0f;
         a[2] = 0.0f;
@@ -27,8 +27,8 @@ void resetAcceleration(AgentList<Agent>* list, int)
 void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, float dt)
 {
     int dims = vectorComponents(dim);
-    for (int i = 0; i < list->count; i++) {
-        Agent* cell = list->agents[i];
+    for (int k = 0; k < list->movingSlotCount(); k++) {
+        Agent* cell = list->agents[list->movingSlot(k)];
         if (cell->type == SubstrateCell)
             continue;
         // Drawn even for a zero coefficient, so the cells after it see the
@@ -45,8 +45,8 @@ void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, 
 
 void addBrownianMotion(AgentList<Agent>* list, int, const float* lengths)
 {
-    for (int i = 0; i < list->count; i++) {
-        Agent* cell = list->agents[i];
+    for (int k = 0; k < list->movingSlotCount(); k++) {
+        Agent* cell = list->agents[list->movingSlot(k)];
         if (cell->type == SubstrateCell)
             continue;
         randSphere3(cell->acceleration, lengths[cell->type]);
@@ -178,10 +178,10 @@ void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float*
                                          effectiveModulus(StemCell, SubstrateCell),
                                          effectiveModulus(SubstrateCell, SubstrateCell)};
     Agent* const* agents = list->agents;
-    const int count = list->count;
+    const int slots = list->movingSlotCount();
 #pragma omp parallel for schedule(dynamic, 32) if (moving >= parallelMinimumMovingCells)
-    for (int i = 0; i < count; i++) {
-        Agent* cell = agents[i];
+    for (int k = 0; k < slots; k++) {
+        Agent* cell = agents[list->movingSlot(k)];
         if (cell->type == SubstrateCell) {
             cell->contacts = 0;
             cell->pressure = 0.0f;

@@ -31,11 +31,11 @@ float smallerStep(float dt, double t)
 float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
 {
     Agent* const* agents = list->agents;
-    const int count = list->count;
+    const int slots = list->movingSlotCount();
     double least = (double)longestStep;
-#pragma omp parallel for schedule(static) reduction(min : least) if (count >= parallelMinimumSlots)
-    for (int i = 0; i < count; i++) {
-        const Agent* cell = agents[i];
+#pragma omp parallel for schedule(static) reduction(min : least) if (slots >= parallelMinimumSlots)
+    for (int k = 0; k < slots; k++) {
+        const Agent* cell = agents[list->movingSlot(k)];
         if (cell->type == SubstrateCell)
             continue;
         for (int k = 0; k < dims; k++) {
@@ -58,8 +58,8 @@ float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
 float getInertialTimeStep(AgentList<Agent>* list, int dims)
 {
     float dt = longestStep;
-    for (int i = 0; i < list->count; i++) {
-        const Agent* cell = list->agents[i];
+    for (int slot = 0; slot < list->movingSlotCount(); slot++) {
+        const Agent* cell = list->agents[list->movingSlot(slot)];
         if (cell->type == SubstrateCell)
             continue;
         for (int k = 0; k < dims; k++) {
@@ -105,11 +105,12 @@ void updatePositions(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, floa
 {
     int dims = vectorComponents(dim);
     const double h = (double)dt * (0.5 * (double)dt);
-    int i = 0;
-    while (i < list->count) {
+    int next = 0;   // position among the slots a pass visits
+    while (next < list->movingSlotCount()) {
+        const int i = list->movingSlot(next);
         Agent* cell = list->agents[i];
         if (cell->type == SubstrateCell) {
-            i++;
+            next++;
             continue;
         }
         float* x = cell->position;
@@ -130,9 +131,10 @@ void updatePositions(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, floa
         }
         if (boxes->contains(x)) {
             boxes->add(x[0], x[1], x[2], cell);
-            i++;
+            next++;
         } else {
-            // The last cell moves into slot i and is moved in this same pass.
+            // The last cell moves into slot i and is moved in this same pass
+            // (it is the next one visited).
             std::fprintf(stderr, "ERASE!\n");
             list->erase(i);
         }

@@ -80,15 +80,17 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     ensureSize(packed.end, n);
     uint8_t* wanted = packed.wanted.data();
     Agent* const* agents = list.agents;
-    const int count = list.count;
+    const int slots = list.movingSlotCount();
     std::memset(wanted, 0, n);
     int moving = 0;
-#pragma omp parallel for schedule(static) reduction(+ : moving) if (count >= parallelMinimumSlots)
-    for (int i = 0; i < count; i++)
-        if (agents[i]->type != SubstrateCell) {
-            markWindow(boxes, wanted, agents[i]->position);
+#pragma omp parallel for schedule(static) reduction(+ : moving) if (slots >= parallelMinimumSlots)
+    for (int k = 0; k < slots; k++) {
+        const Agent* cell = agents[list.movingSlot(k)];
+        if (cell->type != SubstrateCell) {
+            markWindow(boxes, wanted, cell->position);
             moving++;
         }
+    }
     std::vector<size_t> blockStart;
 #pragma omp parallel if (moving >= parallelMinimumMovingCells)
     {

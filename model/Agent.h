@@ -11,11 +11,13 @@
 // copy what it draws (a Snapshot, model/Snapshot.h) and draws from the copy, so it
 // never reads a freed cell or a reallocated array. The knock-out switches
 // are atomics: a key press is seen by the next fate update.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "model/FairMutex.h"
 
@@ -91,6 +93,13 @@ struct AgentList {
 
     static float pressureThreshold;
 
+    // The slots of the cells that are not substrate cells, in slot order,
+    // when indexMovingCells() has been called (movingIndexed). A tissue on a
+    // large fixed substrate (the crypt) then runs its passes over the few
+    // moving cells without stepping through every substrate record.
+    std::vector<int> movingSlots;
+    bool movingIndexed = false;
+
     AgentList() = default;
     AgentList(const AgentList&) = delete;
     AgentList& operator=(const AgentList&) = delete;
@@ -112,7 +121,37 @@ struct AgentList {
         agents[count] = cell;
         cell->index = count;
         count++;
+        if (movingIndexed && cell->type != SubstrateCell)
+            movingSlots.push_back(count - 1);
     }
+
+    // From now on the passes visit only the cells that are not substrate
+    // cells. The caller promises that its substrate cells stay as they are:
+    // no pass or code of its own changes their type or moves, grows or
+    // pushes them. Their acceleration, pressure and substrate contacts are
+    // set to what the force passes would give them (zero), since those
+    // passes no longer visit them.
+    void indexMovingCells()
+    {
+        movingSlots.clear();
+        for (int i = 0; i < count; i++) {
+            T* cell = agents[i];
+            if (cell->type != SubstrateCell) {
+                movingSlots.push_back(i);
+                continue;
+            }
+            for (float& a : cell->acceleration)
+                a = 0.0f;
+            cell->pressure = 0.0f;
+            cell->contacts = 0;
+        }
+        movingIndexed = true;
+    }
+
+    // The slots a pass over moving cells visits, in slot order: slot k of
+    // every slot, or the k-th indexed one. The pass still checks the type.
+    int movingSlotCount() const { return movingIndexed ? (int)movingSlots.size() : count; }
+    int movingSlot(int k) const { return movingIndexed ? movingSlots[k] : k; }
 
     // Removes and destroys the cell in `slot`; the last cell takes its slot
     // (and its state row). The caller has already taken it out of the grid.
@@ -126,7 +165,22 @@ struct AgentList {
         if (stateCount > 0)
             std::memmove(state + (size_t)slot * stateCount, state + (size_t)count * stateCount,
                          sizeof(double) * stateCount);
+        if (movingIndexed)
+            renumberMovingSlots(slot);
         delete cell;
+    }
+
+    // After erase(slot): slot leaves the index, and the cell that moved
+    // from the last slot (count) into it takes its place there.
+    void renumberMovingSlots(int slot)
+    {
+        const size_t at = std::lower_bound(movingSlots.begin(), movingSlots.end(), slot) - movingSlots.begin();
+        if (at < movingSlots.size() && movingSlots[at] == slot)
+            movingSlots.erase(movingSlots.begin() + at);
+        if (slot != count && !movingSlots.empty() && movingSlots.back() == count) {
+            movingSlots.pop_back();
+            movingSlots.insert(movingSlots.begin() + at, slot);
+        }
     }
 
     // Whether the state array has a row for one more cell.

@@ -97,6 +97,7 @@ static bool startCryptRun(CryptRun& run, const double* parameters, int parameter
         return false;
     std::lock_guard hold(run.list->mutex);
     setUpCrypt(run.list, run.boxes, run.verbose, parameters, parameterCount, run.mechanics);
+    run.list->indexMovingCells();   // the wall and plate never change
     run.clock.mark = processorMicroseconds();
     return startProfileFile(error);
 }
@@ -107,6 +108,7 @@ static bool resumeCryptRun(CryptRun& run, const CryptCheckpoint& checkpoint, std
 {
     std::lock_guard hold(run.list->mutex);
     restoreCryptRun(checkpoint, run);
+    run.list->indexMovingCells();
     publishTime(run.time, run.t);
     run.clock.mark = processorMicroseconds();
     return restoreResultFiles(checkpoint, error);

@@ -4,12 +4,20 @@
 
 void removeDetachedCells(AgentList<Agent>* list, Boxes<Agent*>* boxes)
 {
-    for (int j = 0; j < list->count; j++) {
+    int k = 0;
+    while (k < list->movingSlotCount()) {
+        const int j = list->movingSlot(k);
         Agent* cell = list->agents[j];
-        if (cell->type == SubstrateCell || cell->contacts != 0)
+        if (cell->type == SubstrateCell || cell->contacts != 0) {
+            k++;
             continue;
+        }
         boxes->remove(cell->position[0], cell->position[1], cell->position[2], cell);
         list->erase(j);
+        // The last cell now fills slot j; like every cell in it, it is left
+        // for the next step.
+        if (k < list->movingSlotCount() && list->movingSlot(k) == j)
+            k++;
     }
 }
 

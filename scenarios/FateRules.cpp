@@ -83,7 +83,8 @@ void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes)
     const bool ahead = list->dimensions == 3;
     if (ahead)
         findNotchNeighbours(*list, *boxes, found);
-    for (int j = 0; j < list->count; j++) {
+    for (int k = 0; k < list->movingSlotCount(); k++) {
+        const int j = list->movingSlot(k);
         Agent* cell = list->agents[j];
         auto notch = [&] {
             if (!ahead || found.size[j] < 0 || Agent::NotchKnockout != unaltered)

@@ -28,8 +28,8 @@ void gatherDeltaCandidates(const AgentList<Agent>& list, const Boxes<Agent*>& gr
         const Agent* cell;
     };
     std::vector<Entry> entries;
-    for (int j = 0; j < list.count; j++) {
-        const Agent* cell = list.agents[j];
+    for (int k = 0; k < list.movingSlotCount(); k++) {
+        const Agent* cell = list.agents[list.movingSlot(k)];
         const float* p = cell->position;
         // A cell outside the grid is in no box, so no window holds it.
         if (mayBeDeltaCell(cell->type) && grid.contains(p))
@@ -87,8 +87,10 @@ void findNotchNeighbours(const AgentList<Agent>& list, const Boxes<Agent*>& boxe
     DeltaCandidates& c = storage;
     gatherDeltaCandidates(list, boxes, c);
     const float *X = c.x.data(), *Y = c.y.data(), *Z = c.z.data(), *R = c.radius.data();
+    const int visited = list.movingSlotCount();
 #pragma omp parallel for schedule(dynamic, 32) if ((int)c.index.size() >= parallelMinimumMovingCells)
-    for (int j = 0; j < count; j++) {
+    for (int k = 0; k < visited; k++) {
+        const int j = list.movingSlot(k);
         const Agent* cell = list.agents[j];
         if (!mayChangeFate(cell->type))
             continue;

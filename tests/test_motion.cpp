@@ -293,6 +293,43 @@ TEST(Motion, LeavingCellIsErasedAndItsSlotRevisited)
     EXPECT_EQ(t.boxOf(substrate->position), std::vector<Agent*>{substrate});
 }
 
+// The same pass over the index of moving cells visits the same cells in the
+// same order, whether a moving or a substrate cell takes a leaving cell's
+// slot.
+TEST(Motion, LeavingCellsOverTheIndexOfMovingCells)
+{
+    for (int lastType : {StemCell, SubstrateCell}) {
+        Tissue plain, indexed;
+        for (Tissue* t : {&plain, &indexed}) {
+            set(t->add(0.02f, 50, 50)->acceleration, -1, 0, 0);
+            t->add(60, 60, 60, SubstrateCell);
+            set(t->add(0.02f, 80, 80)->acceleration, -1, 0, 0);
+            set(t->add(100, 100, 100)->acceleration, 0, 2, 0);
+            Agent* last = t->add(120, 120, 120, lastType);
+            if (lastType != SubstrateCell)
+                set(last->acceleration, 0, 1, 0);
+        }
+        indexed.list.indexMovingCells();
+        testing::internal::CaptureStderr();
+        updatePositions(&plain.list, 3, &plain.boxes, 0.3f, overdampedMode);
+        const std::string plainErr = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        updatePositions(&indexed.list, 3, &indexed.boxes, 0.3f, overdampedMode);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), plainErr);
+        EXPECT_EQ(plainErr, "ERASE!\nERASE!\n");
+        ASSERT_EQ(indexed.list.count, plain.list.count);
+        std::vector<int> moving;
+        for (int i = 0; i < plain.list.count; i++) {
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(indexed.list.agents[i]->position[k], plain.list.agents[i]->position[k]) << "slot " << i;
+            if (plain.list.agents[i]->type != SubstrateCell)
+                moving.push_back(i);
+        }
+        EXPECT_EQ(indexed.list.movingSlots, moving);
+        EXPECT_EQ(indexed.filed(), plain.filed());
+    }
+}
+
 TEST(Motion, SeveralLeavingCellsInARow)
 {
     Tissue t;

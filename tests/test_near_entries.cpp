@@ -62,13 +62,13 @@ TEST(NearEntries, NeverDropsATouchingEntry)
     for (int trial = 0; trial < 2000; trial++) {
         const Entries r = randomEntries(generator, centre);
         const int n = 1 + trial % nearTestLength;
-        const uint64_t narrow = nearMask<3>(r.x.data(), r.y.data(), r.z.data(), r.radius.data(), n, centre, Ri);
-        EXPECT_EQ(n == 64 ? 0 : narrow >> n, 0u) << "bits past the run";
+        const uint64_t mask = nearMask<3>(r.x.data(), r.y.data(), r.z.data(), r.radius.data(), n, centre, Ri);
+        EXPECT_EQ(n == 64 ? 0 : mask >> n, 0u) << "bits past the run";
         for (int k = 0; k < n; k++) {
             const float other[3] = {r.x[k], r.y[k], r.z[k]};
             if (touching(Ri, r.radius[k], squaredDistance(centre, other, 3))) {
                 touchingSeen++;
-                EXPECT_TRUE(narrow >> k & 1) << "trial " << trial << ", entry " << k;
+                EXPECT_TRUE(mask >> k & 1) << "trial " << trial << ", entry " << k;
             }
         }
     }

@@ -20,6 +20,7 @@
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
 #include "kinetics/Threads.h"
+#include "scenarios/CryptStep.h"
 #include "scenarios/FateRules.h"
 #include "tests/support/TestSupport.h"
 
@@ -285,9 +286,10 @@ TEST(ContactPass, GivesTheStraightforwardSumsInThreeAndTwoDimensions)
 namespace {
 
 // A tissue above the sizes at which the passes start worker threads, run
-// through a few whole steps of every pass: forces, Brownian force, time
-// step, motion, growth with division, fates.
-std::vector<CellState> runSteps(int threads)
+// through a few whole steps of every pass: forces, removal of cells off the
+// substrate, Brownian force, time step, motion, growth with division,
+// fates; over every slot or over the index of moving cells.
+std::vector<CellState> runSteps(int threads, bool indexed = false)
 {
     setWorkerThreads(threads);
     resetRandomAndModel(1);
@@ -297,19 +299,27 @@ std::vector<CellState> runSteps(int threads)
     Boxes<Agent*> boxes(40, 40, 40, 14.0f);
     fillTissue(list, boxes, 34, 8.0f, 11);
     EXPECT_GE(list.count, parallelMinimumSlots);
+    if (indexed)
+        list.indexMovingCells();
     UnevenAdhesion adhesion;
     float diffusion[cellTypeCount] = {1, 2, 3, 1, 2, 3, 1, 0};
     float cycleTime[cellTypeCount] = {24, 0, 0, 0, 0, 12, 0, 0};
     float dt = 1e-3f;
+    int removed = 0;
     for (int step = 0; step < 3; step++) {
         resetAcceleration(&list, 3);
         addCellCellInteractionForces(&list, 3, &boxes, adhesion.rows);
+        const int before = list.count;
+        removeDetachedCells(&list, &boxes);
+        removed += before - list.count;
         addBrownianMotion(&list, 3, diffusion, dt);
         dt = std::fmin(getTimeStep(&list, 3, overdampedMode), 0.1f);
         updatePositions(&list, 3, &boxes, dt, overdampedMode);
         performCellDivisionAlongSubstrate(&list, 3, &boxes, 0.5f, 5.0f, 6.0f, cycleTime, false);
         updateCellFates(&list, &boxes);
     }
+    // cells off the substrate leave, so their slots are refilled
+    EXPECT_GT(removed, 1000);
     return stateOf(list);
 }
 
@@ -322,5 +332,7 @@ TEST(ParallelPasses, WholeStepsGiveTheSameCellsForAnyThreadCount)
     for (int threads : {2, 4, every}) {
         expectSameState(runSteps(threads), serial, std::to_string(threads) + " threads");
     }
+    expectSameState(runSteps(1, true), serial, "moving cells indexed, 1 thread");
+    expectSameState(runSteps(every, true), serial, "moving cells indexed, every thread");
     setWorkerThreads(every);
 }

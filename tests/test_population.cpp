@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -80,6 +81,33 @@ TEST(AgentList, SlotIndexInvariantUnderRandomAppendsAndErases)
     }
     EXPECT_GE(list.capacity, list.count);
     EXPECT_EQ(list.capacity % 10, 0);
+}
+
+// The index of moving cells follows appends and erases, whichever cell is
+// erased and whichever moves into its slot, and indexing starts from a
+// list that is already filled.
+TEST(AgentList, MovingCellIndexFollowsAppendsAndErases)
+{
+    AgentList<Agent> list;
+    std::mt19937 random(3);
+    for (int k = 0; k < 50; k++)
+        addCell(list, nullptr, 0, 0, 0, random() % 2 ? SubstrateCell : StemCell);
+    list.agents[0]->acceleration[1] = 2.0f;   // a substrate cell left with a force
+    list.agents[0]->type = SubstrateCell;
+    list.indexMovingCells();
+    EXPECT_EQ(list.agents[0]->acceleration[1], 0.0f);
+    for (int round = 0; round < 5000; round++) {
+        if (list.count == 0 || random() % 3 != 0)
+            addCell(list, nullptr, 0, 0, 0, random() % 3 == 0 ? SubstrateCell : (int)(random() % 7));
+        else
+            list.erase((int)(random() % list.count));
+        std::vector<int> expected;
+        for (int i = 0; i < list.count; i++)
+            if (list.agents[i]->type != SubstrateCell)
+                expected.push_back(i);
+        ASSERT_EQ(list.movingSlots, expected) << "round " << round;
+        ASSERT_EQ(list.movingSlotCount(), (int)expected.size());
+    }
 }
 
 struct WntCase {
