@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,12 +84,31 @@ TEST(ThreadCount, BadThreadCountsAreRefusedBeforeAnythingIsWritten)
         {"two", "option '--threads' needs a whole number"},
         {"1.5", "option '--threads' needs a whole number"},
     };
-    for (const Case& c : cases) {
+    for (const char* scenario : {"crypt", "monolayer", "cylinder"})
+        for (const Case& c : cases) {
+            ScratchDir scratch;
+            ProgramResult r = runProgram(binary("tissue-run") + " " + scenario + " --out run --threads " +
+                                             std::string(c.value),
+                                         scratch.path);
+            EXPECT_EQ(r.exitCode, 2) << scenario << " " << c.value;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << scenario << " " << c.value << ": " << r.err;
+            EXPECT_FALSE(fileExists(scratch.file("run"))) << scenario << " " << c.value;
+        }
+}
+
+// The 2-D scenarios take the option too, with the same results.
+TEST(ThreadCount, TwoDimensionalScenariosWriteTheSameFilesForAnyThreadCount)
+{
+    for (const char* run : {"monolayer --hours 30", "cylinder --hours 25"}) {
         ScratchDir scratch;
-        ProgramResult r =
-            runProgram(binary("tissue-run") + " crypt --out run --threads " + std::string(c.value), scratch.path);
-        EXPECT_EQ(r.exitCode, 2) << c.value;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.value << ": " << r.err;
-        EXPECT_FALSE(fileExists(scratch.file("run"))) << c.value;
+        const std::string command = binary("tissue-run") + " " + run;
+        ProgramResult one = runProgram(command + " --out one --threads 1", scratch.path);
+        ProgramResult three = runProgram(command + " --out three --threads 3", scratch.path);
+        ASSERT_EQ(one.exitCode, 0) << run << "\n" << one.err;
+        ASSERT_EQ(three.exitCode, 0) << run << "\n" << three.err;
+        EXPECT_EQ(three.out, one.out) << run;
+        const std::map<std::string, std::string> files = folderContents(scratch.file("one"));
+        EXPECT_FALSE(files.empty()) << run;
+        EXPECT_TRUE(folderContents(scratch.file("three")) == files) << run;
     }
 }

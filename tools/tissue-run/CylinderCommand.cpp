@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "kinetics/Threads.h"
 #include "scenarios/Cylinder.h"
 #include "tools/tissue-run/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
@@ -11,7 +12,7 @@
 #include "tools/tissue-run/VtkOutput.h"
 
 static const char* cylinderUsage =
-    "usage: tissue-run cylinder [--out DIR] [--hours H] [--window] [--vtk] [--help]\n"
+    "usage: tissue-run cylinder [--out DIR] [--hours H] [--window] [--vtk] [--threads N] [--help]\n"
     "  cells grow from a floor into channels between walls; the height profile\n"
     "  goes to \"height.dat\" every 10 simulated hours\n"
     "options:\n"
@@ -19,6 +20,8 @@ static const char* cylinderUsage =
     "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n"
     "  --window     watch the run in the 2-D view\n"
     "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
+    "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
+    "               the results are the same for any N\n"
     "  --help       show this text\n";
 
 // The walls reach x = 393.75 and y = 1000: 29 boxes of 14 hold x < 406 (the
@@ -34,7 +37,7 @@ int runCylinderCommand(int argc, char** argv)
     CommandLine line;
     std::string error;
     const std::vector<OptionSpec> options = {{"out", true}, {"hours", true}, {"window", false}, {"help", false},
-                                              {"vtk", false}};
+                                              {"vtk", false},  {"threads", true}};
     if (!parseCommandLine(argc, argv, 2, options, line, error))
         return commandLineError(cylinderUsage, error);
     if (line.has("help")) {
@@ -45,6 +48,9 @@ int runCylinderCommand(int argc, char** argv)
         return commandLineError(cylinderUsage, "unexpected argument '" + line.positional[0] + "'");
     double hours = longestRun;
     if (!numberOption(line, "hours", 0.0, longestRun, hours, error))
+        return commandLineError(cylinderUsage, error);
+    long threads = 0;
+    if (!integerOption(line, "threads", 1, 1024, threads, error))
         return commandLineError(cylinderUsage, error);
     if (line.has("out") && !enterOutputDirectory(line.value("out"), error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
@@ -59,7 +65,11 @@ int runCylinderCommand(int argc, char** argv)
     VtkSeries vtk;
     if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list))
         return 1;
-    auto scenario = [&] { completed = simCylinder(&list, &boxes, &time, (float)hours, hooks); };
+    auto scenario = [&] {
+        if (threads > 0)
+            setWorkerThreads((int)threads);
+        completed = simCylinder(&list, &boxes, &time, (float)hours, hooks);
+    };
     if (line.has("window")) {
         int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
         return completed && !vtk.failed ? status : 1;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "model/Agent.h"
+#include "kinetics/Threads.h"
 #include "model/Boxes.h"
 #include "scenarios/Monolayer.h"
 #include "tools/tissue-run/CommandLine.h"
@@ -12,11 +13,13 @@
 #include "tools/tissue-run/VtkOutput.h"
 
 static const char* monolayerUsage =
-    "usage: tissue-run monolayer [--out DIR] [--hours H] [--window] [--vtk] [--help]\n"
+    "usage: tissue-run monolayer [--out DIR] [--hours H] [--window] [--vtk] [--threads N] [--help]\n"
     "  --out DIR    write countApt.dat into DIR (created if missing; default: here)\n"
     "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n"
     "  --window     watch the colony in the 2-D view\n"
     "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
+    "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
+    "               the results are the same for any N\n"
     "  --help       show this text\n"
     "The first cell's caspase-8 state goes to standard output once per hour.\n";
 
@@ -25,13 +28,16 @@ int runMonolayerCommand(int argc, char** argv)
     CommandLine line;
     std::string error;
     const std::vector<OptionSpec> specs = {{"out", true}, {"hours", true}, {"window", false}, {"help", false},
-                                           {"vtk", false}};
+                                           {"vtk", false},  {"threads", true}};
     if (!parseCommandLine(argc, argv, 2, specs, line, error))
         return commandLineError(monolayerUsage, error);
     if (!line.positional.empty())
         return commandLineError(monolayerUsage, "unexpected argument '" + line.positional.front() + "'");
     double hours = monolayerEndTime;
     if (!numberOption(line, "hours", 0.0, monolayerEndTime, hours, error))
+        return commandLineError(monolayerUsage, error);
+    long threads = 0;
+    if (!integerOption(line, "threads", 1, 1024, threads, error))
         return commandLineError(monolayerUsage, error);
     if (line.has("help")) {
         std::fputs(monolayerUsage, stdout);
@@ -50,7 +56,11 @@ int runMonolayerCommand(int argc, char** argv)
     VtkSeries vtk;
     if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list))
         return 1;
-    auto scenario = [&] { simMonolayer(&list, &boxes, &time, endTime, hooks); };
+    auto scenario = [&] {
+        if (threads > 0)
+            setWorkerThreads((int)threads);
+        simMonolayer(&list, &boxes, &time, endTime, hooks);
+    };
     if (line.has("window")) {
         int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
         return vtk.failed ? 1 : status;
