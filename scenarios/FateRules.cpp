@@ -1,24 +1,19 @@
 #include "scenarios/FateRules.h"
 
+#include "kinetics/Contact.h"
 #include "model/RandomSource.h"
 #include "scenarios/NotchNeighbours.h"
 
 int countTouchingDeltaCells(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const Agent* cell)
 {
-    int dimensions = list->dimensions;
+    const int dimensions = vectorComponents(list->dimensions);
     int count = 0;
     boxes->forEachInWindow(cell->position, [&](const Agent* other) {
         if (other->index == cell->index || !isDeltaCell(other->type))
             return;
-        // The same distance test as the contact pass, so that a cell counts
-        // as touching here exactly when it touches there.
-        float d2 = 0;
-        for (int k = 0; k < dimensions; k++) {
-            float d = other->position[k] - cell->position[k];
-            d2 = (float)(d2 + (double)d * d);
-        }
-        float reach = cell->radius + other->radius;
-        if (!(reach * reach < d2))
+        // The contact pass's distance test, so that a cell counts as
+        // touching here exactly when it touches there.
+        if (touching(cell->radius, other->radius, squaredDistance(cell->position, other->position, dimensions)))
             count++;
     });
     return count;

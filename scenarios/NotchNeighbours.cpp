@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kinetics/Contact.h"
 #include "kinetics/NearEntries.h"
 #include "kinetics/Threads.h"
 
@@ -118,13 +119,7 @@ void findNotchNeighbours(const AgentList<Agent>& list, const Boxes<Agent*>& boxe
                         return;
                     // the distance test of countTouchingDeltaCells
                     const float other[3] = {X[e], Y[e], Z[e]};
-                    float d2 = 0;
-                    for (int k = 0; k < 3; k++) {
-                        float d = other[k] - p[k];
-                        d2 = (float)(d2 + (double)d * d);
-                    }
-                    float reach = Ri + R[e];
-                    if (reach * reach < d2)
+                    if (!touching(Ri, R[e], squaredDistance(p, other, 3)))
                         return;
                     if (n < NotchNeighbours::capacity)
                         slots[n] = c.index[e];
