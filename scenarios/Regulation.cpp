@@ -21,10 +21,10 @@ float inhibit(float value, float threshold, int exponent)
 
 float erl(float mean, float phases)
 {
-    // From 100 phases on the spread is a tenth of the mean or less; with 0
-    // phases or fewer there is no law (0 phases would give 0/0). Both take
-    // the mean.
-    if (phases >= 100 || !(phases > 0))
+    // From 100 phases on the spread is a tenth of the mean or less, so the
+    // mean is taken. 0 phases would divide by zero and takes the mean too;
+    // fewer than 0 draw nothing and give -ln(1) * mean / phases, that is 0.
+    if (phases >= 100 || phases == 0)
         return mean;
     // The product of ceil(phases) uniform numbers in (0, 1]: -ln of it is a
     // sum of exponential variates of mean 1. The product is a float; near 100
@@ -34,7 +34,7 @@ float erl(float mean, float phases)
     float product = 1.0f;
     double logOfRest = 0.0;
     int draws = 0;
-    do {
+    while (phases > draws) {
         double u = drawRandom() * (1.0 / 2147483648.0);
         double next = product * (1.0 - u);
         if (next < FLT_MIN) {
@@ -44,6 +44,6 @@ float erl(float mean, float phases)
             product = (float)next;
         }
         draws++;
-    } while (phases > draws);
+    }
     return (float)(-(logOfRest + std::log((double)product)) * mean / phases);
 }

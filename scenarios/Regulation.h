@@ -13,6 +13,6 @@ float inhibit(float value, float threshold, int exponent);
 // A random duration with the given mean, Erlang distributed with `phases`
 // phases (a whole number gives a sum of that many exponential durations of
 // mean mean/phases). Draws ceil(phases) numbers from qrand(); 100 phases or
-// more are taken as deterministic and return `mean` without drawing, as do
-// phases <= 0, where the distribution is not defined.
+// more are taken as deterministic and return `mean` without drawing, as does
+// 0 (which would divide by zero). Negative phases draw nothing and give 0.
 float erl(float mean, float phases);

@@ -63,19 +63,21 @@ INSTANTIATE_TEST_SUITE_P(Regulation, HillFunction, testing::ValuesIn(hillCases),
 struct ErlangCase {
     const char* name;
     float mean, phases;
-    int draws;   // qrand() values consumed; 0: the mean comes back exactly
+    int draws;   // qrand() values consumed
+    float expected;   // with no draw: the result exactly
 };
 
 const ErlangCase erlangCases[] = {
-    {"ManyPhasesIsTheMean", 5.0f, 150.0f, 0},
-    {"HundredPhasesIsTheMean", 5.0f, 100.0f, 0},
-    {"OnePhaseDrawsOne", 2.0f, 1.0f, 1},
-    {"TwoAndAHalfPhasesDrawThree", 2.0f, 2.5f, 3},
-    {"FourPhasesDrawFour", 3.0f, 4.0f, 4},
-    {"JustBelowHundredDrawsHundred", 1.0f, 99.5f, 100},
-    {"SmallFractionDrawsOne", 6.0f, 0.25f, 1},
-    {"ZeroPhasesIsTheMean", 4.0f, 0.0f, 0},
-    {"NegativePhasesIsTheMean", 4.0f, -2.0f, 0},
+    {"ManyPhasesIsTheMean", 5.0f, 150.0f, 0, 5.0f},
+    {"HundredPhasesIsTheMean", 5.0f, 100.0f, 0, 5.0f},
+    {"OnePhaseDrawsOne", 2.0f, 1.0f, 1, 0},
+    {"TwoAndAHalfPhasesDrawThree", 2.0f, 2.5f, 3, 0},
+    {"FourPhasesDrawFour", 3.0f, 4.0f, 4, 0},
+    {"JustBelowHundredDrawsHundred", 1.0f, 99.5f, 100, 0},
+    {"SmallFractionDrawsOne", 6.0f, 0.25f, 1, 0},
+    {"ZeroPhasesIsTheMean", 4.0f, 0.0f, 0, 4.0f},
+    {"NegativePhasesIsZero", 4.0f, -2.0f, 0, 0.0f},
+    {"LargeNegativePhasesIsZero", 4.0f, -250.0f, 0, 0.0f},
 };
 
 class ErlangDraw : public testing::TestWithParam<ErlangCase> {};
@@ -92,7 +94,7 @@ TEST_P(ErlangDraw, ConsumesCeilPhasesDrawsAndScalesTheirLog)
         float got = erl(c.mean, c.phases);
         EXPECT_EQ(qrand(), model.next()) << "seed " << seed;
         if (c.draws == 0) {
-            EXPECT_EQ(got, c.mean);
+            EXPECT_EQ(got, c.expected);
         } else {
             EXPECT_NEAR(got, -std::log(product) * c.mean / c.phases, 1e-5 * (1.0 + std::fabs(got)))
                 << "seed " << seed;
