@@ -59,8 +59,12 @@ void computeCellDerivatives(double L, const double* y, double* dydt)
 }
 
 // Exchange with the four neighbours in the x-y plane, in the order
-// (i-1, j), (i, j-1), (i+1, j), (i, j+1). Between two empty boxes the
-// medium moves ten times faster than where cells stand.
+// (i-1, j), (i, j-1), (i+1, j), (i, j+1): S = sum of w_n (F_n - F). Between
+// two empty boxes the medium moves ten times faster (w = 10) than where
+// cells stand (w = 1). The weight multiplies the difference, so the flux
+// between two boxes is the same on both sides with opposite signs: the
+// exchange moves the medium without making or destroying any, and a
+// uniform field has none.
 double exchangeWithNeighbours(const Boxes<Agent*>* boxes, const double* field, int i, int j, int k)
 {
     size_t self = boxes->boxIndex(i, j, k);
@@ -71,7 +75,7 @@ double exchangeWithNeighbours(const Boxes<Agent*>* boxes, const double* field, i
     double S = 0.0;
     for (size_t n : neighbours) {
         double w = occupied || boxes->counts[n] > 0 ? 1.0 : emptyBoxesWeight;
-        S += w * field[n] - F;
+        S += w * (field[n] - F);
     }
     return boxFieldTransfer * S;
 }

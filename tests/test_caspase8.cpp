@@ -65,11 +65,62 @@ TEST(Caspase8BoxField, EmptyGridExchangesWithTheFourNeighboursOnly)
                 double expected = 0.0;
                 if (!isEdge(i, j)) {
                     double F = medium.field(i, j, k);
-                    expected = 0.001 * ((10 * medium.field(i - 1, j, k) - F) + (10 * medium.field(i, j - 1, k) - F) +
-                                        (10 * medium.field(i + 1, j, k) - F) + (10 * medium.field(i, j + 1, k) - F));
+                    expected = 0.001 * 10 *
+                               ((medium.field(i - 1, j, k) - F) + (medium.field(i, j - 1, k) - F) +
+                                (medium.field(i + 1, j, k) - F) + (medium.field(i, j + 1, k) - F));
                 }
                 EXPECT_NEAR(medium.rate(i, j, k), expected, 1e-12) << i << "," << j << "," << k;
             }
+}
+
+// A uniform field between empty boxes stays as it is: no exchange anywhere,
+// and before the edge supply starts no change at all.
+TEST(Caspase8BoxField, UniformFieldOverEmptyBoxesHasNoExchange)
+{
+    Medium medium;
+    medium.build(2500.0);
+    medium.evaluate(50.0);
+    for (int i = 0; i < X; i++)
+        for (int j = 0; j < Y; j++)
+            for (int k = 0; k < Z; k++)
+                EXPECT_EQ(medium.rate(i, j, k), 0.0) << i << "," << j << "," << k;
+}
+
+// Exchange moves the medium between boxes and makes none: over the interior
+// the pairs between interior boxes cancel, and what is left is the flux
+// across the interior's border from the edge boxes (which themselves only
+// relax towards the edge level, after hour 168).
+TEST(Caspase8BoxField, ExchangeSummedOverTheGridIsTheFluxFromTheEdge)
+{
+    Medium medium;
+    medium.addCellIn(2, 2, 0);
+    medium.addCellIn(2, 2, 0);
+    medium.addCellIn(3, 1, 1);
+    medium.build(0.0);
+    for (int i = 0; i < X; i++)
+        for (int j = 0; j < Y; j++)
+            for (int k = 0; k < Z; k++)
+                medium.field(i, j, k) = 50.0 + 13.0 * i * i - 7.0 * j + 19.0 * k + 0.25 * i * j * j;
+    medium.evaluate(12.0);
+    auto occupied = [&](int i, int j, int k) { return medium.boxes.counts[medium.boxes.boxIndex(i, j, k)] > 0; };
+    for (int k = 0; k < Z; k++) {
+        double exchange = 0.0, fromEdge = 0.0;
+        for (int i = 1; i < X - 1; i++)
+            for (int j = 1; j < Y - 1; j++) {
+                double F = medium.field(i, j, k);
+                int cells = medium.boxes.counts[medium.boxes.boxIndex(i, j, k)];
+                exchange += medium.rate(i, j, k) + cells * F;   // the consumption taken out
+                const int neighbours[4][2] = {{i - 1, j}, {i, j - 1}, {i + 1, j}, {i, j + 1}};
+                for (const auto& n : neighbours) {
+                    if (!isEdge(n[0], n[1]))
+                        continue;
+                    double w = occupied(i, j, k) || occupied(n[0], n[1], k) ? 1.0 : 10.0;
+                    fromEdge += 0.001 * w * (medium.field(n[0], n[1], k) - F);
+                }
+            }
+        EXPECT_NEAR(exchange, fromEdge, 1e-9 * (1.0 + std::fabs(fromEdge))) << "layer " << k;
+        EXPECT_NE(fromEdge, 0.0);
+    }
 }
 
 // One occupied interior box (2, 2, 0) among neighbours of one level.
@@ -84,13 +135,14 @@ struct ConsumptionCase {
 void PrintTo(const ConsumptionCase& c, std::ostream* os) { *os << c.name; }
 
 // The empty neighbour (3, 2, 0) has the occupied box on one side (weight 1)
-// and empty boxes on its other three sides (weight 10).
+// and empty boxes of its own level on its other three sides (weight 10, no
+// difference).
 const ConsumptionCase consumptionCases[] = {
-    {"threeCellsAtOneLevel", 3, 100, 100, -300.0, 0.001 * ((100 - 100) + 3 * (10 * 100 - 100))},
-    {"threeCellsRicherNeighbours", 3, 100, 120, -300.0 + 0.001 * 4 * (120 - 100),
-     0.001 * ((100 - 120) + 3 * (10 * 120 - 120))},
-    {"oneCell", 1, 50, 50, -50.0, 0.001 * 3 * (10 * 50 - 50)},
-    {"noCell", 0, 100, 100, 0.001 * 4 * (10 * 100 - 100), 0.001 * 4 * (10 * 100 - 100)},
+    {"threeCellsAtOneLevel", 3, 100, 100, -300.0, 0.0},
+    {"threeCellsRicherNeighbours", 3, 100, 120, -300.0 + 0.001 * 4 * (120 - 100), 0.001 * (100 - 120)},
+    {"oneCell", 1, 50, 50, -50.0, 0.0},
+    {"noCell", 0, 100, 100, 0.0, 0.0},
+    {"emptyBoxPoorerThanEmptyNeighbours", 0, 40, 100, 0.001 * 4 * 10 * (100 - 40), 0.001 * 10 * (40 - 100)},
 };
 
 class Consumption : public ::testing::TestWithParam<ConsumptionCase> {};
