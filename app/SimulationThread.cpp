@@ -1,5 +1,6 @@
 #include "app/SimulationThread.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 
@@ -37,7 +38,12 @@ void MyThread::run()
             }
         };
     }
-    simCrypt(list, boxes, time, true, true, nullptr, 0, cryptEndTime, hooks);
+    bool finished = simCrypt(list, boxes, time, true, true, nullptr, 0, cryptEndTime, hooks);
     closeKnockoutLog(log);
     std::fprintf(stderr, "STOPPED SIM\n");
+    // A run that failed (its message is printed) ends the application with
+    // status 1, so a script can tell it from a finished one.
+    if (!finished)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
+                                  Qt::QueuedConnection);
 }

@@ -39,8 +39,11 @@ void growCell(Agent* cell, float dt, float initialRadius, float divisionRadius, 
 // before each slot so that daughters appended in the pass are grown in it
 // too. A cell at or above divisionRadius divides even if the gate kept it
 // from growing.
+//
+// `divide` returns false at a cell it cannot divide; the pass stops there
+// and returns false.
 template <class Divide>
-void growAndDivide(AgentList<Agent>* list, float dt, float initialRadius, float divisionRadius,
+bool growAndDivide(AgentList<Agent>* list, float dt, float initialRadius, float divisionRadius,
                    const float* cycleTime, bool wntGrowth, Divide&& divide)
 {
     // Growing substrate cells are visited only by a pass over every slot.
@@ -52,9 +55,10 @@ void growAndDivide(AgentList<Agent>* list, float dt, float initialRadius, float 
         if (!(T > 0))
             continue;
         growCell(cell, dt, initialRadius, divisionRadius, T, wntGrowth);
-        if (cell->radius >= divisionRadius)
-            divide(i, cell);
+        if (cell->radius >= divisionRadius && !divide(i, cell))
+            return false;
     }
+    return true;
 }
 
 // Files a daughter at `position` with the mother's type and appends it, or
@@ -160,8 +164,9 @@ void collectSubstrateContacts(const AgentList<Agent>* list, const Boxes<Agent*>*
 // to it as (dx, -dy); in 3-D the cross product of the contact's absolute
 // position with a random vector (zero length gives NaN, and the daughter
 // is then discarded). Components are rounded to floats; the length is a
-// double root of the single-precision sum of squares.
-void sideVector(int i, int dim, const float* P, const float* M, float* n)
+// double root of the single-precision sum of squares. False, with the
+// message in `failure`, when a 2-D contact sits on the cell's centre.
+bool sideVector(int i, int dim, const float* P, const float* M, float* n, std::string* failure)
 {
     float length2;
     if (dim == 2) {
@@ -169,8 +174,9 @@ void sideVector(int i, int dim, const float* P, const float* M, float* n)
         n[1] = -(M[1] - P[1]);
         length2 = n[0] * n[0] + n[1] * n[1];
         if (length2 < 1e-6) {
-            std::fprintf(stderr, "\nNormal Vector %i is singular\n", i);
-            std::exit(0);
+            if (failure)
+                *failure = "Normal Vector " + std::to_string(i) + " is singular";
+            return false;
         }
     } else {
         double ux = drawUniform();
@@ -184,6 +190,7 @@ void sideVector(int i, int dim, const float* P, const float* M, float* n)
     float length = (float)std::sqrt((double)length2);
     for (int k = 0; k < dim; k++)
         n[k] = n[k] / length;
+    return true;
 }
 
 // Principal axis of the contacts: the eigenvector of their covariance with
@@ -225,9 +232,9 @@ void moveMotherTowardContacts(Boxes<Agent*>* boxes, Agent* mother, int dim, cons
 }
 
 // Where the daughter of a cell with N substrate contacts goes; moves the
-// mother when N >= 1.
-void placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, float R0, ContactScratch& contacts,
-                         const float* M, float* daughter)
+// mother when N >= 1. False (nothing moved) when there is no direction.
+bool placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, float R0, ContactScratch& contacts,
+                         const float* M, float* daughter, std::string* failure)
 {
     const float P[3] = {mother->position[0], mother->position[1], mother->position[2]};
     int N = contacts.size();
@@ -238,13 +245,14 @@ void placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, fl
             u[k] = drawUniform();
         for (int k = 0; k < 3; k++)
             daughter[k] = k < dim ? (float)(P[k] + 0.1 * u[k]) : 0.0f;
-        return;
+        return true;
     }
     if (N == 1) {
         // sideways: n enters crosswise, so in 2-D the offset is the contact
         // direction turned a quarter turn, along the substrate
         float n[3] = {0, 0, 0};
-        sideVector(i, dim, P, M, n);
+        if (!sideVector(i, dim, P, M, n, failure))
+            return false;
         daughter[0] = towardContacts(M[0], P[0], R0, n[1]);
         daughter[1] = towardContacts(M[1], P[1], R0, n[0]);
         daughter[2] = P[2];
@@ -255,23 +263,26 @@ void placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, fl
             daughter[k] = k < dim ? towardContacts(M[k], P[k], R0, t[k]) : 0.0f;
     }
     moveMotherTowardContacts(boxes, mother, dim, M);
+    return true;
 }
 
 } // namespace
 
-void performCellDivisionAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt,
+bool performCellDivisionAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt,
                                        float initialRadius, float divisionRadius, const float* cycleTime,
-                                       bool wntGrowth)
+                                       bool wntGrowth, std::string* failure)
 {
     ContactScratch contacts(dim);
-    growAndDivide(list, dt, initialRadius, divisionRadius, cycleTime, wntGrowth, [&](int i, Agent* mother) {
+    return growAndDivide(list, dt, initialRadius, divisionRadius, cycleTime, wntGrowth, [&](int i, Agent* mother) {
         float M[3] = {0, 0, 0};
         float daughter[3];
         collectSubstrateContacts(list, boxes, i, dim, contacts, M);
-        placeAlongSubstrate(boxes, mother, i, dim, initialRadius, contacts, M, daughter);
+        if (!placeAlongSubstrate(boxes, mother, i, dim, initialRadius, contacts, M, daughter, failure))
+            return false;
         admitDaughter(list, boxes, mother, daughter, initialRadius);
         // reset also when the daughter fell outside the grid
         mother->radius = initialRadius;
+        return true;
     });
 }
 
@@ -282,7 +293,7 @@ void performCellDivision(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, 
         // With no state row left for the daughter, the mother stays at full
         // size and tries again in a later call.
         if (!list->hasStateRowFor(list->count))
-            return;
+            return true;
         // a symmetric random step in [-0.1, 0.1) per axis; the mother stays
         const float* P = mother->position;
         double u[3] = {0, 0, 0};
@@ -293,10 +304,11 @@ void performCellDivision(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, 
             position[k] = k < dim ? (float)(P[k] + 0.1 * (2 * u[k] - 1)) : 0.0f;
         Agent* daughter = admitDaughter(list, boxes, mother, position, initialRadius);
         if (!daughter)
-            return;  // outside the grid: the mother keeps her radius and retries
+            return true;  // outside the grid: the mother keeps her radius and retries
         mother->radius = initialRadius;
         if (list->stateCount > 0)
             std::memcpy(list->state + (size_t)daughter->index * list->stateCount,
                         list->state + (size_t)i * list->stateCount, sizeof(double) * list->stateCount);
+        return true;
     });
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "kinetics/Contact.h"
 #include "kinetics/Threads.h"
@@ -55,7 +54,7 @@ float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
 // -q -+ sqrt(q^2 + h); when the cell turns back before covering 0.09 the
 // first root is a non-number and the step is the time to reach 0.09 on the
 // way back, -q + sqrt(q^2 - h).
-float getInertialTimeStep(AgentList<Agent>* list, int dims)
+float getInertialTimeStep(AgentList<Agent>* list, int dims, std::string* failure)
 {
     float dt = longestStep;
     for (int slot = 0; slot < list->movingSlotCount(); slot++) {
@@ -81,8 +80,12 @@ float getInertialTimeStep(AgentList<Agent>* list, int dims)
                 dt = smallerStep(dt, -(double)q + std::sqrt(qq + (double)h));
             // A state the integration cannot go on from.
             if (std::isnan(dt) || dt < 0.0f) {
-                std::fprintf(stderr, "a=%e, v=%e\n", a, v);
-                std::exit(0);
+                if (failure) {
+                    char message[64];
+                    std::snprintf(message, sizeof message, "a=%e, v=%e", a, v);
+                    *failure = message;
+                }
+                return std::nanf("");
             }
         }
     }
@@ -91,13 +94,13 @@ float getInertialTimeStep(AgentList<Agent>* list, int dims)
 
 }  // namespace
 
-float getTimeStep(AgentList<Agent>* list, int dim, int mode)
+float getTimeStep(AgentList<Agent>* list, int dim, int mode, std::string* failure)
 {
     int dims = vectorComponents(dim);
     if (mode == overdampedMode)
         return getOverdampedTimeStep(list, dims);
     if (mode == inertialMode)
-        return getInertialTimeStep(list, dims);
+        return getInertialTimeStep(list, dims, failure);
     return longestStep;
 }
 

@@ -49,9 +49,18 @@ static bool reportFailure(const std::string& error)
     return false;
 }
 
-// One time step; false when a result file could not be written.
-static bool runCryptStep(CryptRun& run, std::string& error)
+// A state of the tissue the mechanics cannot go on from ends the run.
+static bool reportMechanicsFailure(const std::string& failure)
 {
+    std::fprintf(stderr, "\n%s\n", failure.c_str());
+    return false;
+}
+
+// One time step; false after the message when a result file could not be
+// written or the mechanics met a state they cannot go on from.
+static bool runCryptStep(CryptRun& run)
+{
+    std::string error;
     AgentList<Agent>* list = run.list;
     Boxes<Agent*>* boxes = run.boxes;
     CryptMechanics& m = run.mechanics;
@@ -71,9 +80,11 @@ static bool runCryptStep(CryptRun& run, std::string& error)
     updatePositions(list, 3, boxes, run.dt, overdampedMode);   // cells leaving the grid are erased
     lap(run.clock, run.clock.motion);
 
-    performCellDivisionAlongSubstrate(list, 3, boxes, run.dt, newbornRadius, divisionRadius, m.cycleTime,
-                                      false);   // growth not scaled by WNT
+    bool divided = performCellDivisionAlongSubstrate(list, 3, boxes, run.dt, newbornRadius, divisionRadius,
+                                                     m.cycleTime, false, &error);   // growth not scaled by WNT
     lap(run.clock, run.clock.division);
+    if (!divided)
+        return reportMechanicsFailure(error);
 
     if (run.t > fateRulesStart)
         updateCellFates(list, boxes);
@@ -82,8 +93,8 @@ static bool runCryptStep(CryptRun& run, std::string& error)
     publishTime(run.time, tn);
     if (run.verbose)
         printProgressLine(run);
-    if (isDayMark(tn, run.dt))
-        return writeDayMarkFiles(list, boxes->boxLength, tn, run.writeSnapshots, run.profiles, error);
+    if (isDayMark(tn, run.dt) && !writeDayMarkFiles(list, boxes->boxLength, tn, run.writeSnapshots, run.profiles, error))
+        return reportFailure(error);
     return true;
 }
 
@@ -137,8 +148,8 @@ bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool ve
         if (hooks.beforeStep)
             hooks.beforeStep(run.step, run.t);
         float t0 = run.t;
-        if (!runCryptStep(run, error))
-            return reportFailure(error);
+        if (!runCryptStep(run))
+            return false;
         if (hooks.afterStep)
             hooks.afterStep(run.step, run.t);
         run.step++;

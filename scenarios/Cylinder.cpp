@@ -222,8 +222,14 @@ bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, floa
         addBrownianMotion(list, dimension, parameters.diffusion, dt);
         addCellCellInteractionForces(list, dimension, boxes, parameters.adhesion);
         updatePositions(list, dimension, boxes, dt, overdampedMode);
-        performCellDivisionAlongSubstrate(list, dimension, boxes, dt, initialRadius, divisionRadius,
-                                          parameters.cycleTime, false);
+        std::string failure;
+        if (!performCellDivisionAlongSubstrate(list, dimension, boxes, dt, initialRadius, divisionRadius,
+                                               parameters.cycleTime, false, &failure)) {
+            // A cell with no direction to divide in: the run cannot go on.
+            std::fprintf(stderr, "\n%s\n", failure.c_str());
+            std::fclose(file);
+            return false;
+        }
         float taken = dt;
         t = t + dt;
         publishTime(time, t);

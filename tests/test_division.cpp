@@ -24,12 +24,22 @@ const float g = (divisionRadius - R0) * dt / 24.0f;
 
 using Pass = void (*)(AgentList<Agent>*, int, Boxes<Agent*>*, float, float, float, const float*, bool);
 
+// Along the substrate, for the tests in which it always finds a direction.
+void divideAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, float initialRadius,
+                          float divisionRadius, const float* cycleTime, bool wntGrowth)
+{
+    std::string failure;
+    EXPECT_TRUE(performCellDivisionAlongSubstrate(list, dim, boxes, dt, initialRadius, divisionRadius, cycleTime,
+                                                  wntGrowth, &failure))
+        << failure;
+}
+
 struct NamedPass {
     const char* name;
     Pass pass;
 };
 const NamedPass passes[] = {
-    {"AlongSubstrate", performCellDivisionAlongSubstrate},
+    {"AlongSubstrate", divideAlongSubstrate},
     {"RandomDirection", performCellDivision},
 };
 
@@ -237,7 +247,7 @@ TEST_P(SubstrateContact, DecidesWhetherTheMotherMoves)
     neighbour->pressure = 1000;  // blocked and below the division radius
     Agent* mother = p.cell(100, 100, 7, c.motherType);
     mother->pressure = 1000;  // no growth: the reach is exactly 7 + 5
-    p.run(performCellDivisionAlongSubstrate, c.dimensions);
+    p.run(divideAlongSubstrate, c.dimensions);
     float expectedX = c.contact ? 0.4f * (100 + c.offset[0]) + 0.6f * 100 : 100;
     float expectedZ = c.contact && c.dimensions == 3 ? 0.4f * (7 + c.offset[2]) + 0.6f * 7 : 7;
     expectAt(mother, {expectedX, 100, expectedZ}, 1e-4f, "mother");
@@ -285,7 +295,7 @@ TEST_P(Placement, PutsMotherAndDaughterAsTabled)
     for (const auto& s : c.contacts)
         p.substrate(s[0], s[1], s[2]);
     int before = p.list.count;
-    p.run(performCellDivisionAlongSubstrate, c.dim);
+    p.run(divideAlongSubstrate, c.dim);
     ASSERT_EQ(p.list.count, before + 1);
     Agent* daughter = p.list.agents[before];
     expectAt(mother, c.expectedMother, 1e-4f, "mother");
@@ -331,7 +341,7 @@ TEST_P(NoContact, DaughterOneSidedRandomStepMotherStays)
     resetRandomAndModel(seed);
     Population p(dim);
     Agent* mother = p.cell(P[0], P[1], P[2]);
-    p.run(performCellDivisionAlongSubstrate, dim);
+    p.run(divideAlongSubstrate, dim);
     ASSERT_EQ(p.list.count, 2);
     const Agent* daughter = p.list.agents[1];
     QrandModel q(seed);
@@ -359,7 +369,7 @@ TEST(OneContact3D, SideVectorIsCrossOfContactPositionAndDraws)
     Population p(3);
     Agent* mother = p.cell(100, 100, 100);
     p.substrate(100, 100, 110);
-    p.run(performCellDivisionAlongSubstrate, 3);
+    p.run(divideAlongSubstrate, 3);
     ASSERT_EQ(p.list.count, 3);
     const Agent* daughter = p.list.agents[2];
     QrandModel q(seed);
@@ -382,7 +392,7 @@ TEST(OneContact3D, ZeroLengthSideVectorDiscardsTheDaughter)
     Population p(3);
     p.substrate(0, 0, 0);
     Agent* mother = p.cell(6, 8, 0);
-    p.run(performCellDivisionAlongSubstrate, 3);
+    p.run(divideAlongSubstrate, 3);
     EXPECT_EQ(p.list.count, 2);
     EXPECT_EQ(mother->radius, R0);
     expectAt(mother, {3.6f, 4.8f, 0}, 1e-5f, "mother");
@@ -390,16 +400,24 @@ TEST(OneContact3D, ZeroLengthSideVectorDiscardsTheDaughter)
     expectFiledOnce(p);
 }
 
-TEST(OneContact2D, ContactAtTheMothersCentreStops)
+// No direction to divide in: the pass stops at that cell and says so; the
+// process goes on. Cells before it have divided, cells after it are left.
+TEST(OneContact2D, ContactAtTheMothersCentreStopsThePass)
 {
-    EXPECT_EXIT(
-        {
-            Population p(2);
-            p.substrate(100, 100, 0);
-            p.cell(100, 100, 0);
-            p.run(performCellDivisionAlongSubstrate, 2);
-        },
-        testing::ExitedWithCode(0), "^\nNormal Vector 1 is singular\n$");
+    Population p(2);
+    Agent* before = p.cell(300, 300, 0);
+    p.substrate(100, 100, 0);
+    Agent* stuck = p.cell(100, 100, 0);
+    Agent* after = p.cell(200, 200, 0);
+    std::string failure;
+    EXPECT_FALSE(performCellDivisionAlongSubstrate(&p.list, 2, &p.boxes, dt, R0, divisionRadius, p.cycleTime, false,
+                                                   &failure));
+    EXPECT_EQ(failure, "Normal Vector 2 is singular");
+    EXPECT_EQ(before->radius, R0) << "divided";
+    EXPECT_EQ(p.list.count, 5);
+    EXPECT_GT(stuck->radius, divisionRadius) << "grown, not divided";
+    EXPECT_EQ(after->radius, divisionRadius) << "not visited";
+    expectFiledOnce(p);
 }
 
 TEST(ManyContacts, EveryContactBeyondTheHundredthIsKept)
@@ -413,7 +431,7 @@ TEST(ManyContacts, EveryContactBeyondTheHundredthIsKept)
         p.substrate(99 + 12.0f * k / 99, 110, 105);
     for (int k = 0; k < 150; k++)
         p.substrate(105, 110, 99 + 12.0f * k / 149);
-    p.run(performCellDivisionAlongSubstrate, 3);
+    p.run(divideAlongSubstrate, 3);
     ASSERT_EQ(p.list.count, 252);
     const Agent* daughter = p.list.agents[251];
     expectAt(mother, {105, 107, 105}, 1e-4f, "mother");
@@ -448,7 +466,7 @@ TEST(AlongSubstrateEdge, DaughterOutsideIsDiscardedMotherReset)
         for (const auto& s : c.contacts)
             p.substrate(s[0], s[1], s[2]);
         int before = p.list.count;
-        p.run(performCellDivisionAlongSubstrate, c.dim);
+        p.run(divideAlongSubstrate, c.dim);
         EXPECT_EQ(p.list.count, before);
         EXPECT_EQ(mother->radius, R0);
         expectAt(mother, c.expectedMother, 1e-4f, "mother");
@@ -465,7 +483,7 @@ TEST(AlongSubstrateEdge, MotherStaysWhenRoundingWouldCarryHerOut)
     Population p(3);
     Agent* mother = p.cell(edge, 100, 100);
     p.substrate(edge, 110, 100);
-    p.run(performCellDivisionAlongSubstrate, 3);
+    p.run(divideAlongSubstrate, 3);
     EXPECT_EQ(mother->radius, R0);
     expectAt(mother, {edge, 100, 100}, 0, "mother");
     expectFiledOnce(p);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,19 +45,6 @@ void set(float* v, float x, float y, float z)
 
 const float notANumber = std::nanf("");
 
-// The inertial time step ends the process with status 0 on a state it
-// cannot go on from; a test that ends that way unexpectedly must fail, not
-// pass as a clean exit. The test framework's instance is made first so that it
-// outlives the check at exit.
-bool stopExpected = false;
-void failUnexpectedStop()
-{
-    if (testing::UnitTest::GetInstance()->current_test_info() && !stopExpected) {
-        std::fputs("the program ended inside a test\n", stderr);
-        std::_Exit(1);
-    }
-}
-const int stopGuard = (testing::UnitTest::GetInstance(), std::atexit(failUnexpectedStop));
 
 }  // namespace
 
@@ -152,17 +140,18 @@ TEST(TimeStep, InertialModeTakesTheSmallestOverCellsAndAxes)
     EXPECT_NEAR(getTimeStep(&t.list, 2, inertialMode), 0.3f, 1e-6);
 }
 
-// A state the inertial integration cannot go on from ends the program
-// with status 0 after naming the component.
-TEST(TimeStepDeathTest, InertialModeStopsOnANonNumberStep)
+// A state the inertial integration cannot go on from stops the pass: the
+// step is not a number and the failure names the component. The process
+// goes on; the caller decides what to do.
+TEST(TimeStep, InertialModeReportsANonNumberStep)
 {
     struct Case {
         float v, a;
         const char* message;
     };
     const Case cases[] = {
-        {notANumber, 1.0f, "^a=1\\.000000e\\+00, v=-?nan\n$"},
-        {0.0f, notANumber, "^a=-?nan, v=0\\.000000e\\+00\n$"},
+        {notANumber, 1.0f, "^a=1\\.000000e\\+00, v=-?nan$"},
+        {0.0f, notANumber, "^a=-?nan, v=0\\.000000e\\+00$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -171,8 +160,10 @@ TEST(TimeStepDeathTest, InertialModeStopsOnANonNumberStep)
         Agent* cell = t.add(120, 100, 100);
         set(cell->velocity, 0, c.v, 0);
         set(cell->acceleration, 0, c.a, 0);
-        EXPECT_EXIT((stopExpected = true, getTimeStep(&t.list, 3, inertialMode)), testing::ExitedWithCode(0),
-                    c.message);
+        std::string failure;
+        EXPECT_TRUE(std::isnan(getTimeStep(&t.list, 3, inertialMode, &failure)));
+        EXPECT_TRUE(std::regex_match(failure, std::regex(c.message))) << failure;
+        EXPECT_TRUE(std::isnan(getTimeStep(&t.list, 3, inertialMode))) << "without a failure to fill";
     }
 }
 
