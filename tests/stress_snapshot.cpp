@@ -78,5 +78,9 @@ TEST(Snapshot, FramesStaySoundWhileTheSimulationChangesThePopulation)
     }
     simulation.join();
     EXPECT_GT(frames, 0);
+    // The last frame of the loop may come before the writer's last step; the
+    // one taken after the writer has ended sees the final population.
+    takeSnapshot(list, &boxes, &time, frame);
     EXPECT_EQ(frame.cells.size(), (size_t)list.count);
+    EXPECT_EQ(frame.time, readTime(&time));
 }
