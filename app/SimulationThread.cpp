@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "scenarios/Crypt.h"
-#include "scenarios/KnockoutLog.h"
+#include "scenarios/crypt/Crypt.h"
+#include "io/KnockoutLog.h"
 
 MyThread::MyThread(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, KnockoutQueue* knockouts)
     : list(list), boxes(boxes), time(time), knockouts(knockouts)

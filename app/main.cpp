@@ -11,7 +11,7 @@
 #include "gui/WindowGL.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
-#include "scenarios/KnockoutLog.h"
+#include "io/KnockoutLog.h"
 
 // The options are accepted for compatibility and change nothing.
 static void readOptions(int argc, char** argv)

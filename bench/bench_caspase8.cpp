@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "scenarios/Caspase8Model.h"
-#include "scenarios/Monolayer.h"
-#include "scenarios/StateText.h"
+#include "intracellular/Caspase8Model.h"
+#include "scenarios/monolayer/Monolayer.h"
+#include "intracellular/StateText.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "scenarios/ResultFile.h"
-#include "scenarios/VtkPolyData.h"
+#include "io/ResultFile.h"
+#include "io/VtkPolyData.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "gui/DisplayMode.h"
 #include "model/Agent.h"
-#include "scenarios/KnockoutLog.h"
+#include "io/KnockoutLog.h"
 
 KeyAction keyAction(int key)
 {

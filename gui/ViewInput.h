@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-struct KnockoutQueue;   // scenarios/KnockoutLog.h
+struct KnockoutQueue;   // io/KnockoutLog.h
 
 // A key either selects a display mode or cycles one knock-out switch (or
 // does nothing: mode -1 and no switch).

@@ -9,7 +9,7 @@
 #include "gui/Overlay.h"
 #include "gui/ViewInput.h"
 #include "gui/WindowGL.h"
-#include "scenarios/KnockoutLog.h"
+#include "io/KnockoutLog.h"
 #include "tests/support/TestSupport.h"
 
 class QueuedKeys : public testing::Test {

@@ -14,10 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "scenarios/Caspase8Model.h"
-#include "scenarios/Crypt.h"
-#include "scenarios/Cylinder.h"
-#include "scenarios/Monolayer.h"
+#include "intracellular/Caspase8Model.h"
+#include "scenarios/crypt/Crypt.h"
+#include "scenarios/cylinder/Cylinder.h"
+#include "scenarios/monolayer/Monolayer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

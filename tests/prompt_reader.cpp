@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "scenarios/Parameters.h"
+#include "intracellular/ConsolePrompts.h"
 
 int main(int argc, char** argv)
 {

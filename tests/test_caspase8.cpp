@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/Caspase8Model.h"
-#include "scenarios/ModelContext.h"
+#include "intracellular/Caspase8Model.h"
+#include "intracellular/ModelContext.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

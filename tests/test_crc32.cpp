@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "scenarios/Crc32.h"
+#include "io/Crc32.h"
 
 TEST(Crc32, KnownValues)
 {

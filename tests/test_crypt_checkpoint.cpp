@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "model/RandomSource.h"
-#include "scenarios/CryptCheckpoint.h"
+#include "io/CryptCheckpoint.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "scenarios/CryptStep.h"
+#include "scenarios/crypt/CryptStep.h"
 #include "tests/support/TestSupport.h"
 
 TEST(CryptStep, StepLength)

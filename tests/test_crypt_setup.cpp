@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "scenarios/CryptGeometry.h"
-#include "scenarios/CryptSetup.h"
+#include "scenarios/crypt/CryptGeometry.h"
+#include "scenarios/crypt/CryptSetup.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "scenarios/Cylinder.h"
+#include "scenarios/cylinder/Cylinder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/DeltaNotchModel.h"
-#include "scenarios/ModelContext.h"
-#include "scenarios/Regulation.h"
+#include "intracellular/DeltaNotchModel.h"
+#include "intracellular/ModelContext.h"
+#include "intracellular/Regulation.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/FateRules.h"
+#include "scenarios/crypt/FateRules.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

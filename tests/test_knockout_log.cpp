@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/Agent.h"
-#include "scenarios/KnockoutLog.h"
+#include "io/KnockoutLog.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

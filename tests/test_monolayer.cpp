@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/Caspase8Model.h"
-#include "scenarios/Monolayer.h"
-#include "scenarios/StateBlock.h"
-#include "scenarios/StateText.h"
+#include "intracellular/Caspase8Model.h"
+#include "scenarios/monolayer/Monolayer.h"
+#include "intracellular/StateBlock.h"
+#include "intracellular/StateText.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "scenarios/FateRules.h"
-#include "scenarios/NotchNeighbours.h"
+#include "scenarios/crypt/FateRules.h"
+#include "scenarios/crypt/NotchNeighbours.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
 #include "kinetics/Threads.h"
-#include "scenarios/CryptStep.h"
-#include "scenarios/FateRules.h"
+#include "scenarios/crypt/CryptStep.h"
+#include "scenarios/crypt/FateRules.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

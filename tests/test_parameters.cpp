@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "scenarios/Parameters.h"
+#include "intracellular/ConsolePrompts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/ProfileEnsemble.h"
+#include "io/ProfileEnsemble.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/ProfileTable.h"
+#include "io/ProfileTable.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

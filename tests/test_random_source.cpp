@@ -12,10 +12,10 @@
 #include "kinetics/Division.h"
 #include "kinetics/Random.h"
 #include "model/RandomSource.h"
-#include "scenarios/Crypt.h"
-#include "scenarios/CryptGeometry.h"
-#include "scenarios/FateRules.h"
-#include "scenarios/Regulation.h"
+#include "scenarios/crypt/Crypt.h"
+#include "scenarios/crypt/CryptGeometry.h"
+#include "scenarios/crypt/FateRules.h"
+#include "intracellular/Regulation.h"
 #include "tests/support/TestSupport.h"
 
 TEST(RandomSource, NormalizedSeed)

@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "scenarios/CryptProfiles.h"
-#include "scenarios/ResultFile.h"
+#include "scenarios/crypt/CryptProfiles.h"
+#include "io/ResultFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

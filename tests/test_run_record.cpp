@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "scenarios/RunRecord.h"
+#include "io/RunRecord.h"
 
 TEST(RunRecord, DefaultRun)
 {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "scenarios/rungekutta.h"
+#include "intracellular/rungekutta.h"
 
 namespace {
 

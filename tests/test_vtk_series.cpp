@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/Base64.h"
-#include "scenarios/VtkPolyData.h"
-#include "scenarios/VtkSeries.h"
+#include "io/Base64.h"
+#include "io/VtkPolyData.h"
+#include "io/VtkSeries.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

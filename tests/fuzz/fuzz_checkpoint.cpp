@@ -2,14 +2,14 @@
 // input byte picks how the rest is used: as the whole file (so the header
 // checks see any bytes), or as the payload under a header made to fit it
 // (its size and CRC-32 right), so the fuzzer reaches the payload's own
-// checks past the checksum. Checked against scenarios/CryptCheckpoint.h: a
+// checks past the checksum. Checked against io/CryptCheckpoint.h: a
 // refused file says why in one line; an accepted one, encoded again, decodes
 // to a checkpoint that encodes to the very same bytes.
 #include <cstdint>
 #include <string>
 
-#include "scenarios/Crc32.h"
-#include "scenarios/CryptCheckpoint.h"
+#include "io/Crc32.h"
+#include "io/CryptCheckpoint.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The knock-out log that `tissue-run crypt --replay` reads
 // ("knockouts.log" of a windowed run). Checked against
-// scenarios/KnockoutLog.h: an accepted log holds changes of a known switch
+// io/KnockoutLog.h: an accepted log holds changes of a known switch
 // to -1, 0 or 1 at steps that never decrease, and written out again (header
 // and one formatted line per change) it reads back as the same changes; a
 // refused log says why in one line "NAME, line N: ...".
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/KnockoutLog.h"
+#include "io/KnockoutLog.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,5 +1,5 @@
 // The console prompts' number parsing: one typed line in, the leading
-// number out. Checked against the promises of scenarios/Parameters.h: the
+// number out. Checked against the promises of intracellular/ConsolePrompts.h: the
 // int is the leading decimal integer clamped to the int range (computed
 // here digit by digit), the float is always finite, hexadecimal and words
 // give 0, and leading blanks and the sign behave as written.
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scenarios/Parameters.h"
+#include "intracellular/ConsolePrompts.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The comparison mode's reader of the four reference snapshots
 // "snapshot_t0.dat" .. "snapshot_t3.dat", fed real files in a private
 // folder. The input holds the grid's row count and, for each file, whether
-// it exists and its bytes. Checked against scenarios/CryptProfiles.h: a
+// it exists and its bytes. Checked against scenarios/crypt/CryptProfiles.h: a
 // failure names the file in one line and leaves the reference cleared; a
 // missing or empty file, a line longer than 1023 characters or a NUL byte
 // always fails; a success gives deviations that are never negative.
@@ -11,7 +11,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 
-#include "scenarios/CryptProfiles.h"
+#include "scenarios/crypt/CryptProfiles.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/StateText.h"
+#include "intracellular/StateText.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

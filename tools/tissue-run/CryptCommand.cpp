@@ -8,7 +8,7 @@
 #include "kinetics/Threads.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
-#include "scenarios/Crypt.h"
+#include "scenarios/crypt/Crypt.h"
 #include "tools/tissue-run/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "model/RandomSource.h"
-#include "scenarios/CryptStep.h"
-#include "scenarios/ResultFile.h"
+#include "scenarios/crypt/CryptStep.h"
+#include "io/ResultFile.h"
 #include "tools/tissue-run/Commands.h"
 
 static int fail(const std::string& message, int status)

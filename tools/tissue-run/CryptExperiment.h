@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/CryptCheckpoint.h"
-#include "scenarios/KnockoutLog.h"
-#include "scenarios/RunRecord.h"
+#include "io/CryptCheckpoint.h"
+#include "io/KnockoutLog.h"
+#include "io/RunRecord.h"
 #include "scenarios/StepHooks.h"
 #include "tools/tissue-run/CommandLine.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "kinetics/Threads.h"
-#include "scenarios/Cylinder.h"
+#include "scenarios/cylinder/Cylinder.h"
 #include "tools/tissue-run/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ScenarioWindow.h"

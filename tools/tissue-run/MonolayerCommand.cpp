@@ -6,7 +6,7 @@
 #include "model/Agent.h"
 #include "kinetics/Threads.h"
 #include "model/Boxes.h"
-#include "scenarios/Monolayer.h"
+#include "scenarios/monolayer/Monolayer.h"
 #include "tools/tissue-run/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ScenarioWindow.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/CryptStep.h"
+#include "scenarios/crypt/CryptStep.h"
 #include "tools/tissue-run/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ProfileChart.h"

@@ -13,8 +13,8 @@
 #include <cstdio>
 
 #include "gui/Color.h"
-#include "scenarios/CryptGeometry.h"
-#include "scenarios/ResultFile.h"
+#include "scenarios/crypt/CryptGeometry.h"
+#include "io/ResultFile.h"
 
 // The platform's notes while it starts (a missing session folder, say)
 // concern a desktop session, which the minimal platform does not need;

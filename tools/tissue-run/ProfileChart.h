@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "scenarios/ProfileTable.h"
+#include "io/ProfileTable.h"
 
 class QGuiApplication;
 

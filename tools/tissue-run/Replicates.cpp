@@ -15,10 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "scenarios/CryptStep.h"
-#include "scenarios/ProfileEnsemble.h"
-#include "scenarios/ResultFile.h"
-#include "scenarios/RunRecord.h"
+#include "scenarios/crypt/CryptStep.h"
+#include "io/ProfileEnsemble.h"
+#include "io/ResultFile.h"
+#include "io/RunRecord.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 

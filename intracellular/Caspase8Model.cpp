@@ -1,0 +1,116 @@
+#include "intracellular/Caspase8Model.h"
+
+#include "intracellular/ModelContext.h"
+
+namespace {
+
+// The medium level L of the box a cell lies in; 0 for a cell outside the
+// grid, which the motion step would already have erased.
+double mediumAt(const Boxes<Agent*>* boxes, const float* position)
+{
+    int xi = boxes->coordinate(position[0]);
+    int yi = boxes->coordinate(position[1]);
+    int zi = boxes->coordinate(position[2]);
+    if (!boxes->inside(xi, yi, zi))
+        return 0.0;
+    return boxes->values[boxes->boxIndex(xi, yi, zi)];
+}
+
+// One cell's network; every sum is taken left to right as written.
+void computeCellDerivatives(double L, const double* y, double* dydt)
+{
+    // Receptor binding of the medium, a saturating function of L and of the
+    // receptor level y[1] (237.16 = 15.4^2, 276.584 = 2*8.98*15.4,
+    // 2129.6968 = 8.98*15.4^2).
+    double y1 = y[1];
+    double B = y1 * y1 * y1 * 237.16 * L /
+               ((8.98 * (L * L) + 237.16 * (y1 * y1) + 276.584 * L + 2129.6968) * (15.4 + L)) * 8.12e-4 * y[2];
+    double E = 0.00567 * y[7];
+    double M = 4.92e-4 * y[3] * y[7];
+    double P4 = 5.29e-4 * y[4] * (y[10] + y[11]);
+    double P5 = 0.00152 * y[5] * (y[10] + y[11]);
+    double P6 = 0.00152 * y[6] * y[11];
+    double D = 0.095 * y[11];
+    double F8 = 0.0114 * y[8];
+    double G = 4.47e-4 * y[8] * (y[8] + y[9]);
+    double H = 0.00344 * y[8] * y[10];
+    double F10 = 0.0114 * y[10];
+    double K = 4.47e-4 * y[9] * (y[8] + y[9]);
+    double V = 0.00344 * y[9] * y[10];
+
+    dydt[0] = 0.0;
+    dydt[1] = 0.0;
+    dydt[2] = E - B;
+    dydt[3] = -M;
+    dydt[4] = -P4;
+    dydt[5] = -P5;
+    dydt[6] = -P6;
+    dydt[7] = B - E - M + F10 + K + V;
+    dydt[8] = M - F8 - G - H;
+    dydt[9] = F8 - K - V;
+    dydt[10] = G - F10 + H;
+    dydt[11] = K + F10 + V - D;
+    dydt[12] = D;
+    dydt[13] = P4;
+    dydt[14] = P5;
+    dydt[15] = P5;
+    dydt[16] = P6;
+    dydt[17] = P6;
+}
+
+// Exchange with the four neighbours in the x-y plane, in the order
+// (i-1, j), (i, j-1), (i+1, j), (i, j+1): S = sum of w_n (F_n - F). Between
+// two empty boxes the medium moves ten times faster (w = 10) than where
+// cells stand (w = 1). The weight multiplies the difference, so the flux
+// between two boxes is the same on both sides with opposite signs: the
+// exchange moves the medium without making or destroying any, and a
+// uniform field has none.
+double exchangeWithNeighbours(const Boxes<Agent*>* boxes, const double* field, int i, int j, int k)
+{
+    size_t self = boxes->boxIndex(i, j, k);
+    double F = field[self];
+    bool occupied = boxes->counts[self] > 0;
+    const size_t neighbours[4] = {boxes->boxIndex(i - 1, j, k), boxes->boxIndex(i, j - 1, k),
+                                  boxes->boxIndex(i + 1, j, k), boxes->boxIndex(i, j + 1, k)};
+    double S = 0.0;
+    for (size_t n : neighbours) {
+        double w = occupied || boxes->counts[n] > 0 ? 1.0 : emptyBoxesWeight;
+        S += w * (field[n] - F);
+    }
+    return boxFieldTransfer * S;
+}
+
+// dF/dt = -c F + e: consumption by the c cells in the box, plus exchange in
+// the interior or, after the supply starts, relaxation to the edge level at
+// the domain's sides. There is no exchange along z.
+void computeBoxFieldDerivatives(const Boxes<Agent*>* boxes, double t, const double* field, double* dField)
+{
+    for (int i = 0; i < boxes->X; i++)
+        for (int j = 0; j < boxes->Y; j++)
+            for (int k = 0; k < boxes->Z; k++) {
+                size_t b = boxes->boxIndex(i, j, k);
+                double F = field[b];
+                double e;
+                if (i >= 1 && i <= boxes->X - 2 && j >= 1 && j <= boxes->Y - 2)
+                    e = exchangeWithNeighbours(boxes, field, i, j, k);
+                else
+                    e = t > edgeSupplyStart ? edgeLevel - F : 0.0;
+                dField[b] = -(double)boxes->counts[b] * F + e;
+            }
+}
+
+}  // namespace
+
+int Caspase8Model(double t, const double* y, double* dydt, void* params)
+{
+    const ModelContext* context = static_cast<const ModelContext*>(params);
+    const AgentList<Agent>* list = context->list;
+    const Boxes<Agent*>* boxes = context->boxes;
+    size_t field = boxes->boxCount();
+    for (int s = 0; s < list->count; s++) {
+        size_t row = field + (size_t)caspase8Species * s;
+        computeCellDerivatives(mediumAt(boxes, list->agents[s]->position), y + row, dydt + row);
+    }
+    computeBoxFieldDerivatives(boxes, t, y, dydt);
+    return 1;
+}

@@ -1,0 +1,134 @@
+#include "intracellular/rungekutta.h"
+
+#include <cmath>
+
+// Coefficients are written as fractions of exact integers, so each is the
+// double nearest to the exact fraction.
+const ButcherTableau rungekuttafehlberg = {
+    6,
+    {0.0, 1.0 / 4.0, 3.0 / 8.0, 12.0 / 13.0, 1.0, 1.0 / 2.0},
+    {
+        0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+        1.0 / 4.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+        3.0 / 32.0, 9.0 / 32.0, 0.0, 0.0, 0.0, 0.0,
+        1932.0 / 2197.0, -7200.0 / 2197.0, 7296.0 / 2197.0, 0.0, 0.0, 0.0,
+        439.0 / 216.0, -8.0, 3680.0 / 513.0, -845.0 / 4104.0, 0.0, 0.0,
+        -8.0 / 27.0, 2.0, -3544.0 / 2565.0, 1859.0 / 4104.0, -11.0 / 40.0, 0.0,
+    },
+    {16.0 / 135.0, 0.0, 6656.0 / 12825.0, 28561.0 / 56430.0, -9.0 / 50.0, 2.0 / 55.0},
+    {25.0 / 216.0, 0.0, 1408.0 / 2565.0, 2197.0 / 4104.0, -1.0 / 5.0, 0.0},
+};
+
+const ButcherTableau rungekutta38rule = {
+    4,
+    {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0},
+    {
+        0.0, 0.0, 0.0, 0.0,
+        1.0 / 3.0, 0.0, 0.0, 0.0,
+        -1.0 / 3.0, 1.0, 0.0, 0.0,
+        1.0, -1.0, 1.0, 0.0,
+    },
+    {1.0 / 8.0, 3.0 / 8.0, 3.0 / 8.0, 1.0 / 8.0},
+    {1.0 / 6.0, 2.0 / 3.0, 1.0 / 6.0, 0.0},
+};
+
+const ButcherTableau rungekutta4thorder = {
+    4,
+    {0.0, 1.0 / 2.0, 1.0 / 2.0, 1.0},
+    {
+        0.0, 0.0, 0.0, 0.0,
+        1.0 / 2.0, 0.0, 0.0, 0.0,
+        0.0, 1.0 / 2.0, 0.0, 0.0,
+        0.0, 0.0, 1.0, 0.0,
+    },
+    {1.0 / 6.0, 1.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0},
+    {1.0 / 6.0, 2.0 / 3.0, 1.0 / 6.0, 0.0},
+};
+
+void reserveRungeKuttaWork(RungeKuttaWork& work, size_t n)
+{
+    if (work.stageState.size() < n)
+        work.stageState.resize(n);
+    if (work.derivative.size() < n)
+        work.derivative.resize(n);
+    if (work.k.size() < n)
+        work.k.resize(n);
+}
+
+namespace {
+
+// Fills k[.][s] for every stage: stage state y + a[s][0] k0 + a[s][1] k1 + ...
+// (added to y term by term in stage order), then k = h f(t + c h, state).
+void computeStageIncrements(const ButcherTableau& tableau, RightHandSide f, void* params, int n, const double* y,
+                            double t, double h, RungeKuttaWork& work)
+{
+    double* state = work.stageState.data();
+    double* derivative = work.derivative.data();
+    auto* k = work.k.data();
+    for (int s = 0; s < tableau.stages; s++) {
+        for (int l = 0; l < n; l++) {
+            double value = y[l];
+            for (int m = 0; m < s; m++)
+                value += tableau.coefficient(s, m) * k[l][m];
+            state[l] = value;
+        }
+        f(t + tableau.c[s] * h, state, derivative, params);
+        for (int l = 0; l < n; l++)
+            k[l][s] = derivative[l] * h;
+    }
+}
+
+// Summed absolute difference of the two embedded solutions: an absolute
+// measure, not scaled by the size of y.
+double estimateError(const ButcherTableau& tableau, int n, const RungeKuttaWork& work)
+{
+    const auto* k = work.k.data();
+    double err = 0.0;
+    for (int l = 0; l < n; l++) {
+        double difference = 0.0;
+        for (int s = 0; s < tableau.stages; s++)
+            difference += (tableau.b[s] - tableau.bStar[s]) * k[l][s];
+        err += std::fabs(difference);
+    }
+    return err;
+}
+
+void advanceSolution(const ButcherTableau& tableau, int n, double* y, const RungeKuttaWork& work)
+{
+    const auto* k = work.k.data();
+    for (int l = 0; l < n; l++)
+        for (int s = 0; s < tableau.stages; s++)
+            y[l] += tableau.b[s] * k[l][s];
+}
+
+}  // namespace
+
+void integrateRungeKutta(const ButcherTableau& tableau, RightHandSide f, void* params, int n, double* y, double t0,
+                         double t1, double& h, RungeKuttaWork& work)
+{
+    if (n < 0)
+        n = 0;
+    reserveRungeKuttaWork(work, (size_t)n);
+    double t = t0;
+    while (t1 > t) {
+        // An infinite proposal (error estimate 0) means "the rest of the
+        // interval"; a step that is not positive cannot advance at all.
+        if (std::isinf(h) || !(h > 0.0))
+            h = t1 - t;
+        if (t + h > t1)
+            h = t1 - t;
+        computeStageIncrements(tableau, f, params, n, y, t, h, work);
+        double err = estimateError(tableau, n, work);
+        double hNew = rungeKuttaSafety * h * std::pow(rungeKuttaTolerance / err, rungeKuttaExponent);
+        // At the least step size a failing step is taken anyway: shrinking
+        // further is not allowed, and repeating it would never end.
+        bool atLeastStep = h <= rungeKuttaLeastStep;
+        if (err <= rungeKuttaTolerance || atLeastStep) {
+            advanceSolution(tableau, n, y, work);
+            t += h > rungeKuttaLeastStep ? h : rungeKuttaLeastStep;
+            h = err <= rungeKuttaTolerance ? hNew : rungeKuttaLeastStep;
+        } else {
+            h = hNew > rungeKuttaLeastStep ? hNew : rungeKuttaLeastStep;
+        }
+    }
+}

@@ -1,0 +1,247 @@
+#include "io/KnockoutLog.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "model/Agent.h"
+
+namespace {
+
+struct KnockoutSwitch {
+    const char* name;
+    std::atomic<int8_t>* flag;
+};
+
+const KnockoutSwitch switches[knockoutSwitchCount] = {
+    {"EphrinB12Knockout", &Agent::EphrinB12Knockout}, {"EphB2Knockout", &Agent::EphB2Knockout},
+    {"EphB3Knockout", &Agent::EphB3Knockout},         {"WNTKnockout", &Agent::WNTKnockout},
+    {"NotchKnockout", &Agent::NotchKnockout},
+};
+
+// 0 -> +1 -> -1 -> 0, as the keys cycle a switch.
+int8_t nextValue(int8_t flag)
+{
+    int next = flag + 1;
+    return next > forcedOn ? knockedOut : (int8_t)next;
+}
+
+// The start time as the log writes it: replayed changes are matched on it.
+std::string timeText(float t)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", (double)t);
+    return text;
+}
+
+bool parseWholeNumber(const std::string& word, long long& value)
+{
+    if (word.empty() || (word[0] != '-' && (word[0] < '0' || word[0] > '9')))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(word.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool parseChange(const std::string& line, KnockoutChange& change, std::string& problem)
+{
+    std::istringstream in(line);
+    std::string stepWord, step, timeWord, time, name, value, extra;
+    in >> stepWord >> step >> timeWord >> time >> name >> value;
+    if (stepWord != "step" || timeWord != "time" || value.empty()) {
+        problem = "expected \"step N time HOURS SWITCH VALUE\"";
+        return false;
+    }
+    if (in >> extra) {
+        problem = "unexpected '" + extra + "' after the value";
+        return false;
+    }
+    long long number;
+    if (!parseWholeNumber(step, number) || number < 0) {
+        problem = "step '" + step + "' is not a whole number from 0";
+        return false;
+    }
+    change.step = number;
+    char* end = nullptr;
+    double hours = std::strtod(time.c_str(), &end);
+    if (time.empty() || *end != '\0' || !(hours >= 0 && hours <= 1e30)) {
+        problem = "time '" + time + "' is not a number of hours";
+        return false;
+    }
+    change.time = (float)hours;
+    change.knockout = knockoutNumber(name);
+    if (change.knockout < 0) {
+        problem = "unknown switch '" + name + "'";
+        return false;
+    }
+    if (!parseWholeNumber(value, number) || number < -1 || number > 1) {
+        problem = "value '" + value + "' is not -1, 0 or 1";
+        return false;
+    }
+    change.value = (int8_t)number;
+    return true;
+}
+
+}  // namespace
+
+const char* knockoutName(int knockout) { return switches[knockout].name; }
+std::atomic<int8_t>& knockoutFlag(int knockout) { return *switches[knockout].flag; }
+
+int knockoutNumber(const std::atomic<int8_t>* flag)
+{
+    for (int k = 0; k < knockoutSwitchCount; k++)
+        if (switches[k].flag == flag)
+            return k;
+    return -1;
+}
+
+int knockoutNumber(const std::string& name)
+{
+    for (int k = 0; k < knockoutSwitchCount; k++)
+        if (name == switches[k].name)
+            return k;
+    return -1;
+}
+
+std::string formatKnockoutChange(const KnockoutChange& change)
+{
+    return "step " + std::to_string(change.step) + " time " + timeText(change.time) + " " +
+           knockoutName(change.knockout) + " " + std::to_string(change.value) + "\n";
+}
+
+std::string knockoutLogHeader()
+{
+    return "# knock-out changes: step N (applied at its start) time HOURS (the step's start) SWITCH VALUE "
+           "(0 normal, 1 forced on, -1 knocked out)\n";
+}
+
+bool parseKnockoutLog(const std::string& text, const std::string& name, std::vector<KnockoutChange>& changes,
+                      std::string& error)
+{
+    std::vector<KnockoutChange> parsed;
+    std::istringstream in(text);
+    int lineNumber = 0;
+    for (std::string line; std::getline(in, line);) {
+        lineNumber++;
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        KnockoutChange change;
+        std::string problem;
+        if (!parseChange(line, change, problem)) {
+            error = name + ", line " + std::to_string(lineNumber) + ": " + problem;
+            return false;
+        }
+        if (!parsed.empty() && change.step < parsed.back().step) {
+            error = name + ", line " + std::to_string(lineNumber) + ": step " + std::to_string(change.step) +
+                    " comes after step " + std::to_string(parsed.back().step);
+            return false;
+        }
+        parsed.push_back(change);
+    }
+    changes = parsed;
+    return true;
+}
+
+bool readKnockoutLog(const std::string& path, std::vector<KnockoutChange>& changes, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read knock-out log '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    bool failed = std::ferror(file) != 0;
+    int code = errno;
+    std::fclose(file);
+    if (failed) {
+        error = "cannot read knock-out log '" + path + "': " + std::strerror(code);
+        return false;
+    }
+    return parseKnockoutLog(text, path, changes, error);
+}
+
+void queueKnockoutPress(KnockoutQueue& queue, int knockout)
+{
+    std::lock_guard<std::mutex> hold(queue.lock);
+    queue.presses.push_back(knockout);
+}
+
+std::vector<KnockoutChange> applyQueuedKnockouts(KnockoutQueue& queue, int64_t step, float t)
+{
+    std::vector<int> presses;
+    {
+        std::lock_guard<std::mutex> hold(queue.lock);
+        presses.swap(queue.presses);
+    }
+    std::vector<KnockoutChange> changes;
+    for (int knockout : presses) {
+        std::atomic<int8_t>& flag = knockoutFlag(knockout);
+        KnockoutChange change;
+        change.step = step;
+        change.time = t;
+        change.knockout = knockout;
+        change.value = nextValue(flag);
+        flag = change.value;
+        changes.push_back(change);
+    }
+    return changes;
+}
+
+bool openKnockoutLog(KnockoutLogFile& log, const std::string& path, std::string& error)
+{
+    log.path = path;
+    log.file = std::fopen(path.c_str(), "w");
+    if (!log.file) {
+        error = "cannot write knock-out log \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    std::string header = knockoutLogHeader();
+    if (std::fputs(header.c_str(), log.file) < 0 || std::fflush(log.file) != 0) {
+        error = "cannot write knock-out log \"" + path + "\": " + std::strerror(errno);
+        closeKnockoutLog(log);
+        return false;
+    }
+    return true;
+}
+
+bool writeKnockoutChange(KnockoutLogFile& log, const KnockoutChange& change, std::string& error)
+{
+    if (!log.file) {
+        error = "knock-out log \"" + log.path + "\" is not open";
+        return false;
+    }
+    std::string line = formatKnockoutChange(change);
+    if (std::fputs(line.c_str(), log.file) < 0 || std::fflush(log.file) != 0) {
+        error = "cannot write knock-out log \"" + log.path + "\": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void closeKnockoutLog(KnockoutLogFile& log)
+{
+    if (log.file)
+        std::fclose(log.file);
+    log.file = nullptr;
+}
+
+bool replayKnockouts(KnockoutReplay& replay, int64_t step, float t)
+{
+    bool matches = true;
+    while (replay.next < replay.changes.size() && replay.changes[replay.next].step <= step) {
+        const KnockoutChange& change = replay.changes[replay.next++];
+        if (change.step < step)
+            continue;
+        knockoutFlag(change.knockout) = change.value;
+        if (timeText(change.time) != timeText(t))
+            matches = false;
+    }
+    return matches;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The intestinal crypt: a tube of substrate cells seeded with one stem cell,
+// grown and driven for 300 simulated hours.
+#include "model/Agent.h"
+#include "model/Boxes.h"
+#include "scenarios/crypt/CryptStep.h"
+#include "scenarios/StepHooks.h"
+
+struct CryptCheckpointing;   // io/CryptCheckpoint.h
+
+// Runs the crypt from set-up to 300 h on an empty list and grid, on the
+// calling thread. It holds list->mutex for the set-up and for every step,
+// and publishes the simulated time after each step. The result files go to
+// the working directory at the day marks (the snapshots in the writing mode
+// only, `writeSnapshots` true); the comparison mode first loads the four
+// snapshots as its reference. The fit value is printed on standard output
+// at the end. `verbose` prints the seed position, "SIMULATE (%i)" and the
+// progress line. `parameters` overrides TPwnt, TPnotch, TDwnt in that
+// order, the first parameterCount of them.
+//
+// Returns false, after a message on standard error naming the file, when a
+// reference snapshot cannot be loaded (then nothing has been written and
+// the list is untouched) or a result file cannot be written (the run stops
+// there).
+//
+// `endTime` ends the run early (for tests and quick looks; at most 300 h),
+// and `hooks` are called at the start and end of every step.
+//
+// `checkpointing` (optional) writes a checkpoint at the end of every step
+// that completes an interval, after the hooks; with its `resumeFrom` the
+// run continues that checkpoint's run instead of setting up a new one (the
+// thresholds, the mode and the generator come from the checkpoint;
+// `writeSnapshots` and `parameters` are not used), from the step after it,
+// with the result
+// files put back as they were then.
+bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
+              const double* parameters, int parameterCount, float endTime = cryptEndTime,
+              const StepHooks& hooks = StepHooks(), const CryptCheckpointing* checkpointing = nullptr);

@@ -1,0 +1,248 @@
+#include "scenarios/crypt/CryptProfiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/ResultFile.h"
+
+static const char* profileFileName = "profiles.dat";
+static const char* cellListFileName = "cells.dat";
+static const char* averagedProfileFileName = "profiles_avg.dat";
+
+static size_t at(int row, int type) { return (size_t)row * cellTypeCount + type; }
+
+// count / total in single precision; an empty row has fractions 0.
+static float fraction(int count, int total) { return total > 0 ? (float)count / (float)total : 0.0f; }
+
+void clearProfiles(CryptProfiles& profiles, int rows)
+{
+    size_t entries = (size_t)rows * cellTypeCount;
+    profiles.rows = rows;
+    profiles.dayCounts.assign(entries, 0);
+    profiles.dayTotals.assign(rows, 0);
+    profiles.averagedCounts.assign(entries, 0);
+    profiles.averagedTotals.assign(rows, 0);
+    profiles.referenceMean.assign(entries, 0.0f);
+    profiles.referenceDeviation.assign(entries, 0.0f);
+}
+
+void countDayProfile(const AgentList<Agent>* list, float boxLength, float tn, CryptProfiles& profiles)
+{
+    std::fill(profiles.dayCounts.begin(), profiles.dayCounts.end(), 0);
+    std::fill(profiles.dayTotals.begin(), profiles.dayTotals.end(), 0);
+    bool averaged = tn > 200;
+    for (int i = 0; i < list->count; i++) {
+        const Agent* cell = list->agents[i];
+        if (cell->type == SubstrateCell)
+            continue;
+        // A cell outside the rows has left the grid; it is never counted.
+        float slab = cell->position[1] / boxLength;
+        if (!(slab >= 0 && slab < (float)profiles.rows) || cell->type < 0 || cell->type >= cellTypeCount)
+            continue;
+        int row = (int)slab;
+        profiles.dayCounts[at(row, cell->type)]++;
+        profiles.dayTotals[row]++;
+        if (averaged) {
+            profiles.averagedCounts[at(row, cell->type)]++;
+            profiles.averagedTotals[row]++;
+        }
+    }
+}
+
+static void appendFractions(std::string& out, const std::vector<int>& counts, int row, int total)
+{
+    for (int type = 0; type < cellTypeCount; type++)
+        appendFormatted(out, "%e ", fraction(counts[at(row, type)], total));
+    out += '\n';
+}
+
+std::string formatSnapshot(const CryptProfiles& profiles)
+{
+    std::string out;
+    for (int row = 0; row < profiles.rows; row++) {
+        appendFormatted(out, "%i ", row);
+        appendFractions(out, profiles.dayCounts, row, profiles.dayTotals[row]);
+    }
+    return out;
+}
+
+std::string formatProfileBlock(const CryptProfiles& profiles, float tn)
+{
+    std::string out;
+    for (int row = 0; row < profiles.rows; row++) {
+        if (profiles.dayTotals[row] == 0)
+            continue;
+        appendFormatted(out, "%e %i ", std::floor(tn), row);
+        appendFractions(out, profiles.dayCounts, row, profiles.dayTotals[row]);
+    }
+    out += "\n\n";   // blocks are separated by two empty lines
+    return out;
+}
+
+std::string formatCellList(const AgentList<Agent>* list)
+{
+    std::string out;
+    out.reserve((size_t)list->count * 40 + cellTypeCount);
+    for (int type = 0; type < cellTypeCount; type++) {
+        for (int i = 0; i < list->count; i++) {
+            const Agent* cell = list->agents[i];
+            if (cell->type == type)
+                appendFormatted(out, "%f %f %f %i \n", cell->position[0], cell->position[1], cell->position[2],
+                                type);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string formatAveragedProfile(const CryptProfiles& profiles)
+{
+    std::string out;
+    for (int row = 0; row < profiles.rows; row++) {
+        if (profiles.averagedTotals[row] <= 0)
+            continue;
+        appendFormatted(out, "%i ", row);
+        appendFractions(out, profiles.averagedCounts, row, profiles.averagedTotals[row]);
+    }
+    return out;
+}
+
+int snapshotIndex(float tn) { return (int)((tn - 200) / 24); }
+
+std::string snapshotFileName(int index)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "snapshot_t%i.dat", index);
+    return name;
+}
+
+bool startProfileFile(std::string& error) { return replaceFile(profileFileName, "", error); }
+
+bool writeDayMarkFiles(const AgentList<Agent>* list, float boxLength, float tn, bool writeSnapshots,
+                       CryptProfiles& profiles, std::string& error)
+{
+    countDayProfile(list, boxLength, tn, profiles);
+    if (writeSnapshots && !replaceFile(snapshotFileName(snapshotIndex(tn)), formatSnapshot(profiles), error))
+        return false;
+    return appendToFile(profileFileName, formatProfileBlock(profiles, tn), error) &&
+           replaceFile(cellListFileName, formatCellList(list), error) &&
+           replaceFile(averagedProfileFileName, formatAveragedProfile(profiles), error);
+}
+
+// Reads one snapshot line into its row and eight fractions; false when the
+// line holds fewer than nine numbers.
+static bool parseSnapshotLine(const char* line, float& row, float* fractions)
+{
+    const char* cursor = line;
+    for (int field = 0; field <= cellTypeCount; field++) {
+        char* end = nullptr;
+        float value = std::strtof(cursor, &end);
+        if (end == cursor)
+            return false;
+        if (field == 0)
+            row = value;
+        else
+            fractions[field - 1] = value;
+        cursor = end;
+    }
+    return true;
+}
+
+static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profiles, std::vector<float>& sum,
+                                  std::vector<float>& sumOfSquares, std::string& error)
+{
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (!file) {
+        error = "cannot read reference snapshot \"" + name + "\": " + std::strerror(errno);
+        return false;
+    }
+    // getline gives the line's true length: a NUL byte inside would hide
+    // the rest of the line from a string function.
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t got;
+    int lineNumber = 0;
+    bool ok = true;
+    while (ok && (got = getline(&line, &capacity, file)) >= 0) {
+        lineNumber++;
+        std::string where = "reference snapshot \"" + name + "\", line " + std::to_string(lineNumber) + ": ";
+        size_t length = (size_t)got - (got > 0 && line[got - 1] == '\n');
+        float row, fractions[cellTypeCount];
+        if (length > 1023) {
+            error = where + "longer than 1023 characters";
+            ok = false;
+        } else if (std::memchr(line, '\0', length)) {
+            error = where + "holds a NUL byte";
+            ok = false;
+        } else if (!parseSnapshotLine(line, row, fractions)) {
+            error = where + "expected a row index and eight fractions";
+            ok = false;
+        } else if (!(row > -1.0f && row < (float)profiles.rows)) {
+            // The row is the truncated number; compared before the
+            // conversion, which would be undefined out of range.
+            error = where + "row index outside 0.." + std::to_string(profiles.rows - 1);
+            ok = false;
+        } else {
+            int j = (int)row;
+            for (int type = 0; type < cellTypeCount; type++) {
+                sum[at(j, type)] += fractions[type];
+                sumOfSquares[at(j, type)] += fractions[type] * fractions[type];
+            }
+        }
+    }
+    if (ok && std::ferror(file)) {
+        error = "cannot read reference snapshot \"" + name + "\": " + std::strerror(errno);
+        ok = false;
+    } else if (ok && lineNumber == 0) {
+        error = "reference snapshot \"" + name + "\" holds no rows";
+        ok = false;
+    }
+    std::free(line);
+    std::fclose(file);
+    return ok;
+}
+
+bool loadReferenceProfile(CryptProfiles& profiles, std::string& error)
+{
+    // The mean and deviation arrays hold the sums and the sums of squares
+    // until all four files are read.
+    std::vector<float>& sum = profiles.referenceMean;
+    std::vector<float>& sumOfSquares = profiles.referenceDeviation;
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    std::fill(sumOfSquares.begin(), sumOfSquares.end(), 0.0f);
+    for (int i = 0; i < referenceSnapshotCount; i++) {
+        if (!readReferenceSnapshot(snapshotFileName(i), profiles, sum, sumOfSquares, error)) {
+            std::fill(sum.begin(), sum.end(), 0.0f);
+            std::fill(sumOfSquares.begin(), sumOfSquares.end(), 0.0f);
+            return false;
+        }
+    }
+    for (size_t e = 0; e < sum.size(); e++) {
+        float mean = sum[e] / referenceSnapshotCount;
+        // Rounding can make the variance slightly negative; the deviation is
+        // then not a number, and the fit skips it.
+        double variance = (double)sumOfSquares[e] / referenceSnapshotCount - (double)mean * mean;
+        profiles.referenceMean[e] = mean;
+        profiles.referenceDeviation[e] = (float)std::sqrt(variance);
+    }
+    return true;
+}
+
+double computeFitValue(const CryptProfiles& profiles)
+{
+    double S = 0;
+    for (int row = 0; row < profiles.rows; row++)
+        for (int type = 0; type < cellTypeCount; type++) {
+            float sigma = profiles.referenceDeviation[at(row, type)];
+            if (!(sigma > 0))
+                continue;
+            float a = fraction(profiles.averagedCounts[at(row, type)], profiles.averagedTotals[row]);
+            float difference = a - profiles.referenceMean[at(row, type)];
+            S += (double)difference * difference / ((double)sigma * sigma);
+        }
+    return S;
+}

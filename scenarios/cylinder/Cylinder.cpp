@@ -1,0 +1,263 @@
+#include "scenarios/cylinder/Cylinder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kinetics/Division.h"
+#include "kinetics/Forces.h"
+#include "kinetics/Motion.h"
+#include "model/Matrix.h"
+#include "model/RandomSource.h"
+#include "io/ResultFile.h"
+
+namespace {
+
+const int dimension = 2;
+const float cellRadius = 5.0f;
+const float initialRadius = 5.0f;
+const float divisionRadius = 7.0f;
+const float firstTimeStep = 0.001f;
+const float outputPeriod = 10.0f;
+
+const int wallCount = 6;
+const int wallRows = 201;          // y = 0, 5, ..., 1000
+const float wallRowSpacing = 5.0f;
+const float floorSpacing = 5.0f;
+
+const int profileBins = 10000;
+const double binWidth = 7.0;
+const float noValue = -1e10f;      // a bin that no ordinary cell covered
+// Longest line "%i %i %e %e %e %e\n": 11 + 1 + 11 + 1 + 4 * 14 characters.
+const size_t longestProfileLine = 80;
+
+// Wall x positions: from 0, a step of 200 that halves after every wall, so
+// the channels between walls are 200, 100, 50, 25 and 12.5 wide. Returns
+// where the next wall would stand, 393.75, which bounds the floor.
+float wallPositions(float* x)
+{
+    float at = 0.0f, step = 200.0f;
+    for (int w = 0; w < wallCount; w++) {
+        x[w] = at;
+        at += step;
+        step *= 0.5f;
+    }
+    return at;
+}
+
+void addCylinderCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y, int type)
+{
+    Agent* cell = new Agent();
+    cell->position[0] = x;
+    cell->position[1] = y;
+    cell->position[2] = 0.0f;
+    cell->type = (int8_t)type;
+    cell->radius = cellRadius;
+    boxes->add(x, y, 0.0f, cell);
+    list->append(cell);
+}
+
+// Returns the x up to which the floor runs.
+float addChannelWalls(AgentList<Agent>* list, Boxes<Agent*>* boxes)
+{
+    float x[wallCount];
+    float end = wallPositions(x);
+    for (int row = 0; row < wallRows; row++)
+        for (int w = 0; w < wallCount; w++)
+            addCylinderCell(list, boxes, x[w], row * wallRowSpacing, SubstrateCell);
+    return end - cellRadius;
+}
+
+// Every floor position i gets a first cell just above it, at (i + u1,
+// 5 + u2) with u uniform in [0, 1), and then its floor cell at (i, 0).
+void addFloorAndFirstCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, float floorEnd)
+{
+    for (float i = floorSpacing; i <= floorEnd; i += floorSpacing) {
+        int q1 = drawRandom();
+        int q2 = drawRandom();
+        float x = (float)(i + q1 * (1.0 / 2147483648.0));
+        float y = (float)(q2 * (1.0 / 2147483648.0) + 5.0);
+        addCylinderCell(list, boxes, x, y, StemCell);
+        addCylinderCell(list, boxes, i, 0.0f, SubstrateCell);
+    }
+}
+
+// Per-type parameters: only type 0 moves; type 7 cells never reach the
+// division radius; the cells do not adhere.
+struct CylinderParameters {
+    float diffusion[cellTypeCount] = {10, 0, 0, 0, 0, 0, 0, 0};
+    float cycleTime[cellTypeCount] = {24, 0, 0, 0, 0, 24, 24, 1e8f};
+    float** adhesion = nullptr;
+
+    CylinderParameters() : adhesion(allocMatrix<float>(cellTypeCount, cellTypeCount))
+    {
+        for (int a = 0; a < cellTypeCount; a++)
+            for (int b = 0; b < cellTypeCount; b++)
+                adhesion[a][b] = 0.0f;
+    }
+    ~CylinderParameters() { freeMatrix(adhesion, cellTypeCount); }
+    CylinderParameters(const CylinderParameters&) = delete;
+    CylinderParameters& operator=(const CylinderParameters&) = delete;
+};
+
+// Per 7-wide bin along x, since the last output: the highest y and the
+// highest pressure of the ordinary cells covering it, and their summed
+// displacement a*dt.
+struct HeightProfile {
+    std::vector<float> height, pressure, shiftX, shiftY;
+    HeightProfile() : height(profileBins), pressure(profileBins), shiftX(profileBins), shiftY(profileBins) {}
+};
+
+void resetProfile(HeightProfile& profile)
+{
+    for (int k = 0; k < profileBins; k++) {
+        profile.height[k] = noValue;
+        profile.pressure[k] = noValue;
+        profile.shiftX[k] = 0.0f;
+        profile.shiftY[k] = 0.0f;
+    }
+}
+
+// An ordinary cell covers the bins from its x - r/2 to its x + r/2. Bins
+// outside the array (a grid wider than 70000) are left out.
+void addToProfile(HeightProfile& profile, const Agent* cell, float dt)
+{
+    double lo = std::trunc((cell->position[0] - 0.5 * cell->radius) / binWidth);
+    double hi = std::trunc((cell->position[0] + 0.5 * cell->radius) / binWidth);
+    if (!(hi >= 0.0 && lo < profileBins))
+        return;
+    int first = lo < 0.0 ? 0 : (int)lo;
+    int last = hi >= profileBins ? profileBins - 1 : (int)hi;
+    for (int k = first; k <= last; k++) {
+        profile.height[k] = std::max(profile.height[k], cell->position[1]);
+        profile.pressure[k] = std::max(profile.pressure[k], cell->pressure);
+        profile.shiftX[k] += cell->acceleration[0] * dt;
+        profile.shiftY[k] += cell->acceleration[1] * dt;
+    }
+}
+
+// Adds every ordinary cell to the profile; returns whether any cell,
+// substrate included, has left the plane z = 0.
+bool recordProfile(const AgentList<Agent>* list, HeightProfile& profile, float dt)
+{
+    bool offPlane = false;
+    for (int i = 0; i < list->count; i++) {
+        const Agent* cell = list->agents[i];
+        if (cell->position[2] != 0.0f)
+            offPlane = true;
+        if (cell->type != SubstrateCell)
+            addToProfile(profile, cell, dt);
+    }
+    return offPlane;
+}
+
+// True when a multiple of 10 hours lies within the step of length `taken`
+// that ended at t. Testing against the step just taken (not the next one)
+// writes every 10-hour mark exactly once, and the end of the run as well.
+bool passedOutputMark(float t, float taken)
+{
+    return std::trunc(t / outputPeriod) != std::trunc(t / outputPeriod - taken / outputPeriod);
+}
+
+void composeProfileBlock(const HeightProfile& profile, int time, std::string& block)
+{
+    block.clear();
+    for (int k = 0; k < profileBins; k++)
+        if (profile.height[k] != noValue)
+            appendFormatted(block, "%i %i %e %e %e %e\n", time, k, profile.height[k], profile.pressure[k],
+                            profile.shiftX[k], profile.shiftY[k]);
+    block += "\n\n";
+}
+
+// One write per block, flushed, so the file always ends on a whole block.
+bool writeBlock(std::FILE* file, const std::string& block)
+{
+    if (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0)
+        return true;
+    std::fprintf(stderr, "cannot write \"height.dat\": %s\n", std::strerror(errno));
+    return false;
+}
+
+} // namespace
+
+bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
+{
+    std::unique_lock lock(list->mutex);
+    std::setlocale(LC_ALL, "C");
+    list->dimensions = dimension;
+    std::fputs("ADD BOUNDARY\n", stderr);
+    float floorEnd = addChannelWalls(list, boxes);
+    std::fputs("ADD CELLS\n", stderr);
+    addFloorAndFirstCells(list, boxes, floorEnd);
+    std::srand(0);
+    std::fprintf(stderr, "SIMULATE (%i)\n", std::rand());
+
+    CylinderParameters parameters;
+    HeightProfile profile;
+    resetProfile(profile);
+    std::string block;
+    block.reserve(profileBins * longestProfileLine + 2);
+    std::FILE* file = std::fopen("height.dat", "w+");
+    if (!file) {
+        std::fprintf(stderr, "cannot write \"height.dat\": %s\n", std::strerror(errno));
+        return false;
+    }
+    float t = 0.0f, dt = firstTimeStep;
+    long step = 0;
+    lock.unlock();
+
+    bool written = true;
+    while (t < endTime && written) {
+        lock.lock();
+        if (hooks.beforeStep)
+            hooks.beforeStep(step, t);
+        resetAcceleration(list, dimension);
+        addBrownianMotion(list, dimension, parameters.diffusion, dt);
+        addCellCellInteractionForces(list, dimension, boxes, parameters.adhesion);
+        updatePositions(list, dimension, boxes, dt, overdampedMode);
+        std::string failure;
+        if (!performCellDivisionAlongSubstrate(list, dimension, boxes, dt, initialRadius, divisionRadius,
+                                               parameters.cycleTime, false, &failure)) {
+            // A cell with no direction to divide in: the run cannot go on.
+            std::fprintf(stderr, "\n%s\n", failure.c_str());
+            std::fclose(file);
+            return false;
+        }
+        float taken = dt;
+        t = t + dt;
+        publishTime(time, t);
+        dt = getTimeStep(list, dimension, overdampedMode);   // for the next step
+        if (t + dt > endTime)
+            dt = endTime - t;
+        bool offPlane = recordProfile(list, profile, dt);
+        if (hooks.afterStep)
+            hooks.afterStep(step, t);
+        step++;
+        lock.unlock();
+
+        std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e \b", t, dt);
+        // A step that is not a positive number would never reach the end
+        // (0) or would make t a non-number: stop instead.
+        if (t < endTime && !(dt > 0.0f)) {
+            std::fprintf(stderr, "\nTime step %e does not advance the run at t = %f; stopping\n", dt, t);
+            break;
+        }
+        if (offPlane)
+            t = endTime;   // a cell off the plane: this step is the last
+        // The last block holds what the run gathered since the last mark.
+        if (passedOutputMark(t, taken) || t >= endTime) {
+            composeProfileBlock(profile, (int)std::trunc(t - taken), block);
+            written = writeBlock(file, block);
+            resetProfile(profile);
+        }
+    }
+    std::fclose(file);
+    return written;
+}

@@ -1,0 +1,181 @@
+#include "scenarios/monolayer/Monolayer.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "kinetics/Division.h"
+#include "kinetics/Forces.h"
+#include "kinetics/Motion.h"
+#include "kinetics/Random.h"
+#include "model/Matrix.h"
+#include "intracellular/Caspase8Model.h"
+#include "intracellular/StateText.h"
+
+namespace {
+
+constexpr int planar = 2;
+constexpr float initialRadius = 5.0f;
+constexpr float divisionRadius = 7.0f;
+constexpr float firstTimeStep = 0.001f;
+constexpr float firstOdeStep = 0.001f;   // widened to double when used
+constexpr double leastTimeStep = 1e-4;
+constexpr double largestTimeStep = 0.1;
+
+void addStemCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y)
+{
+    Agent* cell = new Agent();
+    cell->position[0] = x;
+    cell->position[1] = y;
+    cell->position[2] = 0.0f;
+    cell->type = StemCell;
+    cell->radius = initialRadius;
+    boxes->add(x, y, 0.0f, cell);
+    list->append(cell);
+}
+
+void setParameters(MonolayerRun& run)
+{
+    run.diffusion[StemCell] = 10.0f;
+    run.cycleTime[StemCell] = 24.0f;
+    run.adhesion = allocMatrix<float>(cellTypeCount, cellTypeCount);
+    for (int a = 0; a < cellTypeCount; a++)
+        for (int b = 0; b < cellTypeCount; b++)
+            run.adhesion[a][b] = 0.0f;
+    run.adhesion[StemCell][StemCell] = 50.0f;
+    AgentList<Agent>::pressureThreshold = 500.0f;
+}
+
+// The step for the next turn: getTimeStep's proposal bounded to
+// [1e-4, 0.1] hours, each bound narrowed to float.
+float boundTimeStep(float dtNew)
+{
+    float dt = (float)std::fmin((double)dtNew, largestTimeStep);
+    return (float)std::fmax((double)dt, leastTimeStep);
+}
+
+}  // namespace
+
+void setUpMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, size_t blockLength)
+{
+    std::setlocale(LC_ALL, "C");
+    list->dimensions = planar;
+    std::fprintf(stderr, "ADD CELLS\n");
+    float centreX = boxes->X * boxes->boxLength * 0.5f, centreY = boxes->Y * boxes->boxLength * 0.5f;
+    addStemCell(list, boxes, centreX, centreY);
+    addStemCell(list, boxes, centreX + 5.0f, centreY);
+
+    std::srand(0);
+    std::fprintf(stderr, "SIMULATE (%i)\n", std::rand());
+    setParameters(run);
+
+    // Medium and rows in one block, filled normal(100, 1) throughout; the
+    // rows are overwritten below, the spare rows only by division.
+    makeStateBlock(run.block, list, boxes, caspase8Species, blockLength, list->count);
+    normrnd(run.block.values.data(), (int)run.block.values.size(), 100.0, 1.0);
+    reserveRungeKuttaWork(run.work, run.block.values.size());
+    run.context = {list, boxes};
+    for (int s = 0; s < list->count; s++) {
+        std::fprintf(stderr, "INITIALIZE\n");
+        init(list->state + (size_t)caspase8Species * s, caspase8Species, monolayerInitialState);
+    }
+    run.countApt = std::fopen("countApt.dat", "a+");
+    run.t = 0.0f;
+    run.dt = firstTimeStep;
+    run.h = firstOdeStep;
+}
+
+void moveAndDivideCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, float dt)
+{
+    resetAcceleration(list, planar);
+    addBrownianMotion(list, planar, run.diffusion, dt);
+    addCellCellInteractionForces(list, planar, boxes, run.adhesion);
+    updatePositions(list, planar, boxes, dt, overdampedMode);
+    // dt is below every cycle time, so a pass divides each cell at most once:
+    // twice the cells' rows are enough for every daughter.
+    if (reserveStateRows(run.block, list, boxes, 2 * list->count))
+        reserveRungeKuttaWork(run.work, run.block.values.size());
+    performCellDivision(list, planar, boxes, dt, initialRadius, divisionRadius, run.cycleTime, false);
+}
+
+void integrateCaspase8Hour(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, float t)
+{
+    int n = caspase8Species * list->count + (int)boxes->boxCount();
+    double t0 = t, t1 = t + 1.0f;
+    integrateRungeKutta(rungekuttafehlberg, Caspase8Model, &run.context, n, run.block.values.data(), t0, t1, run.h,
+                        run.work);
+    std::printf("%e ", t0);
+    if (list->count > 0)
+        for (int m = 0; m < caspase8Species; m++)
+            std::printf("%e ", list->state[m]);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool stepMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, MonolayerRun& run, float endTime)
+{
+    float t = run.t;
+    publishTime(time, t);
+    float dtNew = getTimeStep(list, planar, overdampedMode);
+    std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e, h = %e \b", (double)t, (double)dtNew, run.h);
+    float dt = boundTimeStep(dtNew);
+    if (t + dt > endTime)
+        dt = endTime - t;
+    if (!(t < endTime))
+        return false;
+    moveAndDivideCells(list, boxes, run, dt);
+    float tNew = t + dt;
+    // dt <= 0.1, so each hour mark is crossed by one step only
+    if ((int)t != (int)tNew)
+        integrateCaspase8Hour(list, boxes, run, t);
+    run.dt = dt;
+    run.t = tNew;
+    return true;
+}
+
+void tearDownMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run)
+{
+    if (run.countApt)
+        std::fclose(run.countApt);
+    run.countApt = nullptr;
+    releaseStateBlock(run.block, list, boxes);
+    run.work = RungeKuttaWork();
+    if (run.adhesion)
+        freeMatrix(run.adhesion, cellTypeCount);
+    run.adhesion = nullptr;
+}
+
+// Each block below is one step under the population's mutex, so a view
+// copies the cells, their rows and the box field only between steps.
+void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
+{
+    MonolayerRun run;
+    {
+        std::lock_guard hold(list->mutex);
+        setUpMonolayer(list, boxes, run);
+    }
+    long step = 0;
+    {
+        std::lock_guard hold(list->mutex);
+        if (hooks.beforeStep)
+            hooks.beforeStep(step, run.t);
+        moveAndDivideCells(list, boxes, run, run.dt);
+        run.t = run.t + run.dt;
+        if (hooks.afterStep)
+            hooks.afterStep(step, run.t);
+        step++;
+    }
+    for (bool running = true; running;) {
+        std::lock_guard hold(list->mutex);
+        // stepMonolayer takes no step once the end time is reached.
+        if (hooks.beforeStep && run.t < endTime)
+            hooks.beforeStep(step, run.t);
+        running = stepMonolayer(list, boxes, time, run, endTime);
+        if (running && hooks.afterStep)
+            hooks.afterStep(step, run.t);
+        step++;
+    }
+    std::lock_guard hold(list->mutex);
+    tearDownMonolayer(list, boxes, run);
+}
