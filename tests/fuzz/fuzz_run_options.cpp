@@ -1,6 +1,6 @@
 // tissue-run's option parsing: any argv after the command word, through
 // parseCommandLine with the crypt's options and then the ranged readers of
-// the numbers. Checked against tools/tissue-run/CommandLine.h: only known
+// the numbers. Checked against tools/common/CommandLine.h: only known
 // options are kept, flags hold no value, an error names what is wrong in one
 // line, a ranged value read is finite and inside its range, a failed read
 // leaves the value alone, and strict numbers read back as themselves.
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzSupport.h"
-#include "tools/tissue-run/CommandLine.h"
+#include "tools/common/CommandLine.h"
 
 namespace {
 

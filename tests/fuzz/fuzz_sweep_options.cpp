@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzSupport.h"
-#include "tools/tissue-run/CommandLine.h"
-#include "tools/tissue-sweep/ChildProcess.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/ChildProcess.h"
 #include "tools/tissue-sweep/Combinations.h"
 #include "tools/tissue-sweep/SweepSettings.h"
 

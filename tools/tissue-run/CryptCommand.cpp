@@ -9,7 +9,7 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "scenarios/crypt/Crypt.h"
-#include "tools/tissue-run/CommandLine.h"
+#include "tools/common/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 #include "tools/tissue-run/VtkOutput.h"

@@ -14,7 +14,7 @@
 #include "io/KnockoutLog.h"
 #include "io/RunRecord.h"
 #include "scenarios/StepHooks.h"
-#include "tools/tissue-run/CommandLine.h"
+#include "tools/common/CommandLine.h"
 
 constexpr long largestSeed = 2147483646;   // seeds 1 .. this give distinct streams
 

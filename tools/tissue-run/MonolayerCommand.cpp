@@ -7,7 +7,7 @@
 #include "kinetics/Threads.h"
 #include "model/Boxes.h"
 #include "scenarios/monolayer/Monolayer.h"
-#include "tools/tissue-run/CommandLine.h"
+#include "tools/common/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ScenarioWindow.h"
 #include "tools/tissue-run/VtkOutput.h"

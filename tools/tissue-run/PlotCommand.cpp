@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "scenarios/crypt/CryptStep.h"
-#include "tools/tissue-run/CommandLine.h"
+#include "tools/common/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ProfileChart.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "tools/tissue-run/CommandLine.h"
+#include "tools/common/CommandLine.h"
 
 // Enough for any sweep one would run; it keeps the product from overflowing.
 static const long maximumValuesPerRange = 100000;

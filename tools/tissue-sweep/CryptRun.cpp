@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/tissue-run/CommandLine.h"
-#include "tools/tissue-sweep/ChildProcess.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/ChildProcess.h"
 
 namespace fs = std::filesystem;
 

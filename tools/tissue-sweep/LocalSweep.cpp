@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "tools/tissue-sweep/ChildProcess.h"
+#include "tools/common/ChildProcess.h"
 
 namespace {
 struct RunningRun {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mpi.h>
 
-#include "tools/tissue-sweep/ChildProcess.h"
+#include "tools/common/ChildProcess.h"
 
 // A work message is {index, tpwnt, tpnotch, tdwnt}; a report is {index,
 // ok, fit, exit code}, with index -1 in a worker's first request. A float

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "tools/tissue-run/CommandLine.h"
+#include "tools/common/CommandLine.h"
 #include "tools/tissue-sweep/Combinations.h"
 
 static const char* header = "tpwnt,tpnotch,tdwnt,fit,status,exit_code,folder";

@@ -5,8 +5,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tools/tissue-run/CommandLine.h"
-#include "tools/tissue-sweep/ChildProcess.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/ChildProcess.h"
 #include "tools/tissue-sweep/Combinations.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "model/Agent.h"
-#include "tools/tissue-run/CommandLine.h"
+#include "tools/common/CommandLine.h"
 
 Thresholds getDefaultThresholds()
 {

@@ -8,7 +8,7 @@
 #include <mpi.h>
 #include <string>
 
-#include "tools/tissue-sweep/ChildProcess.h"
+#include "tools/common/ChildProcess.h"
 #include "tools/tissue-sweep/LocalSweep.h"
 #include "tools/tissue-sweep/MpiSweep.h"
 #include "tools/tissue-sweep/Sweep.h"

@@ -1,4 +1,4 @@
-#include "tools/tissue-run/CommandLine.h"
+#include "tools/common/CommandLine.h"
 
 #include <cerrno>
 #include <cmath>

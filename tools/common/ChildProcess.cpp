@@ -1,4 +1,4 @@
-#include "tools/tissue-sweep/ChildProcess.h"
+#include "tools/common/ChildProcess.h"
 
 #include <atomic>
 #include <cerrno>
