@@ -16,10 +16,9 @@ MyThread::MyThread(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, Kn
 MyThread::~MyThread() = default;
 
 // One full crypt run in the writing mode, with progress output and the
-// default thresholds. This thread never seeds qrand, so its draws start
-// from qrand's initial seed on every run, and a run without key presses
-// repeats itself; one with presses is repeated by replaying its log
-// (tissue-run crypt --replay knockouts.log).
+// default thresholds. The run's generator starts from the default seed, so
+// a run without key presses repeats itself; one with presses is repeated by
+// replaying its log (tissue-run crypt --replay knockouts.log).
 void MyThread::run()
 {
     std::fprintf(stderr, "START SIM\n");

@@ -33,7 +33,6 @@ int main(int argc, char** argv)
     // Qt resets the locale from the environment; result files and the view's
     // text use the decimal point whatever the user's locale is.
     std::setlocale(LC_ALL, "C");
-    qsrand(0);
     // freeglut's sphere and cube need it, even without a GLUT window.
     glutInit(&argc, argv);
 

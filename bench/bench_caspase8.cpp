@@ -3,7 +3,6 @@
 // colony sizes from the first two cells to a few thousand.
 #include <benchmark/benchmark.h>
 
-#include <QtGlobal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,7 +49,6 @@ struct Colony {
 
     explicit Colony(int cells)
     {
-        qsrand(1);
         Silence quiet;
         setUpMonolayer(&list, &boxes, run);
         float cx = boxes.X * boxes.boxLength * 0.5f, cy = boxes.Y * boxes.boxLength * 0.5f;

@@ -5,7 +5,6 @@
 // second argument is the number of worker threads, 0 for every core.
 #include <benchmark/benchmark.h>
 
-#include <QtGlobal>
 #include <cmath>
 #include <algorithm>
 #include <memory>
@@ -99,7 +98,7 @@ void mechanicsStep(benchmark::State& state)
     const int n = (int)state.range(0);
     useThreads(state);
     PackedTissue tissue(n);
-    qsrand(1);
+    RandomEngine random;
     const int stepsBetweenRestores = 100;
     int steps = 0;
     int64_t cellSteps = 0;
@@ -114,7 +113,7 @@ void mechanicsStep(benchmark::State& state)
         AgentList<Agent>* list = &tissue.list;
         resetAcceleration(list, 3);
         addCellCellInteractionForces(list, 3, tissue.boxes.get(), tissue.adhesion);
-        addBrownianMotion(list, 3, tissue.diffusion, dt);
+        addBrownianMotion(list, 3, tissue.diffusion, dt, random);
         dt = std::fmin(getTimeStep(list, 3, overdampedMode), 0.1f);
         updatePositions(list, 3, tissue.boxes.get(), dt, overdampedMode);
         cellSteps += list->count;

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "model/RandomSource.h"
+#include "model/RandomEngine.h"
 
 // The quotient is a float; the power and the rest are taken in double
 // precision and the result narrowed, so results match the other models.
@@ -19,7 +19,7 @@ float inhibit(float value, float threshold, int exponent)
     return (float)(1.0 / (1.0 + std::pow((double)quotient, exponent)));
 }
 
-float erl(float mean, float phases)
+float erl(float mean, float phases, RandomEngine& random)
 {
     // From 100 phases on the spread is a tenth of the mean or less, so the
     // mean is taken. 0 phases would divide by zero and takes the mean too;
@@ -35,7 +35,7 @@ float erl(float mean, float phases)
     double logOfRest = 0.0;
     int draws = 0;
     while (phases > draws) {
-        double u = drawRandom() * (1.0 / 2147483648.0);
+        double u = drawUnitInterval(random);
         double next = product * (1.0 - u);
         if (next < FLT_MIN) {
             logOfRest += std::log((double)product);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/RandomSource.h"
+#include "model/RandomEngine.h"
 #include "io/Crc32.h"
 #include "io/ResultFile.h"
 
@@ -213,7 +213,7 @@ bool captureCryptRun(const CryptRun& run, const CryptCheckpointing& checkpointin
     c.endTime = run.endTime;
     c.step = run.step;
     c.writeSnapshots = run.writeSnapshots;
-    c.randomState = randomState();
+    c.randomState = run.random.state;
     c.checkpointEvery = checkpointing.everyHours;
     const StepClock& clock = run.clock;
     const int64_t phases[5] = {clock.removalAndBrownian, clock.contactForces, clock.motion, clock.division,
@@ -643,7 +643,7 @@ void restoreCryptRun(const CryptCheckpoint& c, CryptRun& run)
     run.clock.motion = c.phaseTimes[2];
     run.clock.division = c.phaseTimes[3];
     run.clock.timeStep = c.phaseTimes[4];
-    restoreRandomState(c.randomState);
+    run.random.state = c.randomState;
 }
 
 bool restoreResultFiles(const CryptCheckpoint& checkpoint, std::string& error)

@@ -15,7 +15,7 @@
 //     u32 CRC-32 of the payload (io/Crc32.h)
 //   payload, in this order
 //     loop        f32 t, f32 dt, f32 endTime, i64 next step, bool writeSnapshots,
-//                 u32 generator state (model/RandomSource.h), f32 checkpoint interval,
+//                 u32 generator state (model/RandomEngine.h), f32 checkpoint interval,
 //                 i64 x 5 processor microseconds of the phases (removal and Brownian,
 //                 contact forces, motion, division, time step)
 //     statics     i8 x 5 knock-out switches in key order (EphrinB1/B2, EphB2, EphB3,
@@ -126,7 +126,7 @@ bool checkpointFitsGrid(const CryptCheckpoint& checkpoint, const Boxes<Agent*>& 
 // Puts the checkpoint's run into `run`, whose list and grid are empty and
 // fit it: the cells in their slots and box orders, the statics, the
 // per-type parameters, the profiles, the mode, the loop state and the
-// calling thread's generator. run.verbose and run.endTime stay as the caller
+// run's generator. run.verbose and run.endTime stay as the caller
 // set them.
 void restoreCryptRun(const CryptCheckpoint& checkpoint, CryptRun& run);
 

@@ -11,16 +11,9 @@
 #include <gsl/gsl_vector.h>
 
 #include "kinetics/Covariance.h"
-#include "model/RandomSource.h"
+#include "model/RandomEngine.h"
 
 namespace {
-
-// A qrand() result as a uniform number in [0, 1), in double precision (the
-// product by 2^-31 is exact).
-double drawUniform()
-{
-    return drawRandom() * (1.0 / 2147483648.0);
-}
 
 // Radius growth under the pressure gate: (divisionRadius - initialRadius)
 // per cycle time T at full rate, optionally scaled by the (unclamped) WNT
@@ -166,7 +159,8 @@ void collectSubstrateContacts(const AgentList<Agent>* list, const Boxes<Agent*>*
 // is then discarded). Components are rounded to floats; the length is a
 // double root of the single-precision sum of squares. False, with the
 // message in `failure`, when a 2-D contact sits on the cell's centre.
-bool sideVector(int i, int dim, const float* P, const float* M, float* n, std::string* failure)
+bool sideVector(int i, int dim, const float* P, const float* M, float* n, RandomEngine& random,
+                std::string* failure)
 {
     float length2;
     if (dim == 2) {
@@ -179,9 +173,9 @@ bool sideVector(int i, int dim, const float* P, const float* M, float* n, std::s
             return false;
         }
     } else {
-        double ux = drawUniform();
-        double uy = drawUniform();
-        double uz = drawUniform();
+        double ux = drawUnitInterval(random);
+        double uy = drawUnitInterval(random);
+        double uz = drawUnitInterval(random);
         n[0] = (float)(M[1] * uz - M[2] * uy);
         n[1] = (float)(M[2] * ux - M[0] * uz);
         n[2] = (float)(M[0] * uy - M[1] * ux);
@@ -234,7 +228,7 @@ void moveMotherTowardContacts(Boxes<Agent*>* boxes, Agent* mother, int dim, cons
 // Where the daughter of a cell with N substrate contacts goes; moves the
 // mother when N >= 1. False (nothing moved) when there is no direction.
 bool placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, float R0, ContactScratch& contacts,
-                         const float* M, float* daughter, std::string* failure)
+                         const float* M, float* daughter, RandomEngine& random, std::string* failure)
 {
     const float P[3] = {mother->position[0], mother->position[1], mother->position[2]};
     int N = contacts.size();
@@ -242,7 +236,7 @@ bool placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, fl
         // a one-sided random step in [0, 0.1) per axis; the mother stays
         double u[3] = {0, 0, 0};
         for (int k = 0; k < dim; k++)
-            u[k] = drawUniform();
+            u[k] = drawUnitInterval(random);
         for (int k = 0; k < 3; k++)
             daughter[k] = k < dim ? (float)(P[k] + 0.1 * u[k]) : 0.0f;
         return true;
@@ -251,7 +245,7 @@ bool placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, fl
         // sideways: n enters crosswise, so in 2-D the offset is the contact
         // direction turned a quarter turn, along the substrate
         float n[3] = {0, 0, 0};
-        if (!sideVector(i, dim, P, M, n, failure))
+        if (!sideVector(i, dim, P, M, n, random, failure))
             return false;
         daughter[0] = towardContacts(M[0], P[0], R0, n[1]);
         daughter[1] = towardContacts(M[1], P[1], R0, n[0]);
@@ -270,14 +264,14 @@ bool placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, fl
 
 bool performCellDivisionAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt,
                                        float initialRadius, float divisionRadius, const float* cycleTime,
-                                       bool wntGrowth, std::string* failure)
+                                       bool wntGrowth, RandomEngine& random, std::string* failure)
 {
     ContactScratch contacts(dim);
     return growAndDivide(list, dt, initialRadius, divisionRadius, cycleTime, wntGrowth, [&](int i, Agent* mother) {
         float M[3] = {0, 0, 0};
         float daughter[3];
         collectSubstrateContacts(list, boxes, i, dim, contacts, M);
-        if (!placeAlongSubstrate(boxes, mother, i, dim, initialRadius, contacts, M, daughter, failure))
+        if (!placeAlongSubstrate(boxes, mother, i, dim, initialRadius, contacts, M, daughter, random, failure))
             return false;
         admitDaughter(list, boxes, mother, daughter, initialRadius);
         // reset also when the daughter fell outside the grid
@@ -287,7 +281,7 @@ bool performCellDivisionAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Ag
 }
 
 void performCellDivision(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, float initialRadius,
-                         float divisionRadius, const float* cycleTime, bool wntGrowth)
+                         float divisionRadius, const float* cycleTime, bool wntGrowth, RandomEngine& random)
 {
     growAndDivide(list, dt, initialRadius, divisionRadius, cycleTime, wntGrowth, [&](int i, Agent* mother) {
         // With no state row left for the daughter, the mother stays at full
@@ -298,7 +292,7 @@ void performCellDivision(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, 
         const float* P = mother->position;
         double u[3] = {0, 0, 0};
         for (int k = 0; k < dim; k++)
-            u[k] = drawUniform();
+            u[k] = drawUnitInterval(random);
         float position[3];
         for (int k = 0; k < 3; k++)
             position[k] = k < dim ? (float)(P[k] + 0.1 * (2 * u[k] - 1)) : 0.0f;

@@ -10,6 +10,7 @@
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "model/RandomEngine.h"
 
 // The daughter goes along the substrate: along the principal axis of the
 // touching substrate cells, sideways of a single one, or by a small random
@@ -21,11 +22,11 @@
 // `failure` when given.
 bool performCellDivisionAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt,
                                        float initialRadius, float divisionRadius, const float* cycleTime,
-                                       bool wntGrowth, std::string* failure = nullptr);
+                                       bool wntGrowth, RandomEngine& random, std::string* failure = nullptr);
 
 // The daughter goes a small random step around the mother and inherits her
 // intracellular state row. When the daughter falls outside the grid, or the
 // state array has no row left for it, the mother keeps her radius and tries
 // again in the next call.
 void performCellDivision(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, float initialRadius,
-                         float divisionRadius, const float* cycleTime, bool wntGrowth);
+                         float divisionRadius, const float* cycleTime, bool wntGrowth, RandomEngine& random);

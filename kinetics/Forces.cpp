@@ -24,7 +24,7 @@ void resetAcceleration(AgentList<Agent>* list, int)
     }
 }
 
-void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, float dt)
+void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, float dt, RandomEngine& random)
 {
     int dims = vectorComponents(dim);
     for (int k = 0; k < list->movingSlotCount(); k++) {
@@ -34,7 +34,7 @@ void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, 
         // Drawn even for a zero coefficient, so the cells after it see the
         // same random sequence whatever the coefficients.
         float normal[3];
-        normrnd(normal, dims, 0.0f, 1.0f);
+        normrnd(normal, dims, 0.0f, 1.0f, random);
         float d = diffusion[cell->type];
         float s = (float)std::sqrt((double)((d + d) / dt));
         // The -v is a friction of coefficient 1 (0 in the overdamped mode).
@@ -43,13 +43,13 @@ void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, 
     }
 }
 
-void addBrownianMotion(AgentList<Agent>* list, int, const float* lengths)
+void addBrownianMotion(AgentList<Agent>* list, int, const float* lengths, RandomEngine& random)
 {
     for (int k = 0; k < list->movingSlotCount(); k++) {
         Agent* cell = list->agents[list->movingSlot(k)];
         if (cell->type == SubstrateCell)
             continue;
-        randSphere3(cell->acceleration, lengths[cell->type]);
+        randSphere3(cell->acceleration, lengths[cell->type], random);
     }
 }
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "model/RandomSource.h"
+#include "model/RandomEngine.h"
 #include "io/CryptCheckpoint.h"
 #include "tests/support/TestSupport.h"
 
@@ -144,7 +144,7 @@ std::string validBytes()
     writeFile("profiles.dat", "2.160000e+02 1 ...\n\n\n");
     HandRun hand;
     hand.fill();
-    seedRandom(5);
+    hand.run.random = seededRandomEngine(5);
     CryptCheckpoint checkpoint;
     std::string error;
     EXPECT_TRUE(captureCryptRun(hand.run, plan(), checkpoint, error)) << error;
@@ -162,10 +162,10 @@ TEST(CryptCheckpoint, SavedRunComesBackWhole)
     writeFile("snapshot_t0.dat", "the reference of a comparison run");
     HandRun original;
     original.fill();
-    seedRandom(2024);
+    original.run.random = seededRandomEngine(2024);
     for (int k = 0; k < 321; k++)
-        drawRandom();
-    uint32_t state = randomState();
+        drawRandom(original.run.random);
+    uint32_t state = original.run.random.state;
 
     CryptCheckpoint saved;
     std::string error;
@@ -188,10 +188,8 @@ TEST(CryptCheckpoint, SavedRunComesBackWhole)
     EXPECT_EQ(decoded.replay[1].knockout, 4);
     EXPECT_EQ(decoded.replay[1].value, -1);
 
-    // Restored into a fresh list and grid, with the statics and the
-    // generator elsewhere.
+    // Restored into a fresh list and grid, with the statics elsewhere.
     resetModelParameters();
-    seedRandom(1);
     HandRun restored;
     restored.run.endTime = 250;
     ASSERT_TRUE(checkpointFitsGrid(decoded, restored.boxes, error)) << error;
@@ -228,7 +226,8 @@ TEST(CryptCheckpoint, SavedRunComesBackWhole)
     EXPECT_FALSE(restored.run.writeSnapshots);
     EXPECT_EQ(restored.run.endTime, 250.0f) << "the caller's end time stays";
     EXPECT_EQ(restored.run.clock.division, 4);
-    EXPECT_EQ((uint32_t)qrand(), advanceRandomState(state, 1)) << "the stream goes on where it was saved";
+    EXPECT_EQ((uint32_t)drawRandom(restored.run.random), advanceRandomState(state, 1))
+        << "the stream goes on where it was saved";
 
     // The folder is put back as it was at the checkpoint.
     writeFile("profiles.dat", "later blocks that the resumed run writes again");

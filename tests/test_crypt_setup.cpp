@@ -33,11 +33,12 @@ struct BuiltCrypt {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
     CryptMechanics mechanics;
+    RandomEngine random;
 
     explicit BuiltCrypt(const double* parameters = nullptr, int parameterCount = 0)
     {
-        resetRandomAndModel(1);
-        setUpCrypt(&list, &boxes, false, parameters, parameterCount, mechanics);
+        resetModelParameters();
+        setUpCrypt(&list, &boxes, false, parameters, parameterCount, mechanics, random);
     }
 
     // The wall cells follow the seed, ring after ring; a ring is a run of
@@ -185,7 +186,7 @@ TEST(CryptSetup, SeedCellTakesTheFirstTwoDraws)
     EXPECT_LE(seed->position[0], 203.0f);
     EXPECT_GE(seed->position[1], 30.0f);
     EXPECT_LT(seed->position[1], 31.0f);
-    EXPECT_EQ(qrand(), model.next());   // the set-up draws nothing else
+    EXPECT_EQ(crypt.random.state, model.x);   // the set-up draws nothing else
 }
 
 TEST(CryptSetup, SignalStaticsAndMechanics)
@@ -251,13 +252,14 @@ TEST(CryptSetup, ThresholdOverrides)
 TEST(CryptSetup, PrintsOnlyWhenVerbose)
 {
     for (bool verbose : {false, true}) {
-        resetRandomAndModel(1);
+        resetModelParameters();
         AgentList<Agent> list;
         Boxes<Agent*> boxes(29, 29, 29, 14.0f);
         CryptMechanics mechanics;
+        RandomEngine random;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        setUpCrypt(&list, &boxes, verbose, nullptr, 0, mechanics);
+        setUpCrypt(&list, &boxes, verbose, nullptr, 0, mechanics, random);
         std::string out = testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         if (!verbose) {

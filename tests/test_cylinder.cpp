@@ -1,5 +1,5 @@
 // The cylinder scenario in process: the geometry and first cells of the
-// set-up with their qrand draws, a short run, and the stop of a run when a
+// set-up with their draws, a short run, and the stop of a run when a
 // cell leaves the plane.
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ bool isFiledAt(const Boxes<Agent*>& boxes, const Agent* cell)
 
 TEST(CylinderSetUp, BuildsWallsFloorAndFirstCells)
 {
-    resetRandomAndModel(1);
+    resetModelParameters();
     CylinderWorld world;
     CylinderRun run;
     run.run(world, 0.0f);   // the set-up only: no step runs
@@ -121,14 +121,13 @@ TEST(CylinderSetUp, BuildsWallsFloorAndFirstCells)
         EXPECT_EQ(floor->position[1], 0.0f);
     }
     EXPECT_EQ(world.list.agents[1359]->position[0], 385.0f);
-    EXPECT_EQ(qrand(), model.next()) << "the set-up draws two numbers per floor cell and no more";
     EXPECT_TRUE(world.list.mutex.try_lock());
     world.list.mutex.unlock();
 }
 
 TEST(CylinderSetUp, AppendsToWhatTheListHolds)
 {
-    resetRandomAndModel(1);
+    resetModelParameters();
     CylinderWorld world;
     Agent* earlier = addCell(world.list, &world.boxes, 100, 500, 0, SubstrateCell);
     CylinderRun run;
@@ -141,7 +140,7 @@ TEST(CylinderSetUp, AppendsToWhatTheListHolds)
 
 TEST(CylinderRun, ShortRunEndsExactlyAtItsEndTime)
 {
-    resetRandomAndModel(1);
+    resetModelParameters();
     CylinderWorld world;
     CylinderRun run;
     run.run(world, 1.0f);
@@ -212,7 +211,7 @@ std::vector<ProfileLine> parseBlock(const std::string& block)
 // found; the output test then sees the end time and writes a final block.
 TEST(CylinderRun, CellOffThePlaneEndsTheRunWithAFinalBlock)
 {
-    resetRandomAndModel(1);
+    resetModelParameters();
     CylinderWorld world;
     addCell(world.list, &world.boxes, 100, 500, 1.0f, SubstrateCell);   // fixed, far from every other cell
     CylinderRun run;
@@ -260,7 +259,7 @@ class CylinderOutput : public testing::TestWithParam<WriteFailure> {};
 TEST_P(CylinderOutput, FailureToWriteStopsTheRun)
 {
     const WriteFailure& c = GetParam();
-    resetRandomAndModel(1);
+    resetModelParameters();
     CylinderWorld world;
     CylinderRun run;
     c.prepare(run.dir);

@@ -1,4 +1,4 @@
-// The Hill functions, the Erlang draw (value and qrand consumption), and the
+// The Hill functions, the Erlang draw (value and draws consumed), and the
 // Delta-Notch right-hand side: lateral inhibition between touching cells and
 // the box field.
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Regulation, HillFunction, testing::ValuesIn(hillCases),
 struct ErlangCase {
     const char* name;
     float mean, phases;
-    int draws;   // qrand() values consumed
+    int draws;   // values drawn
     float expected;   // with no draw: the result exactly
 };
 
@@ -86,13 +86,13 @@ TEST_P(ErlangDraw, ConsumesCeilPhasesDrawsAndScalesTheirLog)
 {
     const ErlangCase& c = GetParam();
     for (unsigned seed : {1u, 12345u}) {
-        resetRandomAndModel(seed);
+        RandomEngine random = seededRandomEngine(seed);
         QrandModel model(seed);
         double product = 1.0;
         for (int k = 0; k < c.draws; k++)
             product *= 1.0 - model.next() / 2147483648.0;
-        float got = erl(c.mean, c.phases);
-        EXPECT_EQ(qrand(), model.next()) << "seed " << seed;
+        float got = erl(c.mean, c.phases, random);
+        EXPECT_EQ(drawRandom(random), model.next()) << "seed " << seed;
         if (c.draws == 0) {
             EXPECT_EQ(got, c.expected);
         } else {
@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Regulation, ErlangDraw, testing::ValuesIn(erlangCases),
 // mean (standard deviation a tenth of it).
 TEST(ErlangDraw, ManyPhasesStayFinite)
 {
-    resetRandomAndModel(3);
+    RandomEngine random = seededRandomEngine(3);
     for (int k = 0; k < 2000; k++) {
-        float got = erl(2.0f, 99.0f);
+        float got = erl(2.0f, 99.0f, random);
         ASSERT_TRUE(std::isfinite(got)) << "draw " << k;
         ASSERT_GT(got, 1.0f) << "draw " << k;
         ASSERT_LT(got, 3.0f) << "draw " << k;
@@ -122,11 +122,11 @@ TEST(ErlangDraw, ManyPhasesStayFinite)
 
 TEST(ErlangDraw, SampleMeanIsTheMean)
 {
-    resetRandomAndModel(7);
+    RandomEngine random = seededRandomEngine(7);
     double sum = 0;
     const int n = 20000;
     for (int k = 0; k < n; k++)
-        sum += erl(3.0f, 4.0f);
+        sum += erl(3.0f, 4.0f, random);
     // Erlang(4) of mean 3 has standard deviation 1.5: the sample mean lies
     // within 0.05 of 3 with overwhelming probability.
     EXPECT_NEAR(sum / n, 3.0, 0.05);

@@ -22,15 +22,16 @@ constexpr float dt = 0.1f;
 // the increment per call with dt 0.1 h and a 24 h cycle
 const float g = (divisionRadius - R0) * dt / 24.0f;
 
-using Pass = void (*)(AgentList<Agent>*, int, Boxes<Agent*>*, float, float, float, const float*, bool);
+using Pass = void (*)(AgentList<Agent>*, int, Boxes<Agent*>*, float, float, float, const float*, bool,
+                      RandomEngine&);
 
 // Along the substrate, for the tests in which it always finds a direction.
 void divideAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, float initialRadius,
-                          float divisionRadius, const float* cycleTime, bool wntGrowth)
+                          float divisionRadius, const float* cycleTime, bool wntGrowth, RandomEngine& random)
 {
     std::string failure;
     EXPECT_TRUE(performCellDivisionAlongSubstrate(list, dim, boxes, dt, initialRadius, divisionRadius, cycleTime,
-                                                  wntGrowth, &failure))
+                                                  wntGrowth, random, &failure))
         << failure;
 }
 
@@ -46,10 +47,13 @@ const NamedPass passes[] = {
 // The system's grid and a per-type cycle time of 24 h; substrate cells
 // neither grow nor divide.
 struct Population {
-    explicit Population(int dimensions = 3) { list.dimensions = dimensions; }
+    explicit Population(int dimensions = 3, unsigned seed = 1) : random(seededRandomEngine(seed))
+    {
+        list.dimensions = dimensions;
+    }
     void run(Pass pass, int dim, bool wntGrowth = false)
     {
-        pass(&list, dim, &boxes, dt, R0, divisionRadius, cycleTime, wntGrowth);
+        pass(&list, dim, &boxes, dt, R0, divisionRadius, cycleTime, wntGrowth, random);
     }
     Agent* cell(float x, float y, float z, int type = Progenitor, float radius = divisionRadius)
     {
@@ -60,6 +64,7 @@ struct Population {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
     float cycleTime[cellTypeCount] = {24, 24, 24, 24, 24, 24, 24, 0};
+    RandomEngine random;
 };
 
 // Every cell of the list is filed once, in the box of its position, and the
@@ -88,13 +93,13 @@ double uniform(QrandModel& q)
     return q.next() / 2147483648.0;
 }
 
-// No qrand() draw beyond the `used` ones of the model's sequence was made.
-void expectDrawsUsed(unsigned seed, int used)
+// No draw beyond the `used` ones of the model's sequence was made.
+void expectDrawsUsed(const Population& p, unsigned seed, int used)
 {
     QrandModel q(seed);
     for (int k = 0; k < used; k++)
         q.next();
-    EXPECT_EQ(qrand(), q.next()) << "expected " << used << " draws";
+    EXPECT_EQ(p.random.state, q.x) << "expected " << used << " draws";
 }
 
 void expectAt(const Agent* c, std::array<float, 3> p, float tolerance, const char* what)
@@ -144,11 +149,11 @@ class Growth : public testing::TestWithParam<std::tuple<GrowthCase, NamedPass>> 
 TEST_P(Growth, ChangesTheRadiusAsTabled)
 {
     const GrowthCase& c = std::get<0>(GetParam());
-    resetRandomAndModel(7);
+    resetModelParameters();
     Agent::WNTKnockout = c.knockout;
     Agent::wntmin = 180;
     Agent::wntmax = 30;
-    Population p;
+    Population p(3, 7);
     p.cycleTime[Progenitor] = c.cycleTime;
     Agent* mother = p.cell(100, c.y, 100, Progenitor, c.radius);
     mother->pressure = c.pressure;
@@ -176,17 +181,17 @@ class BothPasses : public testing::TestWithParam<NamedPass> {};
 
 TEST_P(BothPasses, EmptyListChangesNothingAndDrawsNothing)
 {
-    resetRandomAndModel(3);
-    Population p;
+    resetModelParameters();
+    Population p(3, 3);
     p.run(GetParam().pass, 3);
     EXPECT_EQ(p.list.count, 0);
-    expectDrawsUsed(3, 0);
+    expectDrawsUsed(p, 3, 0);
 }
 
 TEST_P(BothPasses, DaughterIsAppendedAndGrownInTheSamePass)
 {
-    resetRandomAndModel(5);
-    Population p;
+    resetModelParameters();
+    Population p(3, 5);
     p.cell(50, 50, 50, StemCell, 3);  // too small to divide
     Agent* mother = p.cell(100, 100, 100, Progenitor, divisionRadius);
     p.run(GetParam().pass, 3);
@@ -239,8 +244,8 @@ class SubstrateContact : public testing::TestWithParam<ContactCase> {};
 TEST_P(SubstrateContact, DecidesWhetherTheMotherMoves)
 {
     const ContactCase& c = GetParam();
-    resetRandomAndModel(11);
-    Population p(c.dimensions);
+    resetModelParameters();
+    Population p(c.dimensions, 11);
     p.cycleTime[SubstrateCell] = 24;  // lets a substrate mother divide; its neighbour never does
     Agent* neighbour = addCell(p.list, &p.boxes, 100 + c.offset[0], 100 + c.offset[1], 7 + c.offset[2],
                                c.neighbourType, 5.0f);
@@ -289,8 +294,8 @@ class Placement : public testing::TestWithParam<PlacementCase> {};
 TEST_P(Placement, PutsMotherAndDaughterAsTabled)
 {
     const PlacementCase& c = GetParam();
-    resetRandomAndModel(13);
-    Population p(c.dim);
+    resetModelParameters();
+    Population p(c.dim, 13);
     Agent* mother = p.cell(c.mother[0], c.mother[1], c.mother[2]);
     for (const auto& s : c.contacts)
         p.substrate(s[0], s[1], s[2]);
@@ -306,7 +311,7 @@ TEST_P(Placement, PutsMotherAndDaughterAsTabled)
         else
             EXPECT_NEAR(offset, c.expectedOffset[k], 5e-5f) << "offset " << k;
     }
-    expectDrawsUsed(13, 0);
+    expectDrawsUsed(p, 13, 0);
     expectFiledOnce(p);
 }
 
@@ -338,8 +343,8 @@ TEST_P(NoContact, DaughterOneSidedRandomStepMotherStays)
     int dim = GetParam().dim;
     const float* P = GetParam().mother.data();
     const unsigned seed = GetParam().seed;
-    resetRandomAndModel(seed);
-    Population p(dim);
+    resetModelParameters();
+    Population p(dim, seed);
     Agent* mother = p.cell(P[0], P[1], P[2]);
     p.run(divideAlongSubstrate, dim);
     ASSERT_EQ(p.list.count, 2);
@@ -356,7 +361,7 @@ TEST_P(NoContact, DaughterOneSidedRandomStepMotherStays)
         EXPECT_GE(daughter->position[k], P[k]);
         EXPECT_LT(daughter->position[k], P[k] + 0.1f);
     }
-    expectDrawsUsed(seed, dim);
+    expectDrawsUsed(p, seed, dim);
     expectFiledOnce(p);
 }
 
@@ -365,8 +370,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NoContact, testing::ValuesIn(noContactCases));
 TEST(OneContact3D, SideVectorIsCrossOfContactPositionAndDraws)
 {
     const unsigned seed = 99;
-    resetRandomAndModel(seed);
-    Population p(3);
+    resetModelParameters();
+    Population p(3, seed);
     Agent* mother = p.cell(100, 100, 100);
     p.substrate(100, 100, 110);
     p.run(divideAlongSubstrate, 3);
@@ -381,22 +386,22 @@ TEST(OneContact3D, SideVectorIsCrossOfContactPositionAndDraws)
     // n enters crosswise: ny moves x, nx moves y; z stays the mother's old z
     expectAt(daughter, {(float)(100 + 0.03 * n[1] / length), (float)(100 + 0.03 * n[0] / length), 100}, 2e-5f,
              "daughter");
-    expectDrawsUsed(seed, 3);
+    expectDrawsUsed(p, seed, 3);
     expectFiledOnce(p);
 }
 
 TEST(OneContact3D, ZeroLengthSideVectorDiscardsTheDaughter)
 {
     // a contact at the origin makes the cross product zero, its unit vector NaN
-    resetRandomAndModel(17);
-    Population p(3);
+    resetModelParameters();
+    Population p(3, 17);
     p.substrate(0, 0, 0);
     Agent* mother = p.cell(6, 8, 0);
     p.run(divideAlongSubstrate, 3);
     EXPECT_EQ(p.list.count, 2);
     EXPECT_EQ(mother->radius, R0);
     expectAt(mother, {3.6f, 4.8f, 0}, 1e-5f, "mother");
-    expectDrawsUsed(17, 3);
+    expectDrawsUsed(p, 17, 3);
     expectFiledOnce(p);
 }
 
@@ -411,7 +416,7 @@ TEST(OneContact2D, ContactAtTheMothersCentreStopsThePass)
     Agent* after = p.cell(200, 200, 0);
     std::string failure;
     EXPECT_FALSE(performCellDivisionAlongSubstrate(&p.list, 2, &p.boxes, dt, R0, divisionRadius, p.cycleTime, false,
-                                                   &failure));
+                                                   p.random, &failure));
     EXPECT_EQ(failure, "Normal Vector 2 is singular");
     EXPECT_EQ(before->radius, R0) << "divided";
     EXPECT_EQ(p.list.count, 5);
@@ -424,8 +429,8 @@ TEST(ManyContacts, EveryContactBeyondTheHundredthIsKept)
 {
     // 100 contacts along x are filed first, then 150 along z: all of them
     // make z the principal axis, the first hundred alone would make it x
-    resetRandomAndModel(23);
-    Population p(3);
+    resetModelParameters();
+    Population p(3, 23);
     Agent* mother = p.cell(105, 105, 105);
     for (int k = 0; k < 100; k++)
         p.substrate(99 + 12.0f * k / 99, 110, 105);
@@ -460,8 +465,8 @@ TEST(AlongSubstrateEdge, DaughterOutsideIsDiscardedMotherReset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetRandomAndModel(12345);
-        Population p(c.dim);
+        resetModelParameters();
+        Population p(c.dim, 12345);
         Agent* mother = p.cell(c.mother[0], c.mother[1], c.mother[2]);
         for (const auto& s : c.contacts)
             p.substrate(s[0], s[1], s[2]);
@@ -479,8 +484,8 @@ TEST(AlongSubstrateEdge, MotherStaysWhenRoundingWouldCarryHerOut)
     // 0.4f*x + 0.6f*x rounds to 406 for the last float below 406
     const float edge = std::nextafter(406.0f, 0.0f);
     ASSERT_EQ(0.4f * edge + 0.6f * edge, 406.0f);
-    resetRandomAndModel(29);
-    Population p(3);
+    resetModelParameters();
+    Population p(3, 29);
     Agent* mother = p.cell(edge, 100, 100);
     p.substrate(edge, 110, 100);
     p.run(divideAlongSubstrate, 3);
@@ -504,8 +509,8 @@ TEST_P(RandomDirection, DaughterWithinATenthAroundTheMother)
     int dim = GetParam().dim;
     const float* P = GetParam().mother.data();
     const unsigned seed = GetParam().seed;
-    resetRandomAndModel(seed);
-    Population p(dim);
+    resetModelParameters();
+    Population p(dim, seed);
     Agent* mother = p.cell(P[0], P[1], P[2], DeltaCellA);
     p.run(performCellDivision, dim);
     ASSERT_EQ(p.list.count, 2);
@@ -524,7 +529,7 @@ TEST_P(RandomDirection, DaughterWithinATenthAroundTheMother)
     EXPECT_EQ(daughter->type, DeltaCellA);
     EXPECT_EQ(daughter->index, 1);
     EXPECT_EQ(mother->radius, R0);
-    expectDrawsUsed(seed, dim);
+    expectDrawsUsed(p, seed, dim);
     expectFiledOnce(p);
 }
 
@@ -544,8 +549,8 @@ TEST(RandomDirection, DaughterOutsideLeavesMotherFullSizeUntilOneFits)
         q.next();
     }
     ASSERT_GT(admittingCall, 0) << "the seed must fail at least once";
-    resetRandomAndModel(seed);
-    Population p(3);
+    resetModelParameters();
+    Population p(3, seed);
     Agent* mother = p.cell(0, 100, 100, Progenitor, 7.25f);
     mother->pressure = 1000;
     for (int call = 0; call < admittingCall; call++) {
@@ -556,7 +561,7 @@ TEST(RandomDirection, DaughterOutsideLeavesMotherFullSizeUntilOneFits)
     p.run(performCellDivision, 3);
     EXPECT_EQ(p.list.count, 2);
     EXPECT_EQ(mother->radius, R0);
-    expectDrawsUsed(seed, 3 * (admittingCall + 1));
+    expectDrawsUsed(p, seed, 3 * (admittingCall + 1));
     expectFiledOnce(p);
 }
 
@@ -577,11 +582,11 @@ TEST(RandomDirection, StateRowsOfTheDaughter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetRandomAndModel(31);
+        resetModelParameters();
         double state[4 * values];
         for (int k = 0; k < 4 * values; k++)
             state[k] = k < 2 * values ? k : sentinel;
-        Population p(2);
+        Population p(2, 31);
         p.list.state = state;
         p.list.stateCount = c.stateCount;
         p.list.stateRows = c.stateRows;
@@ -598,7 +603,7 @@ TEST(RandomDirection, StateRowsOfTheDaughter)
         if (c.expectedCount == 2) {
             // no room: the mother stays at full size, no draw is made
             EXPECT_FLOAT_EQ(mother->radius, 7.25f + g);
-            expectDrawsUsed(31, 0);
+            expectDrawsUsed(p, 31, 0);
         } else {
             EXPECT_EQ(mother->radius, R0);
         }
@@ -609,11 +614,11 @@ TEST(RandomDirection, StateRowsOfTheDaughter)
 TEST(RandomDirection, FullStateArrayDividesOnceARowIsFree)
 {
     constexpr int values = 18;
-    resetRandomAndModel(37);
+    resetModelParameters();
     double state[3 * values] = {};
     for (int k = 0; k < values; k++)
         state[k] = 1 + k;
-    Population p(2);
+    Population p(2, 37);
     p.list.state = state;
     p.list.stateCount = values;
     p.list.stateRows = 1;

@@ -19,16 +19,17 @@ constexpr float atTDwnt = 150;    // w = 0.2 exactly
 constexpr float lowWnt = 165;     // w = 0.1, below TDwnt
 constexpr float onPlate = 185;    // w < 0
 
-constexpr int drawnDeltaCell = -1;   // expected: 2 or 3 by the next qrand() draw
+constexpr int drawnDeltaCell = -1;   // expected: 2 or 3 by the next draw
 
 struct Population {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
+    RandomEngine random;
 };
 
-void useCryptGradient(unsigned seed = 1)
+void useCryptGradient()
 {
-    resetRandomAndModel(seed);
+    resetModelParameters();
     Agent::wntmin = 180;
     Agent::wntmax = 30;
 }
@@ -125,10 +126,11 @@ TEST(FateRules, EveryRowOfTheTable)
 {
     bool drawsBelowHalf = false, drawsAboveHalf = false;
     for (const FateCase& c : fateCases) {
-        useCryptGradient(c.seed);
+        useCryptGradient();
         Agent::WNTKnockout = c.wntKnockout;
         Agent::NotchKnockout = c.notchKnockout;
         Population p;
+        p.random = seededRandomEngine(c.seed);
         Agent* subject = addSubject(p, c.type, c.y, c.deltaNeighbours);
         QrandModel model(c.seed);
         int expected = c.expected;
@@ -137,10 +139,10 @@ TEST(FateRules, EveryRowOfTheTable)
             (belowHalf ? drawsBelowHalf : drawsAboveHalf) = true;
             expected = belowHalf ? DeltaCellA : DeltaCellB;
         }
-        updateCellFates(&p.list, &p.boxes);
+        updateCellFates(&p.list, &p.boxes, p.random);
         EXPECT_EQ(subject->type, expected) << c.rule << ": became " << typeName(subject->type);
         // Only a Delta progenitor turning terminal draws a number.
-        EXPECT_EQ(qrand(), model.next()) << c.rule;
+        EXPECT_EQ(drawRandom(p.random), model.next()) << c.rule;
         for (int i = 1; i < p.list.count; i++)
             EXPECT_TRUE(p.list.agents[i]->type == DeltaCellA || p.list.agents[i]->type == DeltaCellB ||
                         p.list.agents[i]->type == DifferentiatedCell)
@@ -165,7 +167,7 @@ TEST(FateRules, NotchThresholdIsReadAsSet)
         Agent::TPnotch = c.TPnotch;
         Population p;
         Agent* subject = addSubject(p, StemCell, middleWnt, c.deltaNeighbours);
-        updateCellFates(&p.list, &p.boxes);
+        updateCellFates(&p.list, &p.boxes, p.random);
         EXPECT_EQ(subject->type, c.expected) << "TPnotch " << c.TPnotch << ", " << c.deltaNeighbours << " Delta";
     }
     resetModelParameters();
@@ -180,7 +182,7 @@ TEST(FateRules, LaterCellsSeeTheNewTypesOfEarlierOnes)
     Population p;
     Agent* first = addCell(p.list, &p.boxes, 203, highWnt, 203, StemCell);
     Agent* second = addCell(p.list, &p.boxes, 211, highWnt, 203, StemCell);
-    updateCellFates(&p.list, &p.boxes);
+    updateCellFates(&p.list, &p.boxes, p.random);
     EXPECT_EQ(first->type, NicheDeltaCell);
     EXPECT_EQ(second->type, StemCell);
     // A cell changes at most once per update: a stem cell high up with
@@ -188,9 +190,9 @@ TEST(FateRules, LaterCellsSeeTheNewTypesOfEarlierOnes)
     // progenitor rule at that level) in the same pass.
     Population q;
     Agent* stemHighUp = addSubject(q, StemCell, lowWnt, 1);
-    updateCellFates(&q.list, &q.boxes);
+    updateCellFates(&q.list, &q.boxes, q.random);
     EXPECT_EQ(stemHighUp->type, Progenitor);
-    updateCellFates(&q.list, &q.boxes);
+    updateCellFates(&q.list, &q.boxes, q.random);
     EXPECT_EQ(stemHighUp->type, DifferentiatedCell);
     resetModelParameters();
 }
@@ -202,11 +204,11 @@ TEST(FateRules, KnockOutBackToNormalActsAtTheNextUpdate)
     Agent* stem = addSubject(p, StemCell, highWnt, 1);          // Notch-on: stays a stem cell
     Agent* progenitor = addSubject(p, Progenitor, middleWnt, 1, 100);
     Agent::NotchKnockout = knockedOut;
-    updateCellFates(&p.list, &p.boxes);
+    updateCellFates(&p.list, &p.boxes, p.random);
     EXPECT_EQ(stem->type, NicheDeltaCell);
     EXPECT_EQ(progenitor->type, DeltaProgenitor);
     Agent::NotchKnockout = unaltered;
-    updateCellFates(&p.list, &p.boxes);
+    updateCellFates(&p.list, &p.boxes, p.random);
     EXPECT_EQ(stem->type, NicheDeltaCell);          // terminal: never changes back
     EXPECT_EQ(progenitor->type, Progenitor);        // its Delta neighbour counts again
     resetModelParameters();

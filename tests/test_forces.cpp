@@ -319,15 +319,14 @@ TEST(Forces, BrownianMotionDrawsForEveryMovingCell)
             for (int k = 0; k < 3; k++)
                 cell->velocity[k] = velocity[k];
         }
-        resetRandomAndModel(9);
+        RandomEngine expected = seededRandomEngine(9);
         float first[3], second[3];
-        normrnd(first, c.dims, 0.0f, 1.0f);
-        normrnd(second, c.dims, 0.0f, 1.0f);
-        int next = qrand();
+        normrnd(first, c.dims, 0.0f, 1.0f, expected);
+        normrnd(second, c.dims, 0.0f, 1.0f, expected);
 
-        resetRandomAndModel(9);
-        addBrownianMotion(&t.list, c.dims, diffusion, c.dt);
-        EXPECT_EQ(qrand(), next) << "one draw of D values per moving cell";
+        RandomEngine random = seededRandomEngine(9);
+        addBrownianMotion(&t.list, c.dims, diffusion, c.dt, random);
+        EXPECT_EQ(random.state, expected.state) << "one draw of D values per moving cell";
         float s = (float)std::sqrt((double)(4.0f / c.dt));
         for (int k = 0; k < 3; k++) {
             SCOPED_TRACE(k);
@@ -351,12 +350,12 @@ TEST(Forces, BrownianMotionOfFixedLengthReplaces)
     for (Agent* cell : {a, substrate, b})
         setAcceleration(cell, start);
     float lengths[cellTypeCount] = {1.5f, 0, 0, 4.0f, 0, 0, 0, 9.0f};
-    resetRandomAndModel(4);
+    RandomEngine expected = seededRandomEngine(4);
     float expectedA[3], expectedB[3];
-    randSphere3(expectedA, 1.5f);
-    randSphere3(expectedB, 4.0f);
-    resetRandomAndModel(4);
-    addBrownianMotion(&t.list, 3, lengths);
+    randSphere3(expectedA, 1.5f, expected);
+    randSphere3(expectedB, 4.0f, expected);
+    RandomEngine random = seededRandomEngine(4);
+    addBrownianMotion(&t.list, 3, lengths, random);
     for (int k = 0; k < 3; k++) {
         EXPECT_EQ(a->acceleration[k], expectedA[k]);
         EXPECT_EQ(b->acceleration[k], expectedB[k]);

@@ -138,7 +138,7 @@ TEST(Chemotaxis, EphSwitches)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "EphrinB12 " << (int)c.ephrin << ", EphB3 " << (int)c.ephB3
                                         << ", EphB2 " << (int)c.ephB2);
-        resetRandomAndModel();
+        resetModelParameters();
         Agent::wntmax = 30.0f;
         Agent::wntmin = 180.0f;
         Agent::EphrinB12Knockout = c.ephrin;
@@ -164,12 +164,12 @@ TEST(Chemotaxis, EphSwitches)
             EXPECT_EQ(cell->acceleration[2], start[2]);
         }
     }
-    resetRandomAndModel();
+    resetModelParameters();
 }
 
 TEST(Chemotaxis, OneDimensionChangesNothing)
 {
-    resetRandomAndModel();
+    resetModelParameters();
     Agent::wntmax = 30.0f;
     Agent::wntmin = 180.0f;
     Tissue t;
@@ -183,7 +183,7 @@ TEST(Chemotaxis, OneDimensionChangesNothing)
         EXPECT_EQ(niche->acceleration[k], start[k]);
         EXPECT_EQ(delta->acceleration[k], start[k]);
     }
-    resetRandomAndModel();
+    resetModelParameters();
 }
 
 // The pressure-only pass gives 6^(-1/3) of the contact pass's pressure for

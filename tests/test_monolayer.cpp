@@ -134,7 +134,7 @@ class MonolayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetRandomAndModel(1);
+        resetModelParameters();
         char* here = getcwd(nullptr, 0);
         home = here;
         free(here);

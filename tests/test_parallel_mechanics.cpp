@@ -292,7 +292,8 @@ namespace {
 std::vector<CellState> runSteps(int threads, bool indexed = false)
 {
     setWorkerThreads(threads);
-    resetRandomAndModel(1);
+    resetModelParameters();
+    RandomEngine random;
     Agent::wntmin = 40.0f;
     Agent::wntmax = 400.0f;
     AgentList<Agent> list;
@@ -312,11 +313,11 @@ std::vector<CellState> runSteps(int threads, bool indexed = false)
         const int before = list.count;
         removeDetachedCells(&list, &boxes);
         removed += before - list.count;
-        addBrownianMotion(&list, 3, diffusion, dt);
+        addBrownianMotion(&list, 3, diffusion, dt, random);
         dt = std::fmin(getTimeStep(&list, 3, overdampedMode), 0.1f);
         updatePositions(&list, 3, &boxes, dt, overdampedMode);
-        performCellDivisionAlongSubstrate(&list, 3, &boxes, 0.5f, 5.0f, 6.0f, cycleTime, false);
-        updateCellFates(&list, &boxes);
+        performCellDivisionAlongSubstrate(&list, 3, &boxes, 0.5f, 5.0f, 6.0f, cycleTime, false, random);
+        updateCellFates(&list, &boxes, random);
     }
     // cells off the substrate leave, so their slots are refilled
     EXPECT_GT(removed, 1000);

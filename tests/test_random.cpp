@@ -58,7 +58,10 @@ unsigned seedWithRejectedFirstPair()
 
 // Whether qrand()'s next value is the one the model predicts next, i.e. the
 // sampler consumed exactly the values the model consumed.
-void expectNextQrand(QrandModel& q) { EXPECT_EQ(qrand(), q.next()) << "wrong number of qrand() draws"; }
+void expectNextDraw(RandomEngine& random, QrandModel& q)
+{
+    EXPECT_EQ(drawRandom(random), q.next()) << "wrong number of draws";
+}
 
 const unsigned seeds[] = {1, 2, 7, 12345, 2147483646u, seedWithRejectedFirstPair()};
 
@@ -67,10 +70,14 @@ const unsigned seeds[] = {1, 2, 7, 12345, 2147483646u, seedWithRejectedFirstPair
 TEST(Random, ModelPredictsQrand)
 {
     for (unsigned seed : {0u, 1u, 99u}) {
-        resetRandomAndModel(seed);
+        qsrand(seed);
         QrandModel q(seed);
-        for (int k = 0; k < 5; k++)
-            ASSERT_EQ(qrand(), q.next()) << "seed " << seed;
+        RandomEngine random = seededRandomEngine(seed);
+        for (int k = 0; k < 5; k++) {
+            int next = q.next();
+            ASSERT_EQ(qrand(), next) << "seed " << seed;
+            ASSERT_EQ(drawRandom(random), next) << "seed " << seed;
+        }
     }
 }
 
@@ -78,17 +85,17 @@ TEST(Random, UnitSphereFromKnownSequence)
 {
     for (unsigned seed : seeds) {
         SCOPED_TRACE(seed);
-        resetRandomAndModel(seed);
+        RandomEngine random = seededRandomEngine(seed);
         QrandModel q(seed);
         Pair p = acceptedFloatPair(q);
         float u1 = (float)p.u1, u2 = (float)p.u2, s = u1 * u1 + u2 * u2;
         double r = std::sqrt((double)(1.0f - u1 * u1 - u2 * u2));
         float out[3];
-        randSphere3(out);
+        randSphere3(out, random);
         EXPECT_EQ(out[0], (float)(2.0f * u1 * r));
         EXPECT_EQ(out[1], (float)(2.0f * u2 * r));
         EXPECT_EQ(out[2], 1.0f - 2.0f * s);
-        expectNextQrand(q);
+        expectNextDraw(random, q);
     }
 }
 
@@ -97,17 +104,17 @@ TEST(Random, SphereOfRadiusFromKnownSequence)
     const float radius = 2.5f;
     for (unsigned seed : seeds) {
         SCOPED_TRACE(seed);
-        resetRandomAndModel(seed);
+        RandomEngine random = seededRandomEngine(seed);
         QrandModel q(seed);
         Pair p = acceptedFloatPair(q);
         float u1 = (float)p.u1, u2 = (float)p.u2, s = u1 * u1 + u2 * u2;
         double r = std::sqrt((double)(1.0f - u1 * u1 - u2 * u2));
         float out[3];
-        randSphere3(out, radius);
+        randSphere3(out, radius, random);
         EXPECT_EQ(out[0], (float)((u1 * 5.0f) * r));
         EXPECT_EQ(out[1], (float)((u2 * 5.0f) * r));
         EXPECT_EQ(out[2], (1.0f - 2.0f * s) * radius);
-        expectNextQrand(q);
+        expectNextDraw(random, q);
     }
 }
 
@@ -119,7 +126,7 @@ TEST(Random, NormalFloatFromKnownSequence)
     for (unsigned seed : seeds)
         for (int n : {1, 2, 3, 4, 5}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", n " << n);
-            resetRandomAndModel(seed);
+            RandomEngine random = seededRandomEngine(seed);
             QrandModel q(seed);
             std::vector<float> expected;
             while ((int)expected.size() < n) {
@@ -130,11 +137,11 @@ TEST(Random, NormalFloatFromKnownSequence)
                 expected.push_back((u2 * sd) * f + mean);
             }
             std::vector<float> out(n + 1, -999.0f);
-            normrnd(out.data(), n, mean, sd);
+            normrnd(out.data(), n, mean, sd, random);
             for (int i = 0; i < n; i++)
                 EXPECT_EQ(out[i], expected[i]) << "element " << i;
             EXPECT_EQ(out[n], -999.0f) << "wrote past n";
-            expectNextQrand(q);
+            expectNextDraw(random, q);
         }
 }
 
@@ -144,7 +151,7 @@ TEST(Random, NormalDoubleFromKnownSequence)
     for (unsigned seed : seeds)
         for (int n : {1, 2, 3, 4, 5}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", n " << n);
-            resetRandomAndModel(seed);
+            RandomEngine random = seededRandomEngine(seed);
             QrandModel q(seed);
             std::vector<double> expected;
             while ((int)expected.size() < n) {
@@ -155,44 +162,44 @@ TEST(Random, NormalDoubleFromKnownSequence)
                 expected.push_back((p.u2 * sd) * f + mean);
             }
             std::vector<double> out(n + 1, -999.0);
-            normrnd(out.data(), n, mean, sd);
+            normrnd(out.data(), n, mean, sd, random);
             for (int i = 0; i < n; i++)
                 EXPECT_EQ(out[i], expected[i]) << "element " << i;
             EXPECT_EQ(out[n], -999.0) << "wrote past n";
-            expectNextQrand(q);
+            expectNextDraw(random, q);
         }
 }
 
 TEST(Random, OddCountDropsTheLastSecondVariate)
 {
-    resetRandomAndModel(5);
+    RandomEngine random = seededRandomEngine(5);
     float four[4];
-    normrnd(four, 4, 0.0f, 1.0f);
-    int afterFour = qrand();
+    normrnd(four, 4, 0.0f, 1.0f, random);
+    int afterFour = drawRandom(random);
 
-    resetRandomAndModel(5);
+    random = seededRandomEngine(5);
     float three[4] = {0, 0, 0, 123.0f};
-    normrnd(three, 3, 0.0f, 1.0f);
+    normrnd(three, 3, 0.0f, 1.0f, random);
     EXPECT_EQ(three[0], four[0]);
     EXPECT_EQ(three[1], four[1]);
     EXPECT_EQ(three[2], four[2]);
     EXPECT_EQ(three[3], 123.0f);
-    EXPECT_EQ(qrand(), afterFour) << "n = 3 must use the same two pairs as n = 4";
+    EXPECT_EQ(drawRandom(random), afterFour) << "n = 3 must use the same two pairs as n = 4";
 }
 
 TEST(Random, NonPositiveCountDrawsNothing)
 {
     for (int n : {0, -1, -7}) {
         SCOPED_TRACE(n);
-        resetRandomAndModel(3);
+        RandomEngine random = seededRandomEngine(3);
         QrandModel q(3);
         float f[2] = {42.0f, 42.0f};
         double d[2] = {42.0, 42.0};
-        normrnd(f, n, 0.0f, 1.0f);
-        normrnd(d, n, 0.0, 1.0);
+        normrnd(f, n, 0.0f, 1.0f, random);
+        normrnd(d, n, 0.0, 1.0, random);
         EXPECT_EQ(f[0], 42.0f);
         EXPECT_EQ(d[0], 42.0);
-        expectNextQrand(q);
+        expectNextDraw(random, q);
     }
 }
 
@@ -200,25 +207,25 @@ TEST(Random, ZeroDeviationGivesTheMeanAndStillDraws)
 {
     for (int n : {1, 4, 7}) {
         SCOPED_TRACE(n);
-        resetRandomAndModel(11);
+        RandomEngine random = seededRandomEngine(11);
         QrandModel q(11);
         std::vector<float> f(n);
-        normrnd(f.data(), n, 4.25f, 0.0f);
+        normrnd(f.data(), n, 4.25f, 0.0f, random);
         for (float value : f)
             EXPECT_EQ(value, 4.25f);
         for (int pair = 0; pair < (n + 1) / 2; pair++)
             acceptedFloatPair(q);
-        expectNextQrand(q);
+        expectNextDraw(random, q);
 
-        resetRandomAndModel(11);
+        random = seededRandomEngine(11);
         QrandModel qd(11);
         std::vector<double> d(n);
-        normrnd(d.data(), n, -0.5, 0.0);
+        normrnd(d.data(), n, -0.5, 0.0, random);
         for (double value : d)
             EXPECT_EQ(value, -0.5);
         for (int pair = 0; pair < (n + 1) / 2; pair++)
             acceptedDoublePair(qd);
-        expectNextQrand(qd);
+        expectNextDraw(random, qd);
     }
 }
 
@@ -234,11 +241,11 @@ TEST(Random, NormalSampleStatistics)
     const int n = 200000;
     std::vector<float> f(n);
     std::vector<double> d(n);
-    resetRandomAndModel(2024);
+    RandomEngine random = seededRandomEngine(2024);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mean " << c.mean << ", sd " << c.sd);
-        normrnd(f.data(), n, (float)c.mean, (float)c.sd);
-        normrnd(d.data(), n, c.mean, c.sd);
+        normrnd(f.data(), n, (float)c.mean, (float)c.sd, random);
+        normrnd(d.data(), n, c.mean, c.sd, random);
         for (int precision = 0; precision < 2; precision++) {
             double sum = 0, sumSquares = 0;
             for (int i = 0; i < n; i++) {
@@ -258,16 +265,16 @@ TEST(Random, NormalSampleStatistics)
 TEST(Random, SphereSampleStatistics)
 {
     const int n = 100000;
-    resetRandomAndModel(77);
+    RandomEngine random = seededRandomEngine(77);
     for (float radius : {1.0f, 2.5f}) {
         SCOPED_TRACE(radius);
         double sum[3] = {0, 0, 0}, sumSquares[3] = {0, 0, 0};
         for (int i = 0; i < n; i++) {
             float p[3];
             if (radius == 1.0f)
-                randSphere3(p);
+                randSphere3(p, random);
             else
-                randSphere3(p, radius);
+                randSphere3(p, radius, random);
             double length = std::sqrt((double)p[0] * p[0] + (double)p[1] * p[1] + (double)p[2] * p[2]);
             ASSERT_NEAR(length, radius, 1e-6 * radius);
             for (int k = 0; k < 3; k++) {

@@ -70,7 +70,7 @@ static bool runCryptStep(CryptRun& run)
     lap(run.clock, run.clock.contactForces);
 
     removeDetachedCells(list, boxes);                   // cells touching no substrate cell
-    addBrownianMotion(list, 3, m.diffusion, run.dt);    // still the previous step's length
+    addBrownianMotion(list, 3, m.diffusion, run.dt, run.random);   // still the previous step's length
     lap(run.clock, run.clock.removalAndBrownian);
 
     float tn;
@@ -81,13 +81,13 @@ static bool runCryptStep(CryptRun& run)
     lap(run.clock, run.clock.motion);
 
     bool divided = performCellDivisionAlongSubstrate(list, 3, boxes, run.dt, newbornRadius, divisionRadius,
-                                                     m.cycleTime, false, &error);   // growth not scaled by WNT
+                                                     m.cycleTime, false, run.random, &error);   // growth not scaled by WNT
     lap(run.clock, run.clock.division);
     if (!divided)
         return reportMechanicsFailure(error);
 
     if (run.t > fateRulesStart)
-        updateCellFates(list, boxes);
+        updateCellFates(list, boxes, run.random);
 
     run.t = tn;
     publishTime(run.time, tn);
@@ -107,7 +107,7 @@ static bool startCryptRun(CryptRun& run, const double* parameters, int parameter
     if (!run.writeSnapshots && !loadReferenceProfile(run.profiles, error))
         return false;
     std::lock_guard hold(run.list->mutex);
-    setUpCrypt(run.list, run.boxes, run.verbose, parameters, parameterCount, run.mechanics);
+    setUpCrypt(run.list, run.boxes, run.verbose, parameters, parameterCount, run.mechanics, run.random);
     run.list->indexMovingCells();   // the wall and plate never change
     run.clock.mark = processorMicroseconds();
     return startProfileFile(error);
@@ -127,9 +127,10 @@ static bool resumeCryptRun(CryptRun& run, const CryptCheckpoint& checkpoint, std
 
 bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
               const double* parameters, int parameterCount, float endTime, const StepHooks& hooks,
-              const CryptCheckpointing* checkpointing)
+              const CryptCheckpointing* checkpointing, uint32_t seed)
 {
     CryptRun run;
+    run.random = seededRandomEngine(seed);
     run.list = list;
     run.boxes = boxes;
     run.time = time;

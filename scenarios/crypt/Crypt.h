@@ -1,6 +1,8 @@
 #pragma once
 // The intestinal crypt: a tube of substrate cells seeded with one stem cell,
 // grown and driven for 300 simulated hours.
+#include <cstdint>
+
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "scenarios/crypt/CryptStep.h"
@@ -33,6 +35,10 @@ struct CryptCheckpointing;   // io/CryptCheckpoint.h
 // `writeSnapshots` and `parameters` are not used), from the step after it,
 // with the result
 // files put back as they were then.
+//
+// `seed` starts the run's random engine (1, the default, and 0 give the
+// stream of the windowed application's run).
 bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
               const double* parameters, int parameterCount, float endTime = cryptEndTime,
-              const StepHooks& hooks = StepHooks(), const CryptCheckpointing* checkpointing = nullptr);
+              const StepHooks& hooks = StepHooks(), const CryptCheckpointing* checkpointing = nullptr,
+              uint32_t seed = 1);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/RandomSource.h"
 
 static const double pi = 3.14159265358979323846;
 
@@ -38,11 +37,11 @@ Agent* addSubstrateCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, f
     return addCellAt(list, boxes, x, y, z, SubstrateCell, substrateRadius);
 }
 
-Agent* placeSeedCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, bool verbose)
+Agent* placeSeedCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, bool verbose, RandomEngine& random)
 {
     // Uniform draws in [0, 1); the two calls are sequenced so u1 is drawn first.
-    double u1 = drawRandom() * 0x1p-31;
-    double u2 = drawRandom() * 0x1p-31;
+    double u1 = drawUnitInterval(random);
+    double u2 = drawUnitInterval(random);
     float cx = boxes->X * boxes->boxLength / 2;
     float cz = boxes->Z * boxes->boxLength / 2;
     float x = (float)(cx - u1), y = (float)(cryptBottom + u2), z = cz;

@@ -4,6 +4,7 @@
 // the rest of that plane, plus the one stem cell that seeds the crypt.
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "model/RandomEngine.h"
 
 constexpr float cryptBottom = 30.0f;    // y of the closed end
 constexpr float cryptMouth = 180.0f;    // y of the mouth and the plate
@@ -23,9 +24,9 @@ double cryptWallRadius(double L);
 Agent* addSubstrateCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y, float z);
 
 // The stem cell that seeds the crypt, near the bottom ring's cell on the
-// centre line; draws two qrand() values. Prints its position on standard
-// output when `verbose`.
-Agent* placeSeedCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, bool verbose);
+// centre line; draws two values from `random`. Prints its position on
+// standard output when `verbose`.
+Agent* placeSeedCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, bool verbose, RandomEngine& random);
 
 // The wall: rings from the bottom up, each ring by rising angle. Returns
 // the number of rings.

@@ -6,6 +6,7 @@
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "model/RandomEngine.h"
 #include "scenarios/crypt/CryptProfiles.h"
 #include "scenarios/crypt/CryptSetup.h"
 #include "scenarios/crypt/CryptStep.h"
@@ -27,6 +28,7 @@ struct CryptRun {
     bool verbose = false;
     bool writeSnapshots = true;
     CryptMechanics mechanics;
+    RandomEngine random;   // every draw of the run
     CryptProfiles profiles;
     StepClock clock;
     float t = 0;        // time at the start of the step, hours

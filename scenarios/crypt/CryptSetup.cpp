@@ -33,12 +33,12 @@ static void fillMechanics(CryptMechanics& mechanics)
 }
 
 void setUpCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, bool verbose, const double* parameters,
-                int parameterCount, CryptMechanics& mechanics)
+                int parameterCount, CryptMechanics& mechanics, RandomEngine& random)
 {
     applyThresholdOverrides(parameters, parameterCount);
     std::setlocale(LC_ALL, "C");
     list->dimensions = 3;
-    placeSeedCell(list, boxes, verbose);
+    placeSeedCell(list, boxes, verbose, random);
     Agent::wntmin = cryptMouth;
     Agent::wntmax = cryptBottom;
     buildCryptWall(list, boxes);

@@ -4,6 +4,7 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/Matrix.h"
+#include "model/RandomEngine.h"
 
 // Per-type parameters of the mechanics, indexed by cell type; fixed for a run.
 struct CryptMechanics {
@@ -32,4 +33,4 @@ void applyThresholdOverrides(const double* parameters, int parameterCount);
 // `mechanics`. Prints the seed position (standard output) and
 // "SIMULATE (%i)" (standard error) only when `verbose`.
 void setUpCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, bool verbose, const double* parameters,
-                int parameterCount, CryptMechanics& mechanics);
+                int parameterCount, CryptMechanics& mechanics, RandomEngine& random);

@@ -1,7 +1,6 @@
 #include "scenarios/crypt/FateRules.h"
 
 #include "kinetics/Contact.h"
-#include "model/RandomSource.h"
 #include "scenarios/crypt/NotchNeighbours.h"
 
 int countTouchingDeltaCells(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const Agent* cell)
@@ -59,10 +58,10 @@ static int8_t nextProgenitorType(float w, Notch notch)
 }
 
 template <class Notch>
-static int8_t nextDeltaProgenitorType(float w, Notch notch)
+static int8_t nextDeltaProgenitorType(float w, Notch notch, RandomEngine& random)
 {
     if (w <= Agent::TDwnt)
-        return drawRandom() * 0x1p-31 < 0.5 ? DeltaCellA : DeltaCellB;
+        return drawUnitInterval(random) < 0.5 ? DeltaCellA : DeltaCellB;
     if (w > Agent::TPwnt)
         return StemCell;
     if (w < Agent::TPwnt && (float)notch() >= Agent::TPnotch)
@@ -70,7 +69,7 @@ static int8_t nextDeltaProgenitorType(float w, Notch notch)
     return DeltaProgenitor;
 }
 
-void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes)
+void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes, RandomEngine& random)
 {
     // The neighbours are found ahead in three dimensions only; other
     // dimension counts search at each visit.
@@ -94,7 +93,7 @@ void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes)
             cell->type = nextProgenitorType(AgentList<Agent>::wntLevel(cell), notch);
             break;
         case DeltaProgenitor:
-            cell->type = nextDeltaProgenitorType(AgentList<Agent>::wntLevel(cell), notch);
+            cell->type = nextDeltaProgenitorType(AgentList<Agent>::wntLevel(cell), notch, random);
             break;
         default:
             break;   // terminal cells and the substrate

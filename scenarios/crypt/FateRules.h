@@ -5,6 +5,7 @@
 // substrate never change.
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "model/RandomEngine.h"
 
 // Number of Delta cells (types 1, 2, 3, 6) touching `cell`, searched in its
 // neighbour window; touching includes exactly touching.
@@ -17,5 +18,5 @@ int notchSignal(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const 
 // One fate update over the list in slot order. Types change in place, so a
 // later cell's Notch signal sees the new types of earlier ones; each cell
 // changes at most once. The signal statics are read afresh for every cell.
-// A Delta progenitor that becomes terminal draws one qrand() value.
-void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes);
+// A Delta progenitor that becomes terminal draws one value from `random`.
+void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes, RandomEngine& random);

@@ -15,7 +15,7 @@
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
 #include "model/Matrix.h"
-#include "model/RandomSource.h"
+#include "model/RandomEngine.h"
 #include "io/ResultFile.h"
 
 namespace {
@@ -77,11 +77,11 @@ float addChannelWalls(AgentList<Agent>* list, Boxes<Agent*>* boxes)
 
 // Every floor position i gets a first cell just above it, at (i + u1,
 // 5 + u2) with u uniform in [0, 1), and then its floor cell at (i, 0).
-void addFloorAndFirstCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, float floorEnd)
+void addFloorAndFirstCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, float floorEnd, RandomEngine& random)
 {
     for (float i = floorSpacing; i <= floorEnd; i += floorSpacing) {
-        int q1 = drawRandom();
-        int q2 = drawRandom();
+        int q1 = drawRandom(random);
+        int q2 = drawRandom(random);
         float x = (float)(i + q1 * (1.0 / 2147483648.0));
         float y = (float)(q2 * (1.0 / 2147483648.0) + 5.0);
         addCylinderCell(list, boxes, x, y, StemCell);
@@ -189,13 +189,14 @@ bool writeBlock(std::FILE* file, const std::string& block)
 
 bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
 {
+    RandomEngine random;
     std::unique_lock lock(list->mutex);
     std::setlocale(LC_ALL, "C");
     list->dimensions = dimension;
     std::fputs("ADD BOUNDARY\n", stderr);
     float floorEnd = addChannelWalls(list, boxes);
     std::fputs("ADD CELLS\n", stderr);
-    addFloorAndFirstCells(list, boxes, floorEnd);
+    addFloorAndFirstCells(list, boxes, floorEnd, random);
     std::srand(0);
     std::fprintf(stderr, "SIMULATE (%i)\n", std::rand());
 
@@ -219,12 +220,12 @@ bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, floa
         if (hooks.beforeStep)
             hooks.beforeStep(step, t);
         resetAcceleration(list, dimension);
-        addBrownianMotion(list, dimension, parameters.diffusion, dt);
+        addBrownianMotion(list, dimension, parameters.diffusion, dt, random);
         addCellCellInteractionForces(list, dimension, boxes, parameters.adhesion);
         updatePositions(list, dimension, boxes, dt, overdampedMode);
         std::string failure;
         if (!performCellDivisionAlongSubstrate(list, dimension, boxes, dt, initialRadius, divisionRadius,
-                                               parameters.cycleTime, false, &failure)) {
+                                               parameters.cycleTime, false, random, &failure)) {
             // A cell with no direction to divide in: the run cannot go on.
             std::fprintf(stderr, "\n%s\n", failure.c_str());
             std::fclose(file);

@@ -73,7 +73,7 @@ void setUpMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& 
     // Medium and rows in one block, filled normal(100, 1) throughout; the
     // rows are overwritten below, the spare rows only by division.
     makeStateBlock(run.block, list, boxes, caspase8Species, blockLength, list->count);
-    normrnd(run.block.values.data(), (int)run.block.values.size(), 100.0, 1.0);
+    normrnd(run.block.values.data(), (int)run.block.values.size(), 100.0, 1.0, run.random);
     reserveRungeKuttaWork(run.work, run.block.values.size());
     run.context = {list, boxes};
     for (int s = 0; s < list->count; s++) {
@@ -89,14 +89,14 @@ void setUpMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& 
 void moveAndDivideCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, float dt)
 {
     resetAcceleration(list, planar);
-    addBrownianMotion(list, planar, run.diffusion, dt);
+    addBrownianMotion(list, planar, run.diffusion, dt, run.random);
     addCellCellInteractionForces(list, planar, boxes, run.adhesion);
     updatePositions(list, planar, boxes, dt, overdampedMode);
     // dt is below every cycle time, so a pass divides each cell at most once:
     // twice the cells' rows are enough for every daughter.
     if (reserveStateRows(run.block, list, boxes, 2 * list->count))
         reserveRungeKuttaWork(run.work, run.block.values.size());
-    performCellDivision(list, planar, boxes, dt, initialRadius, divisionRadius, run.cycleTime, false);
+    performCellDivision(list, planar, boxes, dt, initialRadius, divisionRadius, run.cycleTime, false, run.random);
 }
 
 void integrateCaspase8Hour(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, float t)

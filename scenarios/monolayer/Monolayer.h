@@ -9,6 +9,7 @@
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "model/RandomEngine.h"
 #include "intracellular/ModelContext.h"
 #include "intracellular/StateBlock.h"
 #include "scenarios/StepHooks.h"
@@ -29,6 +30,7 @@ struct MonolayerRun {
     StateBlock block;
     RungeKuttaWork work;
     ModelContext context = {nullptr, nullptr};
+    RandomEngine random;   // every draw of the run
     FILE* countApt = nullptr;
     float t = 0.0f;     // hours
     float dt = 0.0f;    // mechanics step

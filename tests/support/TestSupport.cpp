@@ -24,12 +24,6 @@ Agent* addCell(AgentList<Agent>& list, Boxes<Agent*>* boxes, float x, float y, f
     return cell;
 }
 
-void resetRandomAndModel(unsigned seed)
-{
-    qsrand(seed);
-    resetModelParameters();
-}
-
 ScratchDir::ScratchDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "tissue-test-XXXXXX").string();

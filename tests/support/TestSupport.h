@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the tests: building populations by hand, a
-// scratch folder, running the real programs, and predicting qrand().
+// scratch folder, running the real programs, and predicting the draws.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,8 +13,8 @@
 Agent* addCell(AgentList<Agent>& list, Boxes<Agent*>* boxes, float x, float y, float z, int type = StemCell,
                float radius = 5.0f);
 
-// qrand()'s sequence on a thread seeded with `seed` (minimal standard LCG,
-// seed 0 behaves as 1), so tests can predict every draw.
+// The random engine's sequence from `seed` (minimal standard LCG, seed 0
+// behaves as 1), written out on its own so tests can predict every draw.
 struct QrandModel {
     explicit QrandModel(uint32_t seed = 1) : x(seed % 2147483647u == 0 ? 1 : seed % 2147483647u) {}
     int next()
@@ -24,9 +24,6 @@ struct QrandModel {
     }
     uint32_t x;
 };
-
-// Seeds qrand on the calling thread (qsrand) and resets the model statics.
-void resetRandomAndModel(unsigned seed = 1);
 
 // A fresh empty folder under the system's temporary folder, removed with
 // its contents at destruction.

@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "kinetics/Threads.h"
 #include "model/Agent.h"
@@ -113,18 +112,10 @@ int runCryptCommand(int argc, char** argv)
         return 1;
     }
     addCryptExperimentHooks(experiment, hooks);
-    // A new thread that never seeds qrand (unless --seed asks for it), like
-    // the windowed application's simulation thread, so both draw the same
-    // numbers and write the same files.
-    bool finished = false;
-    std::thread simulation([&] {
-        if (threads > 0)
-            setWorkerThreads((int)threads);
-        startRandomStream(experiment);
-        finished = simCrypt(list, boxes, &time, verbose, !compare, parameters, parameterCount, (float)hours, hooks,
-                            &experiment.checkpointing);
-    });
-    simulation.join();
+    if (threads > 0)
+        setWorkerThreads((int)threads);
+    bool finished = simCrypt(list, boxes, &time, verbose, !compare, parameters, parameterCount, (float)hours, hooks,
+                             &experiment.checkpointing, experiment.seed);
     delete list;
     delete boxes;
     if (finished && line.has("plot"))

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "model/RandomSource.h"
 #include "scenarios/crypt/CryptStep.h"
 #include "io/ResultFile.h"
 #include "tools/tissue-run/Commands.h"
@@ -125,10 +124,4 @@ void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks)
         if (before)
             before(step, t);
     };
-}
-
-void startRandomStream(const CryptExperiment& experiment)
-{
-    if (experiment.seeded)
-        seedRandom(experiment.seed);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The crypt command's options for reproducible experiments:
-//   --seed N              the simulation thread's generator seeded with qsrand(N)
+//   --seed N              the run's generator started from seed N
 //   --checkpoint-every H  a checkpoint every H simulated hours
 //   --resume FILE         continue the run a checkpoint saved
 //   --replay LOG          apply the knock-out changes a windowed run logged
@@ -20,7 +20,7 @@ constexpr long largestSeed = 2147483646;   // seeds 1 .. this give distinct stre
 
 struct CryptExperiment {
     bool seeded = false;
-    uint32_t seed = 1;
+    uint32_t seed = 1;   // the run's generator seed (1 without --seed)
     CryptCheckpoint resumed;            // with checkpointing.resumeFrom pointing at it
     CryptCheckpointing checkpointing;   // also holds the run record and the replayed changes
     KnockoutReplay replay;
@@ -45,10 +45,6 @@ std::string cryptOutputFolder(const CommandLine& line);
 // Adds to `hooks`: "run.json" written at the start of the first step, and
 // the replayed knock-out changes at the start of theirs.
 void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks);
-
-// On the simulation thread, before the run: qsrand(N) for --seed N; without
-// it the thread is left as it is (unseeded: seed 1).
-void startRandomStream(const CryptExperiment& experiment);
 
 // --replicates K: runs the replicates and combines their averaged profiles.
 // `specs` are all the command's options (to pass the others on).

@@ -2,7 +2,6 @@
 // view.
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "kinetics/Threads.h"
 #include "scenarios/cylinder/Cylinder.h"
@@ -74,9 +73,7 @@ int runCylinderCommand(int argc, char** argv)
         int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
         return completed && !vtk.failed ? status : 1;
     }
-    // A thread of its own, which never seeded qrand, as in the application.
-    std::thread worker(scenario);
-    worker.join();
+    scenario();
     std::fputc('\n', stderr);
     return completed && !vtk.failed ? 0 : 1;
 }

@@ -1,7 +1,6 @@
 // tissue-run monolayer: the caspase-8 monolayer, headless or in the 2-D view.
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "model/Agent.h"
 #include "kinetics/Threads.h"
@@ -65,9 +64,6 @@ int runMonolayerCommand(int argc, char** argv)
         int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
         return vtk.failed ? 1 : status;
     }
-    // A thread of its own that never seeds qrand, like every simulation
-    // thread, so a run repeats itself whatever the caller did.
-    std::thread simulation(scenario);
-    simulation.join();
+    scenario();
     return vtk.failed ? 1 : 0;
 }

@@ -24,7 +24,6 @@ int runScenarioInWindow(int argc, char** argv, AgentList<Agent>* list, Boxes<Age
     auto window = std::make_unique<Window>(list, boxes, time);
     window->show();
 
-    // The scenario draws from qrand on its own thread, which nobody seeds.
     std::unique_ptr<QThread> thread(QThread::create(std::move(scenario)));
     thread->start(QThread::InheritPriority);
     int code = QApplication::exec();

@@ -1,4 +1,4 @@
-#include "model/RandomSource.h"
+#include "model/RandomEngine.h"
 
 uint32_t normalizedSeed(uint32_t seed)
 {
@@ -18,14 +18,3 @@ uint32_t advanceRandomState(uint32_t state, uint64_t draws)
     }
     return (uint32_t)result;
 }
-
-void seedRandom(uint32_t seed)
-{
-    qsrand(seed);
-    threadRandomPosition.start = normalizedSeed(seed);
-    threadRandomPosition.draws = 0;
-}
-
-uint32_t randomState() { return advanceRandomState(threadRandomPosition.start, threadRandomPosition.draws); }
-
-void restoreRandomState(uint32_t state) { seedRandom(state); }
