@@ -8,6 +8,7 @@
 #include "model/RandomEngine.h"
 #include "io/Crc32.h"
 #include "io/ResultFile.h"
+#include "scenarios/crypt/CryptSimulation.h"
 
 // Every field of a cell is in the format; a new one must be added there
 // (and the version raised) before this compiles again.
@@ -203,7 +204,7 @@ bool isCheckpointDue(float everyHours, float t0, float tn, float endTime)
     return std::floor((double)t0 / everyHours) != std::floor((double)tn / everyHours);
 }
 
-bool captureCryptRun(const CryptRun& run, const CryptCheckpointing& checkpointing, CryptCheckpoint& c,
+bool captureCryptRun(const CryptSimulation& run, const CryptCheckpointing& checkpointing, CryptCheckpoint& c,
                      std::string& error)
 {
     const AgentList<Agent>* list = run.list;
@@ -264,7 +265,7 @@ bool captureCryptRun(const CryptRun& run, const CryptCheckpointing& checkpointin
         SavedResultFile file;
         file.name = name;
         bool exists;
-        if (!readResultFile(name, file.content, exists, error))
+        if (!readResultFile(resultPath(run.folder, name), file.content, exists, error))
             return false;
         if (exists)
             c.files.push_back(std::move(file));
@@ -559,11 +560,11 @@ bool decodeCheckpoint(const std::string& bytes, CryptCheckpoint& checkpoint, std
     return true;
 }
 
-bool writeCryptCheckpoint(const CryptRun& run, const CryptCheckpointing& checkpointing, std::string& error)
+bool writeCryptCheckpoint(const CryptSimulation& run, const CryptCheckpointing& checkpointing, std::string& error)
 {
     CryptCheckpoint checkpoint;
     return captureCryptRun(run, checkpointing, checkpoint, error) &&
-           replaceFile(checkpointFileName, encodeCheckpoint(checkpoint), error);
+           replaceFile(resultPath(run.folder, checkpointFileName), encodeCheckpoint(checkpoint), error);
 }
 
 bool readCheckpointFile(const std::string& path, CryptCheckpoint& checkpoint, std::string& error)
@@ -601,7 +602,7 @@ bool checkpointFitsGrid(const CryptCheckpoint& c, const Boxes<Agent*>& boxes, st
     return false;
 }
 
-void restoreCryptRun(const CryptCheckpoint& c, CryptRun& run)
+void restoreCryptRun(const CryptCheckpoint& c, CryptSimulation& run)
 {
     AgentList<Agent>* list = run.list;
     Boxes<Agent*>* boxes = run.boxes;
@@ -646,10 +647,10 @@ void restoreCryptRun(const CryptCheckpoint& c, CryptRun& run)
     run.random.state = c.randomState;
 }
 
-bool restoreResultFiles(const CryptCheckpoint& checkpoint, std::string& error)
+bool restoreResultFiles(const CryptCheckpoint& checkpoint, const std::string& folder, std::string& error)
 {
     for (const SavedResultFile& file : checkpoint.files)
-        if (!replaceFile(file.name, file.content, error))
+        if (!replaceFile(resultPath(folder, file.name), file.content, error))
             return false;
     return true;
 }

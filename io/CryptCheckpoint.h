@@ -50,9 +50,10 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "scenarios/crypt/CryptProfiles.h"
-#include "scenarios/crypt/CryptRun.h"
 #include "io/KnockoutLog.h"
 #include "io/RunRecord.h"
+
+struct CryptSimulation;   // scenarios/crypt/CryptSimulation.h
 
 constexpr uint32_t checkpointVersion = 1;
 constexpr const char* checkpointFileName = "checkpoint.bin";
@@ -105,9 +106,9 @@ struct CryptCheckpointing {
 bool isCheckpointDue(float everyHours, float t0, float tn, float endTime);
 
 // The run's state now (after `run.step` steps), with the result files of
-// the working directory. False with `error` when a result file cannot be
+// its folder. False with `error` when a result file cannot be
 // read.
-bool captureCryptRun(const CryptRun& run, const CryptCheckpointing& checkpointing, CryptCheckpoint& checkpoint,
+bool captureCryptRun(const CryptSimulation& run, const CryptCheckpointing& checkpointing, CryptCheckpoint& checkpoint,
                      std::string& error);
 
 std::string encodeCheckpoint(const CryptCheckpoint& checkpoint);
@@ -115,9 +116,9 @@ std::string encodeCheckpoint(const CryptCheckpoint& checkpoint);
 // of this version; `checkpoint` is then unspecified.
 bool decodeCheckpoint(const std::string& bytes, CryptCheckpoint& checkpoint, std::string& error);
 
-// captureCryptRun and encodeCheckpoint into "checkpoint.bin" of the working
-// directory, replaced whole.
-bool writeCryptCheckpoint(const CryptRun& run, const CryptCheckpointing& checkpointing, std::string& error);
+// captureCryptRun and encodeCheckpoint into "checkpoint.bin" of the run's
+// folder, replaced whole.
+bool writeCryptCheckpoint(const CryptSimulation& run, const CryptCheckpointing& checkpointing, std::string& error);
 bool readCheckpointFile(const std::string& path, CryptCheckpoint& checkpoint, std::string& error);
 
 // Whether the checkpoint was made on a grid like `boxes` (size and edge).
@@ -128,9 +129,9 @@ bool checkpointFitsGrid(const CryptCheckpoint& checkpoint, const Boxes<Agent*>& 
 // per-type parameters, the profiles, the mode, the loop state and the
 // run's generator. run.verbose and run.endTime stay as the caller
 // set them.
-void restoreCryptRun(const CryptCheckpoint& checkpoint, CryptRun& run);
+void restoreCryptRun(const CryptCheckpoint& checkpoint, CryptSimulation& run);
 
-// Writes the checkpoint's result files into the working directory, so the
-// folder is as it was at the checkpoint (also after a run that went on past
-// it, or in another folder).
-bool restoreResultFiles(const CryptCheckpoint& checkpoint, std::string& error);
+// Writes the checkpoint's result files into `folder` ("" is the working
+// directory), so the folder is as it was at the checkpoint (also after a
+// run that went on past it, or in another folder).
+bool restoreResultFiles(const CryptCheckpoint& checkpoint, const std::string& folder, std::string& error);

@@ -13,6 +13,8 @@
 
 #include "model/RandomEngine.h"
 #include "io/CryptCheckpoint.h"
+#include "model/Matrix.h"
+#include "scenarios/crypt/CryptSimulation.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -23,14 +25,7 @@ struct HandRun {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{5, 6, 7, 14.0f};
     float time = 0;
-    CryptRun run;
-
-    HandRun()
-    {
-        run.list = &list;
-        run.boxes = &boxes;
-        run.time = &time;
-    }
+    CryptSimulation run{&list, &boxes, &time};
 
     void fill()
     {
@@ -232,7 +227,7 @@ TEST(CryptCheckpoint, SavedRunComesBackWhole)
     // The folder is put back as it was at the checkpoint.
     writeFile("profiles.dat", "later blocks that the resumed run writes again");
     std::remove("cells.dat");
-    ASSERT_TRUE(restoreResultFiles(decoded, error)) << error;
+    ASSERT_TRUE(restoreResultFiles(decoded, "", error)) << error;
     EXPECT_EQ(readFile("profiles.dat"), "2.160000e+02 3 0.5 ...\n\n\n");
     EXPECT_EQ(readFile("cells.dat"), "1 2 3 0 \n");
     EXPECT_EQ(readFile("snapshot_t0.dat"), "the reference of a comparison run");

@@ -172,10 +172,10 @@ TEST(CryptProfiles, DayMarkFilesInBothModes)
         clearProfiles(profiles, 29);
         std::string error;
         writeFile("profiles.dat", "left from an earlier run\n");
-        ASSERT_TRUE(startProfileFile(error)) << error;
+        ASSERT_TRUE(startProfileFile("", error)) << error;
         EXPECT_EQ(readFile("profiles.dat"), "");
-        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, 14.0f, 216.04f, writeSnapshots, profiles, error)) << error;
-        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, 14.0f, 240.02f, writeSnapshots, profiles, error)) << error;
+        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, 14.0f, 216.04f, writeSnapshots, profiles, "", error)) << error;
+        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, 14.0f, 240.02f, writeSnapshots, profiles, "", error)) << error;
         EXPECT_EQ(readFile("profiles.dat"), expectedBlock("2.160000e+02") + expectedBlock("2.400000e+02"));
         EXPECT_EQ(readFile("cells.dat"), expectedCellList);
         EXPECT_EQ(readFile("profiles_avg.dat"), formatAveragedProfile(profiles));
@@ -198,7 +198,7 @@ TEST(CryptProfiles, DayMarkStopsAtAFileThatCannotBeWritten)
     CryptProfiles profiles;
     clearProfiles(profiles, 29);
     std::string error;
-    EXPECT_FALSE(writeDayMarkFiles(&crypt.list, 14.0f, 216.04f, true, profiles, error));
+    EXPECT_FALSE(writeDayMarkFiles(&crypt.list, 14.0f, 216.04f, true, profiles, "", error));
     EXPECT_NE(error.find("\"cells.dat\""), std::string::npos) << error;
     EXPECT_FALSE(fileExists("profiles_avg.dat"));
     EXPECT_EQ(folderEntries(folder.path), (std::vector<std::string>{"cells.dat", "profiles.dat", "snapshot_t0.dat"}));
@@ -313,7 +313,7 @@ TEST(ReferenceProfile, MeanAndDeviationOverFourSnapshots)
     CryptProfiles profiles;
     clearProfiles(profiles, 29);
     std::string error;
-    ASSERT_TRUE(loadReferenceProfile(profiles, error)) << error;
+    ASSERT_TRUE(loadReferenceProfile(profiles, "", error)) << error;
     EXPECT_NEAR(profiles.referenceMean[3 * 8 + StemCell], 0.25f, 1e-6f);
     EXPECT_NEAR(profiles.referenceMean[3 * 8 + Progenitor], 0.75f, 1e-6f);
     EXPECT_NEAR(profiles.referenceDeviation[3 * 8 + StemCell], std::sqrt(0.0125), 1e-5);
@@ -335,7 +335,7 @@ TEST(ReferenceProfile, RowIndexIsTruncatedAndLinesMayFillTheBuffer)
     CryptProfiles profiles;
     clearProfiles(profiles, 29);
     std::string error;
-    ASSERT_TRUE(loadReferenceProfile(profiles, error)) << error;
+    ASSERT_TRUE(loadReferenceProfile(profiles, "", error)) << error;
     EXPECT_EQ(profiles.referenceMean[2 * 8 + StemCell], 0.25f);
 }
 
@@ -376,7 +376,7 @@ TEST(ReferenceProfile, DamagedReferenceNamesFileAndLine)
         CryptProfiles profiles;
         clearProfiles(profiles, 29);
         std::string error;
-        EXPECT_FALSE(loadReferenceProfile(profiles, error)) << c.name;
+        EXPECT_FALSE(loadReferenceProfile(profiles, "", error)) << c.name;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
         EXPECT_TRUE(allZero(profiles.referenceMean) && allZero(profiles.referenceDeviation)) << c.name;
     }
@@ -404,7 +404,7 @@ TEST(FitValue, KnownNumbers)
         CryptProfiles profiles;
         clearProfiles(profiles, 29);
         std::string error;
-        ASSERT_TRUE(loadReferenceProfile(profiles, error)) << error;
+        ASSERT_TRUE(loadReferenceProfile(profiles, "", error)) << error;
         profiles.averagedCounts[3 * 8 + StemCell] = c.stem;
         profiles.averagedCounts[3 * 8 + Progenitor] = c.progenitor;
         profiles.averagedTotals[3] = c.stem + c.progenitor;

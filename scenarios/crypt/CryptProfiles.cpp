@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "io/ResultFile.h"
+#include "scenarios/Simulation.h"
 
 static const char* profileFileName = "profiles.dat";
 static const char* cellListFileName = "cells.dat";
@@ -120,17 +121,21 @@ std::string snapshotFileName(int index)
     return name;
 }
 
-bool startProfileFile(std::string& error) { return replaceFile(profileFileName, "", error); }
+bool startProfileFile(const std::string& folder, std::string& error)
+{
+    return replaceFile(resultPath(folder, profileFileName), "", error);
+}
 
 bool writeDayMarkFiles(const AgentList<Agent>* list, float boxLength, float tn, bool writeSnapshots,
-                       CryptProfiles& profiles, std::string& error)
+                       CryptProfiles& profiles, const std::string& folder, std::string& error)
 {
     countDayProfile(list, boxLength, tn, profiles);
-    if (writeSnapshots && !replaceFile(snapshotFileName(snapshotIndex(tn)), formatSnapshot(profiles), error))
+    if (writeSnapshots &&
+        !replaceFile(resultPath(folder, snapshotFileName(snapshotIndex(tn))), formatSnapshot(profiles), error))
         return false;
-    return appendToFile(profileFileName, formatProfileBlock(profiles, tn), error) &&
-           replaceFile(cellListFileName, formatCellList(list), error) &&
-           replaceFile(averagedProfileFileName, formatAveragedProfile(profiles), error);
+    return appendToFile(resultPath(folder, profileFileName), formatProfileBlock(profiles, tn), error) &&
+           replaceFile(resultPath(folder, cellListFileName), formatCellList(list), error) &&
+           replaceFile(resultPath(folder, averagedProfileFileName), formatAveragedProfile(profiles), error);
 }
 
 // Reads one snapshot line into its row and eight fractions; false when the
@@ -206,7 +211,7 @@ static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profil
     return ok;
 }
 
-bool loadReferenceProfile(CryptProfiles& profiles, std::string& error)
+bool loadReferenceProfile(CryptProfiles& profiles, const std::string& folder, std::string& error)
 {
     // The mean and deviation arrays hold the sums and the sums of squares
     // until all four files are read.
@@ -215,7 +220,7 @@ bool loadReferenceProfile(CryptProfiles& profiles, std::string& error)
     std::fill(sum.begin(), sum.end(), 0.0f);
     std::fill(sumOfSquares.begin(), sumOfSquares.end(), 0.0f);
     for (int i = 0; i < referenceSnapshotCount; i++) {
-        if (!readReferenceSnapshot(snapshotFileName(i), profiles, sum, sumOfSquares, error)) {
+        if (!readReferenceSnapshot(resultPath(folder, snapshotFileName(i)), profiles, sum, sumOfSquares, error)) {
             std::fill(sum.begin(), sum.end(), 0.0f);
             std::fill(sumOfSquares.begin(), sumOfSquares.end(), 0.0f);
             return false;

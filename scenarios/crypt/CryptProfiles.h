@@ -38,23 +38,24 @@ std::string formatAveragedProfile(const CryptProfiles& profiles);       // "prof
 int snapshotIndex(float tn);
 std::string snapshotFileName(int index);
 
-// "profiles.dat" emptied at the start of a run.
-bool startProfileFile(std::string& error);
+// "profiles.dat" of `folder` ("" is the working directory) emptied at the
+// start of a run.
+bool startProfileFile(const std::string& folder, std::string& error);
 
-// Counts the day at tn and writes its files into the working directory:
+// Counts the day at tn and writes its files into `folder`:
 // the snapshot (writing mode only), one more block of "profiles.dat",
 // "cells.dat" and "profiles_avg.dat". Stops at the first file that cannot
 // be written and returns false with `error` naming it.
 bool writeDayMarkFiles(const AgentList<Agent>* list, float boxLength, float tn, bool writeSnapshots,
-                       CryptProfiles& profiles, std::string& error);
+                       CryptProfiles& profiles, const std::string& folder, std::string& error);
 
 // Reads the four reference snapshots "snapshot_t0.dat" ... "snapshot_t3.dat"
-// from the working directory into the reference mean and deviation. Each
+// from `folder` into the reference mean and deviation. Each
 // line holds a row index and eight fractions. Returns false, with `error`
 // naming the file (and line), when a file cannot be read, a line is longer
 // than 1023 characters, holds a NUL byte, fewer than nine numbers or a row
 // outside 0 .. rows-1; the reference arrays are then cleared.
-bool loadReferenceProfile(CryptProfiles& profiles, std::string& error);
+bool loadReferenceProfile(CryptProfiles& profiles, const std::string& folder, std::string& error);
 
 // Sum over rows and types with a positive reference deviation sigma of
 // (averaged fraction - reference mean)^2 / sigma^2; 0 without a reference.

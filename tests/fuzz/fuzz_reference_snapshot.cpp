@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     profiles.referenceMean.assign(profiles.referenceMean.size(), 0.5f);
     profiles.referenceDeviation.assign(profiles.referenceDeviation.size(), 0.25f);
     std::string error;
-    bool loaded = loadReferenceProfile(profiles, error);
+    bool loaded = loadReferenceProfile(profiles, "", error);
 
     require((size_t)rows * cellTypeCount == profiles.referenceMean.size() &&
                 profiles.referenceMean.size() == profiles.referenceDeviation.size(),

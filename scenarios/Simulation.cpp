@@ -1,0 +1,30 @@
+#include "scenarios/Simulation.h"
+
+#include <cstdio>
+
+SimulatedPopulation::SimulatedPopulation(int X, int Y, int Z, float boxLength)
+    : ownList(std::make_unique<AgentList<Agent>>()),
+      ownBoxes(std::make_unique<Boxes<Agent*>>(X, Y, Z, boxLength)),
+      ownTime(std::make_unique<float>(0.0f))
+{
+    list = ownList.get();
+    boxes = ownBoxes.get();
+    time = ownTime.get();
+}
+
+SimulatedPopulation::SimulatedPopulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time)
+    : list(list), boxes(boxes), time(time)
+{
+}
+
+void reportStepFailure(const StepResult& result, bool afterProgress)
+{
+    std::fprintf(stderr, afterProgress ? "\n%s\n" : "%s\n", result.message.c_str());
+}
+
+std::string resultPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}

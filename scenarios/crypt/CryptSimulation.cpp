@@ -1,0 +1,142 @@
+#include "scenarios/crypt/CryptSimulation.h"
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "kinetics/Division.h"
+#include "kinetics/Forces.h"
+#include "kinetics/Motion.h"
+#include "scenarios/crypt/FateRules.h"
+
+CryptSimulation::CryptSimulation()
+    : population(29, 29, 29, 14.0f), list(population.list), boxes(population.boxes), time(population.time)
+{
+}
+
+CryptSimulation::CryptSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time)
+    : population(list, boxes, time), list(list), boxes(boxes), time(time)
+{
+}
+
+namespace {
+
+// Processor time of the calling thread, in microseconds: the phases of the
+// step are timed without the work of a view drawing on another thread.
+int64_t processorMicroseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (int64_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+// Adds the time since the last mark to `phase` and sets the mark to now.
+void lap(StepClock& clock, int64_t& phase)
+{
+    int64_t now = processorMicroseconds();
+    phase += now - clock.mark;
+    clock.mark = now;
+}
+
+float seconds(int64_t microseconds) { return (float)microseconds / 1000000.0f; }
+
+void printProgressLine(const CryptSimulation& crypt)
+{
+    const StepClock& c = crypt.clock;
+    std::fprintf(stderr, "\r time = %.2lf hours, clock (%.2lf, %.2lf, %.2lf, %.2lf, %.2lf),  dt =  %e \b", crypt.t,
+                 seconds(c.removalAndBrownian), seconds(c.contactForces), seconds(c.motion), seconds(c.division),
+                 seconds(c.timeStep), crypt.dt);
+}
+
+StepResult fileFailure(const std::string& error) { return failedStep("crypt: " + error); }
+
+// The mechanics and fates of one time step, then the step's result files.
+StepResult runCryptStep(CryptSimulation& crypt)
+{
+    AgentList<Agent>* list = crypt.list;
+    Boxes<Agent*>* boxes = crypt.boxes;
+    CryptMechanics& m = crypt.mechanics;
+    std::string failure;
+
+    resetAcceleration(list, 3);
+    addCellCellInteractionForces(list, 3, boxes, m.adhesion);   // also pressure and substrate contacts
+    lap(crypt.clock, crypt.clock.contactForces);
+
+    removeDetachedCells(list, boxes);                                    // cells touching no substrate cell
+    addBrownianMotion(list, 3, m.diffusion, crypt.dt, crypt.random);   // still the previous step's length
+    lap(crypt.clock, crypt.clock.removalAndBrownian);
+
+    float tn;
+    limitStepLength(getTimeStep(list, 3, overdampedMode), crypt.t, crypt.endTime, crypt.dt, tn);
+    lap(crypt.clock, crypt.clock.timeStep);
+
+    updatePositions(list, 3, boxes, crypt.dt, overdampedMode);   // cells leaving the grid are erased
+    lap(crypt.clock, crypt.clock.motion);
+
+    bool divided = performCellDivisionAlongSubstrate(list, 3, boxes, crypt.dt, newbornRadius, divisionRadius,
+                                                     m.cycleTime, false, crypt.random, &failure);   // growth not scaled by WNT
+    lap(crypt.clock, crypt.clock.division);
+    if (!divided)
+        return failedStep(failure);
+
+    if (crypt.t > fateRulesStart)
+        updateCellFates(list, boxes, crypt.random);
+
+    crypt.t = tn;
+    publishTime(crypt.time, tn);
+    if (crypt.verbose)
+        printProgressLine(crypt);
+    std::string error;
+    if (isDayMark(tn, crypt.dt) &&
+        !writeDayMarkFiles(list, boxes->boxLength, tn, crypt.writeSnapshots, crypt.profiles, crypt.folder, error))
+        return fileFailure(error);
+    return {};
+}
+
+}  // namespace
+
+bool setUpSimulation(CryptSimulation& crypt, std::string& error)
+{
+    crypt.random = seededRandomEngine(crypt.seed);
+    clearProfiles(crypt.profiles, crypt.boxes->Y);
+    // The reference is checked whole before anything is built or written.
+    if (!crypt.writeSnapshots && !loadReferenceProfile(crypt.profiles, crypt.folder, error))
+        return false;
+    std::lock_guard hold(crypt.list->mutex);
+    setUpCrypt(crypt.list, crypt.boxes, crypt.verbose, crypt.thresholds, crypt.thresholdCount, crypt.mechanics,
+               crypt.random);
+    crypt.list->indexMovingCells();   // the wall and plate never change
+    crypt.clock.mark = processorMicroseconds();
+    return startProfileFile(crypt.folder, error);
+}
+
+bool resumeSimulation(CryptSimulation& crypt, const CryptCheckpoint& checkpoint, std::string& error)
+{
+    std::lock_guard hold(crypt.list->mutex);
+    restoreCryptRun(checkpoint, crypt);
+    crypt.list->indexMovingCells();
+    publishTime(crypt.time, crypt.t);
+    crypt.clock.mark = processorMicroseconds();
+    return restoreResultFiles(checkpoint, crypt.folder, error);
+}
+
+StepResult stepSimulation(CryptSimulation& crypt)
+{
+    if (!(crypt.t < crypt.endTime))
+        return {StepStatus::finished, ""};
+    std::lock_guard hold(crypt.list->mutex);
+    if (crypt.hooks.beforeStep)
+        crypt.hooks.beforeStep(crypt.step, crypt.t);
+    float t0 = crypt.t;
+    StepResult result = runCryptStep(crypt);
+    if (result.status == StepStatus::failed)
+        return result;
+    if (crypt.hooks.afterStep)
+        crypt.hooks.afterStep(crypt.step, crypt.t);
+    crypt.step++;
+    std::string error;
+    if (isCheckpointDue(crypt.checkpointing.everyHours, t0, crypt.t, crypt.endTime) &&
+        !writeCryptCheckpoint(crypt, crypt.checkpointing, error))
+        return fileFailure(error);
+    return {crypt.t < crypt.endTime ? StepStatus::running : StepStatus::finished, ""};
+}

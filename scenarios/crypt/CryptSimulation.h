@@ -1,0 +1,81 @@
+#pragma once
+// One crypt run: the population it drives, its generator, the per-type
+// parameters, the profile counts, the loop's clock and counters, and what
+// it writes. A checkpoint saves the state of it (io/CryptCheckpoint.h).
+//
+//     CryptSimulation crypt;               // its own list, grid and time
+//     std::string error;
+//     if (!setUpSimulation(crypt, error)) ...
+//     StepResult result = runToEnd(crypt); // or stepSimulation(crypt) in a loop
+//     double fit = computeFitValue(crypt.profiles);
+#include <cstdint>
+#include <string>
+
+#include "io/CryptCheckpoint.h"
+#include "model/Agent.h"
+#include "model/Boxes.h"
+#include "model/RandomEngine.h"
+#include "scenarios/Simulation.h"
+#include "scenarios/StepHooks.h"
+#include "scenarios/crypt/CryptProfiles.h"
+#include "scenarios/crypt/CryptSetup.h"
+#include "scenarios/crypt/CryptStep.h"
+
+// Processor time spent in the phases of the step, for the progress line.
+struct StepClock {
+    int64_t mark = 0;   // end of the last timed phase
+    int64_t removalAndBrownian = 0;
+    int64_t contactForces = 0;   // from the last mark of the previous step: also fates and output
+    int64_t motion = 0;
+    int64_t division = 0;
+    int64_t timeStep = 0;
+};
+
+struct CryptSimulation {
+    // A crypt on its own list and grid (the application's 29 x 29 x 29
+    // boxes of edge 14), or on a caller's, which must be empty.
+    CryptSimulation();
+    CryptSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time);
+
+    SimulatedPopulation population;
+    AgentList<Agent>* list;
+    Boxes<Agent*>* boxes;
+    float* time;   // published after every step
+
+    // How the run goes; set before setUpSimulation.
+    bool verbose = false;         // seed position, "SIMULATE (%i)" and the progress line
+    bool writeSnapshots = true;   // false: the comparison mode (reads the snapshots)
+    float endTime = cryptEndTime; // hours; ends early below 300
+    uint32_t seed = 1;            // of the generator; 1 (and 0) give the windowed application's run
+    const double* thresholds = nullptr;   // TPwnt, TPnotch, TDwnt overrides, the first thresholdCount
+    int thresholdCount = 0;
+    std::string folder;           // the result files' folder; "" is the working directory
+    StepHooks hooks;              // at the start and end of every step, under the mutex
+    CryptCheckpointing checkpointing;   // a checkpoint at the end of each interval
+
+    // The run's state from step to step.
+    CryptMechanics mechanics;
+    RandomEngine random;   // every draw of the run
+    CryptProfiles profiles;
+    StepClock clock;
+    float t = 0;        // time at the start of the step, hours
+    float dt = 1e-10f;  // length of the last step; the first Brownian force gets this
+    long step = 0;      // steps taken
+};
+
+// A new run on the empty population: the reference snapshots (comparison
+// mode, read whole before anything is built), the crypt and an emptied
+// "profiles.dat". False with `error` naming the file when a reference
+// cannot be read (then nothing is built or written) or the result file
+// cannot be written.
+bool setUpSimulation(CryptSimulation& crypt, std::string& error);
+
+// The run `checkpoint` saved, on the empty population, with the result
+// files put back as they were then; its next step is the one after the
+// checkpoint. The thresholds, the mode and the generator come from the
+// checkpoint; crypt.endTime and the checkpoint interval stay as set.
+bool resumeSimulation(CryptSimulation& crypt, const CryptCheckpoint& checkpoint, std::string& error);
+
+// One time step, under the population's mutex, with its hooks, its day-mark
+// files and its checkpoint; finished once the end time is reached.
+StepResult stepSimulation(CryptSimulation& crypt);
