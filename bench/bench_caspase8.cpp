@@ -45,12 +45,14 @@ struct Silence {
 struct Colony {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
-    MonolayerRun run;
+    float time = 0.0f;
+    MonolayerSimulation run{&list, &boxes, &time};
 
     explicit Colony(int cells)
     {
         Silence quiet;
-        setUpMonolayer(&list, &boxes, run);
+        std::string error;
+        setUpSimulation(run, error);
         float cx = boxes.X * boxes.boxLength * 0.5f, cy = boxes.Y * boxes.boxLength * 0.5f;
         const float spacing = 9.5f;
         for (int ring = 1; list.count < cells && ring < 40; ring++)
@@ -72,7 +74,6 @@ struct Colony {
                          monolayerInitialState);
                 }
     }
-    ~Colony() { tearDownMonolayer(&list, &boxes, run); }
     int components() const { return caspase8Species * list.count + (int)boxes.boxCount(); }
 };
 
@@ -119,13 +120,12 @@ void BM_MonolayerHour(benchmark::State& state)
         state.PauseTiming();
         Colony colony((int)state.range(0));
         colony.run.t = 10.5f;
-        float time = 0.0f;
         int steps = 0;
         {
             Silence quiet;
             state.ResumeTiming();
             for (; colony.run.t < 11.5f; steps++)
-                stepMonolayer(&colony.list, &colony.boxes, &time, colony.run, monolayerEndTime);
+                stepMonolayer(colony.run);
             state.PauseTiming();
         }
         state.counters["cells"] = colony.list.count;

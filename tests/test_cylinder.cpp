@@ -125,6 +125,22 @@ TEST(CylinderSetUp, BuildsWallsFloorAndFirstCells)
     world.list.mutex.unlock();
 }
 
+TEST(CylinderSetUp, DrawsTwoNumbersPerFloorCellAndNoMore)
+{
+    ScratchDir dir;
+    CylinderSimulation cylinder;
+    cylinder.folder = dir.path;
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(setUpSimulation(cylinder, error)) << error;
+    testing::internal::GetCapturedStderr();
+    QrandModel model(1);
+    for (int draw = 0; draw < 2 * 77; draw++)
+        model.next();
+    EXPECT_EQ(cylinder.random.state, model.x);
+    EXPECT_TRUE(fileExists(dir.file("height.dat")));
+}
+
 TEST(CylinderSetUp, AppendsToWhatTheListHolds)
 {
     resetModelParameters();

@@ -159,8 +159,10 @@ TEST_F(MonolayerTest, SetUpPlacesTwoRestingCellsInARichMedium)
 {
     AgentList<Agent> list;
     Boxes<Agent*> boxes(29, 29, 29, 14.0f);
-    MonolayerRun run;
-    setUpMonolayer(&list, &boxes, run);
+    float time = 0.0f;
+    MonolayerSimulation run(&list, &boxes, &time);
+    std::string error;
+    ASSERT_TRUE(setUpSimulation(run, error)) << error;
 
     EXPECT_EQ(list.dimensions, 2);
     ASSERT_EQ(list.count, 2);
@@ -204,7 +206,7 @@ TEST_F(MonolayerTest, SetUpPlacesTwoRestingCellsInARichMedium)
     EXPECT_EQ(run.h, (double)0.001f);
     EXPECT_TRUE(fileExists("countApt.dat"));
 
-    tearDownMonolayer(&list, &boxes, run);
+    tearDownMonolayer(run);
     EXPECT_EQ(list.state, nullptr);
     EXPECT_EQ(boxes.values, nullptr);
 }
@@ -215,8 +217,11 @@ TEST_F(MonolayerTest, DivisionGrowsAFullStateBlock)
 {
     AgentList<Agent> list;
     Boxes<Agent*> boxes(10, 10, 1, 14.0f);
-    MonolayerRun run;
-    setUpMonolayer(&list, &boxes, run, 0);
+    float time = 0.0f;
+    MonolayerSimulation run(&list, &boxes, &time);
+    run.blockLength = 0;
+    std::string error;
+    ASSERT_TRUE(setUpSimulation(run, error)) << error;
     ASSERT_EQ(list.stateRows, 2);
     const size_t field = boxes.boxCount();
     for (int s = 0; s < 2; s++) {
@@ -225,7 +230,7 @@ TEST_F(MonolayerTest, DivisionGrowsAFullStateBlock)
     }
     std::vector<double> before(run.block.values.begin(), run.block.values.end());
 
-    moveAndDivideCells(&list, &boxes, run, 0.001f);
+    moveAndDivideCells(run, 0.001f);
 
     ASSERT_EQ(list.count, 4);
     EXPECT_GE(list.stateRows, 4);
@@ -238,7 +243,7 @@ TEST_F(MonolayerTest, DivisionGrowsAFullStateBlock)
     for (int daughter = 2; daughter < 4; daughter++)
         for (int m = 0; m < caspase8Species; m++)
             EXPECT_EQ(row(list, daughter)[m], row(list, daughter - 2)[m]) << "daughter " << daughter;
-    tearDownMonolayer(&list, &boxes, run);
+    tearDownMonolayer(run);
 }
 
 // Steps across the first hour mark after a division: the integration covers
@@ -247,12 +252,15 @@ TEST_F(MonolayerTest, HourMarkIntegratesEveryRow)
 {
     AgentList<Agent> list;
     Boxes<Agent*> boxes(10, 10, 1, 14.0f);
-    MonolayerRun run;
     float time = -1.0f;
-    setUpMonolayer(&list, &boxes, run, 0);
+    MonolayerSimulation run(&list, &boxes, &time);
+    run.blockLength = 0;
+    run.endTime = 2.0f;
+    std::string error;
+    ASSERT_TRUE(setUpSimulation(run, error)) << error;
     for (int s = 0; s < 2; s++)
         list.agents[s]->radius = 7.0f;
-    moveAndDivideCells(&list, &boxes, run, run.dt);
+    moveAndDivideCells(run, run.dt);
     run.t += run.dt;
     ASSERT_EQ(list.count, 4);
 
@@ -261,7 +269,7 @@ TEST_F(MonolayerTest, HourMarkIntegratesEveryRow)
     float lastStart = run.t;
     while (run.t < 1.0f) {
         lastStart = run.t;
-        ASSERT_TRUE(stepMonolayer(&list, &boxes, &time, run, 2.0f));
+        ASSERT_TRUE(stepMonolayer(run));
         steps++;
     }
     std::string out = testing::internal::GetCapturedStdout();
@@ -276,7 +284,7 @@ TEST_F(MonolayerTest, HourMarkIntegratesEveryRow)
         EXPECT_GT(row(list, s)[7], 0.0) << "cell " << s << " was not integrated";
         EXPECT_LT(row(list, s)[2], 93.0) << "cell " << s;
     }
-    tearDownMonolayer(&list, &boxes, run);
+    tearDownMonolayer(run);
 }
 
 // The loop ends exactly at the end time, one progress line after the last
@@ -285,19 +293,22 @@ TEST_F(MonolayerTest, RunEndsExactlyAtTheEndTime)
 {
     AgentList<Agent> list;
     Boxes<Agent*> boxes(10, 10, 1, 14.0f);
-    MonolayerRun run;
     float time = 0.0f;
-    setUpMonolayer(&list, &boxes, run, 0);
+    MonolayerSimulation run(&list, &boxes, &time);
+    run.blockLength = 0;
+    run.endTime = 0.5f;
+    std::string error;
+    ASSERT_TRUE(setUpSimulation(run, error)) << error;
     run.t = 0.001f;
     testing::internal::CaptureStdout();
-    while (stepMonolayer(&list, &boxes, &time, run, 0.5f)) {
+    while (stepMonolayer(run)) {
         ASSERT_LE(run.t, 0.5f);
         ASSERT_LE(run.dt, 0.1f);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(run.t, 0.5f);
     EXPECT_EQ(readTime(&time), 0.5f);
-    tearDownMonolayer(&list, &boxes, run);
+    tearDownMonolayer(run);
 }
 
 }  // namespace

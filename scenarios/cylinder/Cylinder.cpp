@@ -89,32 +89,6 @@ void addFloorAndFirstCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, float f
     }
 }
 
-// Per-type parameters: only type 0 moves; type 7 cells never reach the
-// division radius; the cells do not adhere.
-struct CylinderParameters {
-    float diffusion[cellTypeCount] = {10, 0, 0, 0, 0, 0, 0, 0};
-    float cycleTime[cellTypeCount] = {24, 0, 0, 0, 0, 24, 24, 1e8f};
-    float** adhesion = nullptr;
-
-    CylinderParameters() : adhesion(allocMatrix<float>(cellTypeCount, cellTypeCount))
-    {
-        for (int a = 0; a < cellTypeCount; a++)
-            for (int b = 0; b < cellTypeCount; b++)
-                adhesion[a][b] = 0.0f;
-    }
-    ~CylinderParameters() { freeMatrix(adhesion, cellTypeCount); }
-    CylinderParameters(const CylinderParameters&) = delete;
-    CylinderParameters& operator=(const CylinderParameters&) = delete;
-};
-
-// Per 7-wide bin along x, since the last output: the highest y and the
-// highest pressure of the ordinary cells covering it, and their summed
-// displacement a*dt.
-struct HeightProfile {
-    std::vector<float> height, pressure, shiftX, shiftY;
-    HeightProfile() : height(profileBins), pressure(profileBins), shiftX(profileBins), shiftY(profileBins) {}
-};
-
 void resetProfile(HeightProfile& profile)
 {
     for (int k = 0; k < profileBins; k++) {
@@ -179,86 +153,153 @@ void composeProfileBlock(const HeightProfile& profile, int time, std::string& bl
 // One write per block, flushed, so the file always ends on a whole block.
 bool writeBlock(std::FILE* file, const std::string& block)
 {
-    if (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0)
-        return true;
-    std::fprintf(stderr, "cannot write \"height.dat\": %s\n", std::strerror(errno));
-    return false;
+    return std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0;
 }
 
 } // namespace
 
-bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
+CylinderMechanics::CylinderMechanics() : adhesion(allocMatrix<float>(cellTypeCount, cellTypeCount))
 {
-    RandomEngine random;
-    std::unique_lock lock(list->mutex);
+    for (int a = 0; a < cellTypeCount; a++)
+        for (int b = 0; b < cellTypeCount; b++)
+            adhesion[a][b] = 0.0f;
+}
+
+CylinderMechanics::~CylinderMechanics() { freeMatrix(adhesion, cellTypeCount); }
+
+HeightProfile::HeightProfile() : height(profileBins), pressure(profileBins), shiftX(profileBins), shiftY(profileBins)
+{
+}
+
+// The walls hold x < 393.75 (28.1 boxes of 14, within the 29 of the
+// application's grid) and y <= 1000 (72 boxes); the scenario stays in the
+// plane z = 0, so one box along z is enough.
+CylinderSimulation::CylinderSimulation()
+    : population(29, 72, 1, 14.0f), list(population.list), boxes(population.boxes), time(population.time)
+{
+}
+
+CylinderSimulation::CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time)
+    : population(list, boxes, time), list(list), boxes(boxes), time(time)
+{
+}
+
+CylinderSimulation::~CylinderSimulation()
+{
+    if (heights)
+        std::fclose(heights);
+}
+
+bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
+{
+    AgentList<Agent>* list = cylinder.list;
+    Boxes<Agent*>* boxes = cylinder.boxes;
+    std::lock_guard hold(list->mutex);
     std::setlocale(LC_ALL, "C");
     list->dimensions = dimension;
     std::fputs("ADD BOUNDARY\n", stderr);
     float floorEnd = addChannelWalls(list, boxes);
     std::fputs("ADD CELLS\n", stderr);
-    addFloorAndFirstCells(list, boxes, floorEnd, random);
+    addFloorAndFirstCells(list, boxes, floorEnd, cylinder.random);
     std::srand(0);
     std::fprintf(stderr, "SIMULATE (%i)\n", std::rand());
 
-    CylinderParameters parameters;
-    HeightProfile profile;
-    resetProfile(profile);
-    std::string block;
-    block.reserve(profileBins * longestProfileLine + 2);
-    std::FILE* file = std::fopen("height.dat", "w+");
-    if (!file) {
-        std::fprintf(stderr, "cannot write \"height.dat\": %s\n", std::strerror(errno));
+    resetProfile(cylinder.profile);
+    cylinder.block.reserve(profileBins * longestProfileLine + 2);
+    std::string path = resultPath(cylinder.folder, "height.dat");
+    cylinder.heights = std::fopen(path.c_str(), "w+");
+    if (!cylinder.heights) {
+        error = "cannot write \"height.dat\": " + std::string(std::strerror(errno));
         return false;
     }
-    float t = 0.0f, dt = firstTimeStep;
-    long step = 0;
-    lock.unlock();
+    cylinder.t = 0.0f;
+    cylinder.dt = firstTimeStep;
+    return true;
+}
 
-    bool written = true;
-    while (t < endTime && written) {
-        lock.lock();
-        if (hooks.beforeStep)
-            hooks.beforeStep(step, t);
-        resetAcceleration(list, dimension);
-        addBrownianMotion(list, dimension, parameters.diffusion, dt, random);
-        addCellCellInteractionForces(list, dimension, boxes, parameters.adhesion);
-        updatePositions(list, dimension, boxes, dt, overdampedMode);
-        std::string failure;
-        if (!performCellDivisionAlongSubstrate(list, dimension, boxes, dt, initialRadius, divisionRadius,
-                                               parameters.cycleTime, false, random, &failure)) {
-            // A cell with no direction to divide in: the run cannot go on.
-            std::fprintf(stderr, "\n%s\n", failure.c_str());
-            std::fclose(file);
-            return false;
-        }
-        float taken = dt;
-        t = t + dt;
-        publishTime(time, t);
-        dt = getTimeStep(list, dimension, overdampedMode);   // for the next step
-        if (t + dt > endTime)
-            dt = endTime - t;
-        bool offPlane = recordProfile(list, profile, dt);
-        if (hooks.afterStep)
-            hooks.afterStep(step, t);
-        step++;
-        lock.unlock();
+// The mechanics of one step, under the population's mutex, then the next
+// step length. Sets offPlane when a cell has left the plane z = 0.
+static StepResult moveCylinderCells(CylinderSimulation& cylinder, float& taken, bool& offPlane)
+{
+    AgentList<Agent>* list = cylinder.list;
+    Boxes<Agent*>* boxes = cylinder.boxes;
+    const CylinderMechanics& m = cylinder.mechanics;
+    std::lock_guard hold(list->mutex);
+    if (cylinder.hooks.beforeStep)
+        cylinder.hooks.beforeStep(cylinder.step, cylinder.t);
+    float dt = cylinder.dt;
+    resetAcceleration(list, dimension);
+    addBrownianMotion(list, dimension, m.diffusion, dt, cylinder.random);
+    addCellCellInteractionForces(list, dimension, boxes, m.adhesion);
+    updatePositions(list, dimension, boxes, dt, overdampedMode);
+    std::string failure;
+    if (!performCellDivisionAlongSubstrate(list, dimension, boxes, dt, initialRadius, divisionRadius, m.cycleTime,
+                                           false, cylinder.random, &failure))
+        return failedStep(failure);   // a cell with no direction to divide in
+    taken = dt;
+    cylinder.t = cylinder.t + dt;
+    publishTime(cylinder.time, cylinder.t);
+    dt = getTimeStep(list, dimension, overdampedMode);   // for the next step
+    if (cylinder.t + dt > cylinder.endTime)
+        dt = cylinder.endTime - cylinder.t;
+    cylinder.dt = dt;
+    offPlane = recordProfile(list, cylinder.profile, dt);
+    if (cylinder.hooks.afterStep)
+        cylinder.hooks.afterStep(cylinder.step, cylinder.t);
+    cylinder.step++;
+    return {};
+}
 
-        std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e \b", t, dt);
-        // A step that is not a positive number would never reach the end
-        // (0) or would make t a non-number: stop instead.
-        if (t < endTime && !(dt > 0.0f)) {
-            std::fprintf(stderr, "\nTime step %e does not advance the run at t = %f; stopping\n", dt, t);
-            break;
-        }
-        if (offPlane)
-            t = endTime;   // a cell off the plane: this step is the last
-        // The last block holds what the run gathered since the last mark.
-        if (passedOutputMark(t, taken) || t >= endTime) {
-            composeProfileBlock(profile, (int)std::trunc(t - taken), block);
-            written = writeBlock(file, block);
-            resetProfile(profile);
-        }
+StepResult stepSimulation(CylinderSimulation& cylinder)
+{
+    if (cylinder.finished || !(cylinder.t < cylinder.endTime))
+        return {StepStatus::finished, ""};
+    float taken = 0.0f;
+    bool offPlane = false;
+    StepResult moved = moveCylinderCells(cylinder, taken, offPlane);
+    if (moved.status == StepStatus::failed)
+        return moved;
+
+    float t = cylinder.t, dt = cylinder.dt;
+    std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e \b", t, dt);
+    // A step that is not a positive number would never reach the end (0)
+    // or would make t a non-number: the run cannot go on.
+    if (t < cylinder.endTime && !(dt > 0.0f)) {
+        char message[128];
+        std::snprintf(message, sizeof message, "Time step %e does not advance the run at t = %f; stopping", dt, t);
+        return failedStep(message);
     }
-    std::fclose(file);
-    return written;
+    // A cell off the plane makes this step the last: its block is marked
+    // as the end of the run.
+    float mark = offPlane ? cylinder.endTime : t;
+    bool last = !(mark < cylinder.endTime);
+    // The last block holds what the run gathered since the last mark.
+    if (passedOutputMark(mark, taken) || last) {
+        composeProfileBlock(cylinder.profile, (int)std::trunc(mark - taken), cylinder.block);
+        if (!writeBlock(cylinder.heights, cylinder.block))
+            return failedStep("cannot write \"height.dat\": " + std::string(std::strerror(errno)));
+        resetProfile(cylinder.profile);
+    }
+    if (!last)
+        return {};
+    cylinder.finished = true;
+    return {StepStatus::finished, ""};
+}
+
+bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
+{
+    CylinderSimulation cylinder(list, boxes, time);
+    cylinder.endTime = endTime;
+    cylinder.hooks = hooks;
+    std::string error;
+    if (!setUpSimulation(cylinder, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    StepResult result = runToEnd(cylinder);
+    if (result.status == StepStatus::failed) {
+        reportStepFailure(result, true);
+        return false;
+    }
+    return true;
 }

@@ -6,17 +6,88 @@
 // directory: one block per output, lines "time bin height pressure sumX
 // sumY" for every 7-wide bin along x that an ordinary cell covered since the
 // last block, blocks separated by two empty lines.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "model/RandomEngine.h"
+#include "scenarios/Simulation.h"
 #include "scenarios/StepHooks.h"
+
+constexpr float cylinderEndTime = 1500.0f;   // hours
+
+// Per-type parameters: only type 0 moves; type 7 cells never reach the
+// division radius; the cells do not adhere.
+struct CylinderMechanics {
+    float diffusion[cellTypeCount] = {10, 0, 0, 0, 0, 0, 0, 0};
+    float cycleTime[cellTypeCount] = {24, 0, 0, 0, 0, 24, 24, 1e8f};
+    float** adhesion = nullptr;
+
+    CylinderMechanics();
+    ~CylinderMechanics();
+    CylinderMechanics(const CylinderMechanics&) = delete;
+    CylinderMechanics& operator=(const CylinderMechanics&) = delete;
+};
+
+// Per 7-wide bin along x, since the last output: the highest y and the
+// highest pressure of the ordinary cells covering it, and their summed
+// displacement a*dt.
+struct HeightProfile {
+    std::vector<float> height, pressure, shiftX, shiftY;
+    HeightProfile();
+};
+
+// One cylinder run: the population it drives and the loop's state.
+struct CylinderSimulation {
+    // The cylinder on its own list and grid (29 x 72 x 1 boxes of edge 14,
+    // which hold the walls), or on a caller's.
+    CylinderSimulation();
+    CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time);
+    ~CylinderSimulation();
+    CylinderSimulation(const CylinderSimulation&) = delete;
+    CylinderSimulation& operator=(const CylinderSimulation&) = delete;
+
+    SimulatedPopulation population;
+    AgentList<Agent>* list;
+    Boxes<Agent*>* boxes;
+    float* time;   // published after every step
+
+    // How the run goes; set before setUpSimulation.
+    float endTime = cylinderEndTime;   // hours
+    std::string folder;   // where "height.dat" goes; "" is the working directory
+    StepHooks hooks;      // at the start and end of every step, under the mutex
+
+    CylinderMechanics mechanics;
+    RandomEngine random;   // every draw of the run
+    HeightProfile profile;
+    std::string block;     // the next block of "height.dat"
+    std::FILE* heights = nullptr;
+    float t = 0.0f;   // hours
+    float dt = 0.0f;  // the next step
+    long step = 0;    // steps taken
+    bool finished = false;
+};
+
+// Builds the walls, the floor and the first cells into the population
+// (appended to what it holds) and starts "height.dat". False with `error`
+// when the file cannot be written.
+bool setUpSimulation(CylinderSimulation& cylinder, std::string& error);
+
+// One step under the population's mutex with its hooks; then the progress
+// line and, at a 10-hour mark or at the end, the height block. Finished at
+// the end time or once a cell has left the plane z = 0; failed when a cell
+// has no direction to divide in, the next step would not advance the run,
+// or "height.dat" cannot be written.
+StepResult stepSimulation(CylinderSimulation& cylinder);
 
 // Builds the walls, the floor and the first cells into `list` and `boxes`
 // (appended to what they hold), then runs until the simulated time reaches
 // `endTime` hours or a cell leaves the plane z = 0. The grid must hold the
 // walls: x up to 393.75 and y up to 1000. Holds list->mutex for the set-up
 // and for every step and publishes the time after every step. Returns
-// false, with a message on standard error, when "height.dat" cannot be
-// written. `hooks` are called at the start and at the end of every step,
-// under the mutex.
-bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime = 1500.0f,
+// false, with a message on standard error, when the run fails. `hooks` are
+// called at the start and at the end of every step, under the mutex.
+bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime = cylinderEndTime,
                  const StepHooks& hooks = StepHooks());

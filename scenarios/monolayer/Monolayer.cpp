@@ -35,7 +35,7 @@ void addStemCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y)
     list->append(cell);
 }
 
-void setParameters(MonolayerRun& run)
+void setParameters(MonolayerSimulation& run)
 {
     run.diffusion[StemCell] = 10.0f;
     run.cycleTime[StemCell] = 24.0f;
@@ -57,8 +57,23 @@ float boundTimeStep(float dtNew)
 
 }  // namespace
 
-void setUpMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, size_t blockLength)
+MonolayerSimulation::MonolayerSimulation()
+    : population(29, 29, 29, 14.0f), list(population.list), boxes(population.boxes), time(population.time)
 {
+}
+
+MonolayerSimulation::MonolayerSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time)
+    : population(list, boxes, time), list(list), boxes(boxes), time(time)
+{
+}
+
+MonolayerSimulation::~MonolayerSimulation() { tearDownMonolayer(*this); }
+
+bool setUpSimulation(MonolayerSimulation& run, std::string&)
+{
+    AgentList<Agent>* list = run.list;
+    Boxes<Agent*>* boxes = run.boxes;
+    std::lock_guard hold(list->mutex);
     std::setlocale(LC_ALL, "C");
     list->dimensions = planar;
     std::fprintf(stderr, "ADD CELLS\n");
@@ -72,7 +87,7 @@ void setUpMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& 
 
     // Medium and rows in one block, filled normal(100, 1) throughout; the
     // rows are overwritten below, the spare rows only by division.
-    makeStateBlock(run.block, list, boxes, caspase8Species, blockLength, list->count);
+    makeStateBlock(run.block, list, boxes, caspase8Species, run.blockLength, list->count);
     normrnd(run.block.values.data(), (int)run.block.values.size(), 100.0, 1.0, run.random);
     reserveRungeKuttaWork(run.work, run.block.values.size());
     run.context = {list, boxes};
@@ -80,14 +95,18 @@ void setUpMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& 
         std::fprintf(stderr, "INITIALIZE\n");
         init(list->state + (size_t)caspase8Species * s, caspase8Species, monolayerInitialState);
     }
-    run.countApt = std::fopen("countApt.dat", "a+");
+    // Opened and left as it is, as the scenario always has.
+    run.countApt = std::fopen(resultPath(run.folder, "countApt.dat").c_str(), "a+");
     run.t = 0.0f;
     run.dt = firstTimeStep;
     run.h = firstOdeStep;
+    return true;
 }
 
-void moveAndDivideCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, float dt)
+void moveAndDivideCells(MonolayerSimulation& run, float dt)
 {
+    AgentList<Agent>* list = run.list;
+    Boxes<Agent*>* boxes = run.boxes;
     resetAcceleration(list, planar);
     addBrownianMotion(list, planar, run.diffusion, dt, run.random);
     addCellCellInteractionForces(list, planar, boxes, run.adhesion);
@@ -99,9 +118,10 @@ void moveAndDivideCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerR
     performCellDivision(list, planar, boxes, dt, initialRadius, divisionRadius, run.cycleTime, false, run.random);
 }
 
-void integrateCaspase8Hour(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, float t)
+void integrateCaspase8Hour(MonolayerSimulation& run, float t)
 {
-    int n = caspase8Species * list->count + (int)boxes->boxCount();
+    AgentList<Agent>* list = run.list;
+    int n = caspase8Species * list->count + (int)run.boxes->boxCount();
     double t0 = t, t1 = t + 1.0f;
     integrateRungeKutta(rungekuttafehlberg, Caspase8Model, &run.context, n, run.block.values.data(), t0, t1, run.h,
                         run.work);
@@ -113,69 +133,79 @@ void integrateCaspase8Hour(AgentList<Agent>* list, Boxes<Agent*>* boxes, Monolay
     std::fflush(stdout);
 }
 
-bool stepMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, MonolayerRun& run, float endTime)
+bool stepMonolayer(MonolayerSimulation& run)
 {
     float t = run.t;
-    publishTime(time, t);
-    float dtNew = getTimeStep(list, planar, overdampedMode);
+    publishTime(run.time, t);
+    float dtNew = getTimeStep(run.list, planar, overdampedMode);
     std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e, h = %e \b", (double)t, (double)dtNew, run.h);
     float dt = boundTimeStep(dtNew);
-    if (t + dt > endTime)
-        dt = endTime - t;
-    if (!(t < endTime))
+    if (t + dt > run.endTime)
+        dt = run.endTime - t;
+    if (!(t < run.endTime))
         return false;
-    moveAndDivideCells(list, boxes, run, dt);
+    moveAndDivideCells(run, dt);
     float tNew = t + dt;
     // dt <= 0.1, so each hour mark is crossed by one step only
     if ((int)t != (int)tNew)
-        integrateCaspase8Hour(list, boxes, run, t);
+        integrateCaspase8Hour(run, t);
     run.dt = dt;
     run.t = tNew;
     return true;
 }
 
-void tearDownMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run)
+void tearDownMonolayer(MonolayerSimulation& run)
 {
     if (run.countApt)
         std::fclose(run.countApt);
     run.countApt = nullptr;
-    releaseStateBlock(run.block, list, boxes);
+    if (run.block.values.empty() && !run.adhesion)
+        return;
+    releaseStateBlock(run.block, run.list, run.boxes);
     run.work = RungeKuttaWork();
     if (run.adhesion)
         freeMatrix(run.adhesion, cellTypeCount);
     run.adhesion = nullptr;
 }
 
-// Each block below is one step under the population's mutex, so a view
-// copies the cells, their rows and the box field only between steps.
+StepResult stepSimulation(MonolayerSimulation& run)
+{
+    if (run.finished)
+        return {StepStatus::finished, ""};
+    std::lock_guard hold(run.list->mutex);
+    const StepHooks& hooks = run.hooks;
+    // The first step takes the first time step as it is, without the
+    // adaptive choice or the progress line.
+    if (run.step == 0) {
+        if (hooks.beforeStep)
+            hooks.beforeStep(run.step, run.t);
+        moveAndDivideCells(run, run.dt);
+        run.t = run.t + run.dt;
+    } else {
+        // stepMonolayer takes no step once the end time is reached.
+        if (hooks.beforeStep && run.t < run.endTime)
+            hooks.beforeStep(run.step, run.t);
+        if (!stepMonolayer(run)) {
+            run.finished = true;
+            return {StepStatus::finished, ""};
+        }
+    }
+    if (hooks.afterStep)
+        hooks.afterStep(run.step, run.t);
+    run.step++;
+    return {};
+}
+
+// Each step is taken under the population's mutex, so a view copies the
+// cells, their rows and the box field only between steps.
 void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
 {
-    MonolayerRun run;
-    {
-        std::lock_guard hold(list->mutex);
-        setUpMonolayer(list, boxes, run);
-    }
-    long step = 0;
-    {
-        std::lock_guard hold(list->mutex);
-        if (hooks.beforeStep)
-            hooks.beforeStep(step, run.t);
-        moveAndDivideCells(list, boxes, run, run.dt);
-        run.t = run.t + run.dt;
-        if (hooks.afterStep)
-            hooks.afterStep(step, run.t);
-        step++;
-    }
-    for (bool running = true; running;) {
-        std::lock_guard hold(list->mutex);
-        // stepMonolayer takes no step once the end time is reached.
-        if (hooks.beforeStep && run.t < endTime)
-            hooks.beforeStep(step, run.t);
-        running = stepMonolayer(list, boxes, time, run, endTime);
-        if (running && hooks.afterStep)
-            hooks.afterStep(step, run.t);
-        step++;
-    }
+    MonolayerSimulation monolayer(list, boxes, time);
+    monolayer.endTime = endTime;
+    monolayer.hooks = hooks;
+    std::string error;
+    setUpSimulation(monolayer, error);
+    runToEnd(monolayer);
     std::lock_guard hold(list->mutex);
-    tearDownMonolayer(list, boxes, run);
+    tearDownMonolayer(monolayer);
 }

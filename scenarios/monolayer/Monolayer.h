@@ -6,6 +6,7 @@
 // hour and the first cell's state is printed.
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
@@ -14,6 +15,7 @@
 #include "intracellular/StateBlock.h"
 #include "scenarios/StepHooks.h"
 #include "intracellular/rungekutta.h"
+#include "scenarios/Simulation.h"
 
 constexpr float monolayerEndTime = 1500.0f;
 // Doubles in the state block at the start: with the 29^3 grid the box field
@@ -22,8 +24,28 @@ constexpr float monolayerEndTime = 1500.0f;
 constexpr size_t monolayerStateBlockLength = 100000;
 constexpr const char* monolayerInitialState = "0 116 93 155 236 973 5178";
 
-// Everything the scenario keeps from step to step.
-struct MonolayerRun {
+// One monolayer run: the population it drives, the per-type parameters,
+// the ODE state of the cells and the medium, and the loop's state.
+struct MonolayerSimulation {
+    // A monolayer on its own list and grid (29 x 29 x 29 boxes of edge 14),
+    // or on a caller's, which must be empty.
+    MonolayerSimulation();
+    MonolayerSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time);
+    ~MonolayerSimulation();
+    MonolayerSimulation(const MonolayerSimulation&) = delete;
+    MonolayerSimulation& operator=(const MonolayerSimulation&) = delete;
+
+    SimulatedPopulation population;
+    AgentList<Agent>* list;
+    Boxes<Agent*>* boxes;
+    float* time;   // published at the start of every step
+
+    // How the run goes; set before setUpSimulation.
+    float endTime = monolayerEndTime;   // hours
+    size_t blockLength = monolayerStateBlockLength;
+    std::string folder;   // where "countApt.dat" is opened; "" is the working directory
+    StepHooks hooks;      // at the start and end of every step, under the mutex
+
     float diffusion[cellTypeCount] = {};
     float cycleTime[cellTypeCount] = {};
     float** adhesion = nullptr;
@@ -35,7 +57,21 @@ struct MonolayerRun {
     float t = 0.0f;     // hours
     float dt = 0.0f;    // mechanics step
     double h = 0.0;     // ODE step size, carried from hour to hour
+    long step = 0;      // steps taken
+    bool finished = false;
 };
+
+// The two cells, the parameters, the state block (blockLength doubles, more
+// if the grid needs it), and "countApt.dat" opened in the folder. Prints
+// "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE". Cannot fail.
+bool setUpSimulation(MonolayerSimulation& monolayer, std::string& error);
+
+// One step under the population's mutex with its hooks: the first moves
+// and divides the cells with the first time step; each later one takes the
+// adaptive step, prints the progress line and, across an hour mark,
+// integrates the caspase-8 system. The call after the last step prints the
+// last progress line and returns finished.
+StepResult stepSimulation(MonolayerSimulation& monolayer);
 
 // Runs the scenario from its set-up to `endTime` hours on the calling
 // thread, holding list->mutex for every step and publishing the time.
@@ -44,18 +80,15 @@ struct MonolayerRun {
 void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime = monolayerEndTime,
                   const StepHooks& hooks = StepHooks());
 
-// The parts of a run, for tests and for drivers that step it themselves.
-// setUpMonolayer places the two cells, the parameters, the state block
-// (blockLength doubles, more if the grid needs it) and opens
-// "countApt.dat" in the working directory.
-void setUpMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run,
-                    size_t blockLength = monolayerStateBlockLength);
-// One mechanics step: forces, motion and division, the state block made
-// large enough for every daughter first.
-void moveAndDivideCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, float dt);
+// The parts of a step, for tests. One mechanics step: forces, motion and
+// division, the state block made large enough for every daughter first.
+void moveAndDivideCells(MonolayerSimulation& monolayer, float dt);
 // Advances the cells and the medium from t to t + 1 hours and prints the
 // hourly line.
-void integrateCaspase8Hour(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run, float t);
-// One turn of the time loop; false once the end time is reached.
-bool stepMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, MonolayerRun& run, float endTime);
-void tearDownMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, MonolayerRun& run);
+void integrateCaspase8Hour(MonolayerSimulation& monolayer, float t);
+// One turn of the time loop after the first step; false once the end time
+// is reached.
+bool stepMonolayer(MonolayerSimulation& monolayer);
+// Closes "countApt.dat" and gives back the state block (the list's state
+// and the grid's values are then null).
+void tearDownMonolayer(MonolayerSimulation& monolayer);
