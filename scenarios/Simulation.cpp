@@ -1,6 +1,7 @@
 #include "scenarios/Simulation.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 SimulatedPopulation::SimulatedPopulation(int X, int Y, int Z, float boxLength)
     : ownList(std::make_unique<AgentList<Agent>>()),
@@ -27,4 +28,16 @@ std::string resultPath(const std::string& folder, const std::string& name)
     if (folder.empty())
         return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+int simulateLineNumber()
+{
+    // rand() is random() of the library's default generator: the additive
+    // one with 128 bytes of state, which srand(0) seeds as random_r does.
+    char state[128] = {};
+    random_data data = {};
+    int32_t value = 0;
+    initstate_r(0, state, sizeof state, &data);
+    random_r(&data, &value);
+    return value;
 }

@@ -62,6 +62,11 @@ StepResult runToEnd(Simulation& simulation)
 // progress line, which ends without a line feed, when `afterProgress`).
 void reportStepFailure(const StepResult& result, bool afterProgress);
 
+// The number the scenarios print as "SIMULATE (%i)": the first value of the
+// C library's rand() after srand(0), drawn from a generator of its own so
+// that simulations on other threads neither change it nor are changed.
+int simulateLineNumber();
+
 // The path of the result file `name` in `folder` ("" is the working
 // directory).
 std::string resultPath(const std::string& folder, const std::string& name);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scenarios/Simulation.h"
 #include "scenarios/crypt/CryptGeometry.h"
 
 void applyThresholdOverrides(const double* parameters, int parameterCount)
@@ -43,12 +44,8 @@ void setUpCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, bool verbose, cons
     Agent::wntmax = cryptBottom;
     buildCryptWall(list, boxes);
     buildTopPlate(list, boxes);
-    // The platform generator serves this one line only; reseeding it keeps
-    // the line the same from run to run.
-    std::srand(0);
-    int draw = std::rand();
     if (verbose)
-        std::fprintf(stderr, "SIMULATE (%i)\n", draw);
+        std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
     fillMechanics(mechanics);
     AgentList<Agent>::pressureThreshold = 1000;
 }

@@ -201,8 +201,7 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
     float floorEnd = addChannelWalls(list, boxes);
     std::fputs("ADD CELLS\n", stderr);
     addFloorAndFirstCells(list, boxes, floorEnd, cylinder.random);
-    std::srand(0);
-    std::fprintf(stderr, "SIMULATE (%i)\n", std::rand());
+    std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
 
     resetProfile(cylinder.profile);
     cylinder.block.reserve(profileBins * longestProfileLine + 2);

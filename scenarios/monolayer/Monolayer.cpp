@@ -81,8 +81,7 @@ bool setUpSimulation(MonolayerSimulation& run, std::string&)
     addStemCell(list, boxes, centreX, centreY);
     addStemCell(list, boxes, centreX + 5.0f, centreY);
 
-    std::srand(0);
-    std::fprintf(stderr, "SIMULATE (%i)\n", std::rand());
+    std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
     setParameters(run);
 
     // Medium and rows in one block, filled normal(100, 1) throughout; the
