@@ -86,7 +86,7 @@ void contactPass(benchmark::State& state)
     PackedTissue tissue((int)state.range(0));
     for (auto _ : state) {
         resetAcceleration(&tissue.list, 3);
-        addCellCellInteractionForces(&tissue.list, 3, tissue.boxes.get(), tissue.adhesion);
+        addCellCellInteractionForces(&tissue.list, 3, tissue.boxes.get(), tissue.adhesion, ElasticMaterials());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * tissue.list.count);
@@ -112,7 +112,7 @@ void mechanicsStep(benchmark::State& state)
         }
         AgentList<Agent>* list = &tissue.list;
         resetAcceleration(list, 3);
-        addCellCellInteractionForces(list, 3, tissue.boxes.get(), tissue.adhesion);
+        addCellCellInteractionForces(list, 3, tissue.boxes.get(), tissue.adhesion, ElasticMaterials());
         addBrownianMotion(list, 3, tissue.diffusion, dt, random);
         dt = std::fmin(getTimeStep(list, 3, overdampedMode), 0.1f);
         updatePositions(list, 3, tissue.boxes.get(), dt, overdampedMode);

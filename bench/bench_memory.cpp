@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < cellTypeCount; r++)
         adhesion[r] = values[r];
     resetAcceleration(&list, 3);
-    addCellCellInteractionForces(&list, 3, &boxes, adhesion);
+    addCellCellInteractionForces(&list, 3, &boxes, adhesion, ElasticMaterials());
     std::printf("%ld cells, %d^3 boxes\n", n, perAxis);
     return 0;
 }

@@ -8,18 +8,19 @@
 #include "kinetics/CubeRoot.h"
 #include "model/Agent.h"
 
-// Poisson ratio of every cell and Young's moduli of the two materials.
-constexpr float poissonRatio = 0.33f;
-constexpr double cellYoungModulus = 300.0;
-constexpr double substrateYoungModulus = 480.0;
+// The two materials of the contact law: every cell but the substrate is of
+// the first, substrate cells of the second; one Poisson ratio for both.
+struct ElasticMaterials {
+    float poissonRatio = 0.33f;
+    double cellYoungModulus = 300.0;
+    double substrateYoungModulus = 480.0;
+};
 
 // c = (1 - nu^2) / E: 1 - nu^2 in single precision, the quotient in double.
-constexpr double cellMaterialConstant = (double)(1.0f - poissonRatio * poissonRatio) / cellYoungModulus;
-constexpr double substrateMaterialConstant = (double)(1.0f - poissonRatio * poissonRatio) / substrateYoungModulus;
-
-inline double materialConstant(int type)
+inline double materialConstant(const ElasticMaterials& m, int type)
 {
-    return type == SubstrateCell ? substrateMaterialConstant : cellMaterialConstant;
+    double squeeze = (double)(1.0f - m.poissonRatio * m.poissonRatio);
+    return squeeze / (type == SubstrateCell ? m.substrateYoungModulus : m.cellYoungModulus);
 }
 
 // Position vectors hold three components; a dimension count outside 0..3
@@ -50,9 +51,9 @@ inline bool touching(float radiusA, float radiusB, float squaredDist)
 }
 
 // E* = 1 / (c_a + c_b).
-inline float effectiveModulus(int typeA, int typeB)
+inline float effectiveModulus(const ElasticMaterials& m, int typeA, int typeB)
 {
-    return (float)(1.0 / (materialConstant(typeA) + materialConstant(typeB)));
+    return (float)(1.0 / (materialConstant(m, typeA) + materialConstant(m, typeB)));
 }
 
 // R* = 1 / (1/R_a + 1/R_b).

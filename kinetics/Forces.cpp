@@ -172,11 +172,12 @@ void addContactForcesOn(Agent* cell, const Boxes<Agent*>& boxes, float* const* a
 }
 
 template <int D>
-void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion, int moving)
+void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion,
+                      const ElasticMaterials& elastic, int moving)
 {
-    const float modulusBySubstrate[3] = {effectiveModulus(StemCell, StemCell),
-                                         effectiveModulus(StemCell, SubstrateCell),
-                                         effectiveModulus(SubstrateCell, SubstrateCell)};
+    const float modulusBySubstrate[3] = {effectiveModulus(elastic, StemCell, StemCell),
+                                         effectiveModulus(elastic, StemCell, SubstrateCell),
+                                         effectiveModulus(elastic, SubstrateCell, SubstrateCell)};
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
 #pragma omp parallel for schedule(dynamic, 32) if (moving >= parallelMinimumMovingCells)
@@ -193,17 +194,18 @@ void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float*
 
 }  // namespace
 
-void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* boxes, float** adhesion)
+void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* boxes, float** adhesion,
+                                  const ElasticMaterials& elastic)
 {
     const int moving = packWindowsOfMovingCells(*list, *boxes);
     switch (vectorComponents(list->dimensions)) {
     case 0:
-        return addContactForces<0>(list, *boxes, adhesion, moving);
+        return addContactForces<0>(list, *boxes, adhesion, elastic, moving);
     case 1:
-        return addContactForces<1>(list, *boxes, adhesion, moving);
+        return addContactForces<1>(list, *boxes, adhesion, elastic, moving);
     case 2:
-        return addContactForces<2>(list, *boxes, adhesion, moving);
+        return addContactForces<2>(list, *boxes, adhesion, elastic, moving);
     default:
-        return addContactForces<3>(list, *boxes, adhesion, moving);
+        return addContactForces<3>(list, *boxes, adhesion, elastic, moving);
     }
 }

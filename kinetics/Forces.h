@@ -1,6 +1,7 @@
 #pragma once
 // The force terms of every step: they accumulate into the cells'
 // `acceleration` (unit mass). Substrate cells are never accelerated.
+#include "kinetics/Contact.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
@@ -19,6 +20,8 @@ void addBrownianMotion(AgentList<Agent>* list, int dim, const float* lengths, Ra
 
 // Hertz repulsion minus adhesion between touching cells; also rewrites every
 // cell's `pressure` and `contacts`. `adhesion` is an 8 x 8 matrix of rows
-// indexed by cell type. Uses the list's `dimensions`, not `dim`. Two cells
-// at one centre press on each other but exert no force (no direction).
-void addCellCellInteractionForces(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float** adhesion);
+// indexed by cell type; `elastic` the materials of cells and substrate.
+// Uses the list's `dimensions`, not `dim`. Two cells at one centre press on
+// each other but exert no force (no direction).
+void addCellCellInteractionForces(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float** adhesion,
+                                  const ElasticMaterials& elastic);

@@ -35,7 +35,7 @@ namespace {
 
 // The summed maximal Hertz pressures of one cell over its window, in window
 // order; reads the partners only.
-float overlapPressure(const Agent* cell, int dims, const Boxes<Agent*>* boxes)
+float overlapPressure(const Agent* cell, int dims, const Boxes<Agent*>* boxes, const ElasticMaterials& elastic)
 {
     const float* x = cell->position;
     const float Ri = cell->radius;
@@ -47,7 +47,7 @@ float overlapPressure(const Agent* cell, int dims, const Boxes<Agent*>* boxes)
         float squared = squaredDistance(x, partner->position, dims);
         if (!touching(Ri, Rj, squared))
             return;
-        float Estar = effectiveModulus(cell->type, partner->type);
+        float Estar = effectiveModulus(elastic, cell->type, partner->type);
         float overlap = (Ri + Rj) - std::sqrt(squared);
         if (overlap <= 0.0f)
             return;
@@ -61,14 +61,14 @@ float overlapPressure(const Agent* cell, int dims, const Boxes<Agent*>* boxes)
 
 }  // namespace
 
-void updatePressure(AgentList<Agent>* list, Boxes<Agent*>* boxes, float**)
+void updatePressure(AgentList<Agent>* list, Boxes<Agent*>* boxes, float**, const ElasticMaterials& elastic)
 {
     int dims = vectorComponents(list->dimensions);
     for (int i = 0; i < list->count; i++) {
         Agent* cell = list->agents[i];
         if (cell->type == SubstrateCell)
             continue;
-        cell->pressure = overlapPressure(cell, dims, boxes);
+        cell->pressure = overlapPressure(cell, dims, boxes, elastic);
     }
 }
 

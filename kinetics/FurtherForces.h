@@ -3,6 +3,7 @@
 // WNT gradient, a pressure-only contact pass, and friction with the medium.
 // Like the other terms they skip substrate cells as movers and run between
 // resetAcceleration and the motion step. Springs are in Spring.h.
+#include "kinetics/Contact.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 
@@ -23,7 +24,7 @@ void addChemotacticForces(AgentList<Agent>* list);
 // Rewrites every moving cell's `pressure` from its overlaps in its neighbour
 // window, without forces: the contact pass's pressure without the factor 6
 // under the cube root. Substrate cells keep theirs. `adhesion` is unused.
-void updatePressure(AgentList<Agent>* list, Boxes<Agent*>* boxes, float** adhesion);
+void updatePressure(AgentList<Agent>* list, Boxes<Agent*>* boxes, float** adhesion, const ElasticMaterials& elastic);
 
 // Damps the first D velocity components of every moving cell by 1 - gamma*dt.
 void addCellMediumFriction(AgentList<Agent>* list, int D, float dt);

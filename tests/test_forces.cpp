@@ -38,7 +38,7 @@ struct Tissue {
     void contactPass(float w = 0.0f)
     {
         Adhesion adhesion(w);
-        addCellCellInteractionForces(&list, 3, &boxes, adhesion.rows);
+        addCellCellInteractionForces(&list, 3, &boxes, adhesion.rows, ElasticMaterials());
     }
 };
 
@@ -54,10 +54,16 @@ void setAcceleration(Agent* cell, const float* a)
 
 TEST(Contact, MaterialConstantsAndEffectiveModulus)
 {
-    EXPECT_EQ(cellMaterialConstant, 0.0029703332980473836);
-    EXPECT_EQ(substrateMaterialConstant, 0.0018564583112796148);
-    EXPECT_NEAR(effectiveModulus(StemCell, Progenitor), 168.331, 0.001);
-    EXPECT_EQ(effectiveModulus(DeltaCellA, SubstrateCell), effectiveModulus(SubstrateCell, DeltaCellA));
+    const ElasticMaterials materials;
+    EXPECT_EQ(materialConstant(materials, StemCell), 0.0029703332980473836);
+    EXPECT_EQ(materialConstant(materials, SubstrateCell), 0.0018564583112796148);
+    EXPECT_NEAR(effectiveModulus(materials, StemCell, Progenitor), 168.331, 0.001);
+    EXPECT_EQ(effectiveModulus(materials, DeltaCellA, SubstrateCell), effectiveModulus(materials, SubstrateCell, DeltaCellA));
+    // A stiffer substrate raises E* only where the substrate takes part.
+    ElasticMaterials stiffer;
+    stiffer.substrateYoungModulus = 960.0;
+    EXPECT_EQ(effectiveModulus(stiffer, StemCell, Progenitor), effectiveModulus(materials, StemCell, Progenitor));
+    EXPECT_GT(effectiveModulus(stiffer, StemCell, SubstrateCell), effectiveModulus(materials, StemCell, SubstrateCell));
     EXPECT_EQ(effectiveRadius(3.0f, 3.0f), 1.5f);
 }
 
@@ -267,7 +273,7 @@ TEST(ContactForces, NonNumberRepulsionIsReported)
     t.contactPass();
     std::string err = testing::internal::GetCapturedStderr();
     char estar[64];
-    std::snprintf(estar, sizeof estar, "Estar=%e\n", effectiveModulus(StemCell, SubstrateCell));
+    std::snprintf(estar, sizeof estar, "Estar=%e\n", effectiveModulus(ElasticMaterials(), StemCell, SubstrateCell));
     ASSERT_EQ(err.rfind("Frep=", 0), 0u) << err;
     EXPECT_NE(err.find("nan\n"), std::string::npos) << err;
     EXPECT_NE(err.find(estar), std::string::npos) << err;

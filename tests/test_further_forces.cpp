@@ -211,7 +211,7 @@ TEST(UpdatePressure, SixToTheMinusOneThirdOfTheContactPass)
         Tissue t;
         for (const auto& p : c.cells)
             t.add(p[0], p[1], p[2], (int)p[3]);
-        addCellCellInteractionForces(&t.list, 3, &t.boxes, adhesion);
+        addCellCellInteractionForces(&t.list, 3, &t.boxes, adhesion, ElasticMaterials());
         std::vector<float> contactPressure;
         std::vector<int> contacts;
         std::vector<float> accelerationX;
@@ -223,7 +223,7 @@ TEST(UpdatePressure, SixToTheMinusOneThirdOfTheContactPass)
             if (cell->type == SubstrateCell)
                 cell->pressure = 42.0f;
         }
-        updatePressure(&t.list, &t.boxes, adhesion);
+        updatePressure(&t.list, &t.boxes, adhesion, ElasticMaterials());
         for (int i = 0; i < t.list.count; i++) {
             SCOPED_TRACE(i);
             Agent* cell = t.list.agents[i];
@@ -243,7 +243,7 @@ TEST(UpdatePressure, OnePairValue)
     Agent* a = t.add(100, 100, 100);
     t.add(105, 100, 100);
     a->pressure = -1.0f;
-    updatePressure(&t.list, &t.boxes, nullptr);
+    updatePressure(&t.list, &t.boxes, nullptr, ElasticMaterials());
     EXPECT_NEAR(a->pressure, 87.50 * std::pow(6.0, -1.0 / 3.0), 0.02);   // about 48.1
 }
 

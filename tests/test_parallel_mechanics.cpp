@@ -94,8 +94,8 @@ TEST(QuickPowers, RandomContactsGiveThePowersFloats)
     auto logUniform = [&](double lo, double hi) {
         return (float)std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * unit(generator));
     };
-    const float moduli[] = {effectiveModulus(StemCell, StemCell), effectiveModulus(StemCell, SubstrateCell),
-                            effectiveModulus(SubstrateCell, SubstrateCell)};
+    const float moduli[] = {effectiveModulus(ElasticMaterials(), StemCell, StemCell), effectiveModulus(ElasticMaterials(), StemCell, SubstrateCell),
+                            effectiveModulus(ElasticMaterials(), SubstrateCell, SubstrateCell)};
     int differences = 0;
     for (int k = 0; k < 2000000 && differences < 10; k++) {
         float Estar = k % 4 == 3 ? logUniform(1e-3, 1e6) : moduli[k % 3];
@@ -165,7 +165,7 @@ void referenceContactPass(AgentList<Agent>& list, const Boxes<Agent*>& boxes, fl
             if (!touching(cell->radius, partner->radius, squared))
                 return;
             float d = std::sqrt(squared);
-            float Estar = effectiveModulus(cell->type, partner->type);
+            float Estar = effectiveModulus(ElasticMaterials(), cell->type, partner->type);
             float overlap = (cell->radius + partner->radius) - d;
             float F = 0.0f;
             if (!(overlap <= 0.0f)) {
@@ -271,7 +271,7 @@ TEST(ContactPass, GivesTheStraightforwardSumsInThreeAndTwoDimensions)
             UnevenAdhesion adhesion;
             resetAcceleration(&fast, 3);
             resetAcceleration(&plain, 3);
-            addCellCellInteractionForces(&fast, 3, &fastBoxes, adhesion.rows);
+            addCellCellInteractionForces(&fast, 3, &fastBoxes, adhesion.rows, ElasticMaterials());
             referenceContactPass(plain, plainBoxes, adhesion.rows);
             const std::string where = std::to_string(dimensions) + "-D, spacing " + std::to_string(spacing);
             expectSameState(stateOf(fast), stateOf(plain), where);
@@ -309,7 +309,7 @@ std::vector<CellState> runSteps(int threads, bool indexed = false)
     int removed = 0;
     for (int step = 0; step < 3; step++) {
         resetAcceleration(&list, 3);
-        addCellCellInteractionForces(&list, 3, &boxes, adhesion.rows);
+        addCellCellInteractionForces(&list, 3, &boxes, adhesion.rows, ElasticMaterials());
         const int before = list.count;
         removeDetachedCells(&list, &boxes);
         removed += before - list.count;

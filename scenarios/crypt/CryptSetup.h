@@ -1,6 +1,7 @@
 #pragma once
 // The crypt's set-up: threshold overrides, the WNT gradient, the substrate,
 // the seed stem cell and the per-type parameters of the mechanics.
+#include "kinetics/Contact.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/Matrix.h"
@@ -11,6 +12,7 @@ struct CryptMechanics {
     float diffusion[cellTypeCount] = {};
     float cycleTime[cellTypeCount] = {};   // hours; 0: the type neither grows nor divides
     float** adhesion = nullptr;            // 8 x 8 from allocMatrix
+    ElasticMaterials elastic;
 
     CryptMechanics() = default;
     CryptMechanics(const CryptMechanics&) = delete;

@@ -59,7 +59,7 @@ StepResult runCryptStep(CryptSimulation& crypt)
     std::string failure;
 
     resetAcceleration(list, 3);
-    addCellCellInteractionForces(list, 3, boxes, m.adhesion);   // also pressure and substrate contacts
+    addCellCellInteractionForces(list, 3, boxes, m.adhesion, m.elastic);   // also pressure and substrate contacts
     lap(crypt.clock, crypt.clock.contactForces);
 
     removeDetachedCells(list, boxes);                                    // cells touching no substrate cell

@@ -229,7 +229,7 @@ static StepResult moveCylinderCells(CylinderSimulation& cylinder, float& taken, 
     float dt = cylinder.dt;
     resetAcceleration(list, dimension);
     addBrownianMotion(list, dimension, m.diffusion, dt, cylinder.random);
-    addCellCellInteractionForces(list, dimension, boxes, m.adhesion);
+    addCellCellInteractionForces(list, dimension, boxes, m.adhesion, m.elastic);
     updatePositions(list, dimension, boxes, dt, overdampedMode);
     std::string failure;
     if (!performCellDivisionAlongSubstrate(list, dimension, boxes, dt, initialRadius, divisionRadius, m.cycleTime,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kinetics/Contact.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
@@ -24,6 +25,7 @@ struct CylinderMechanics {
     float diffusion[cellTypeCount] = {10, 0, 0, 0, 0, 0, 0, 0};
     float cycleTime[cellTypeCount] = {24, 0, 0, 0, 0, 24, 24, 1e8f};
     float** adhesion = nullptr;
+    ElasticMaterials elastic;
 
     CylinderMechanics();
     ~CylinderMechanics();

@@ -108,7 +108,7 @@ void moveAndDivideCells(MonolayerSimulation& run, float dt)
     Boxes<Agent*>* boxes = run.boxes;
     resetAcceleration(list, planar);
     addBrownianMotion(list, planar, run.diffusion, dt, run.random);
-    addCellCellInteractionForces(list, planar, boxes, run.adhesion);
+    addCellCellInteractionForces(list, planar, boxes, run.adhesion, run.elastic);
     updatePositions(list, planar, boxes, dt, overdampedMode);
     // dt is below every cycle time, so a pass divides each cell at most once:
     // twice the cells' rows are enough for every daughter.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kinetics/Contact.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
@@ -49,6 +50,7 @@ struct MonolayerSimulation {
     float diffusion[cellTypeCount] = {};
     float cycleTime[cellTypeCount] = {};
     float** adhesion = nullptr;
+    ElasticMaterials elastic;
     StateBlock block;
     RungeKuttaWork work;
     ModelContext context = {nullptr, nullptr};
