@@ -12,6 +12,7 @@
 #include "gui/CellColoring.h"
 #include "gui/DisplayMode.h"
 #include "gui/FrameExport.h"
+#include "gui/ImageFile.h"
 #include "gui/Overlay.h"
 #include "gui/ViewInput.h"
 
@@ -151,8 +152,8 @@ void WindowGL::animate()
         return;
     // A frame that cannot be saved is skipped: the count still advances.
     std::string name = frameFileName(n);
-    QImage image = grabFrameBuffer(true);
-    image.save(QString::fromStdString(name), imageFormatOf(name).c_str(), -1);
+    std::string ignored;
+    (void)saveImageReplacing(grabFrameBuffer(true), name, imageFormatOf(name), ignored);
     frameCount++;
 }
 
