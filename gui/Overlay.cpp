@@ -16,6 +16,13 @@ KnockoutFlags readKnockoutFlags()
     return flags;
 }
 
+QFont overlayFont()
+{
+    QFont font("Arial");
+    font.setPixelSize(30);
+    return font;
+}
+
 std::string titleLine(int mode, int component)
 {
     switch (mode) {

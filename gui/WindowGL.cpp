@@ -138,10 +138,11 @@ void WindowGL::drawGrid()
 
 void WindowGL::drawText()
 {
-    QFont font("Arial", 30);
-    renderText(50, 30, QString::fromStdString(titleLine(mode, component)), font);
-    renderText(50, 60, QString::fromStdString(knockoutLine(readKnockoutFlags())), font);
-    renderText(400, 30, QString::fromStdString(timeLine(snapshot.time)), font);
+    QFont font = overlayFont();
+    renderText(titlePosition.x, titlePosition.y, QString::fromStdString(titleLine(mode, component)), font);
+    renderText(knockoutPosition.x, knockoutPosition.y, QString::fromStdString(knockoutLine(readKnockoutFlags())),
+               font);
+    renderText(timePosition.x, timePosition.y, QString::fromStdString(timeLine(snapshot.time)), font);
 }
 
 void WindowGL::animate()

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 #include <QWheelEvent>
@@ -82,6 +84,50 @@ TEST(Overlay, TimeLineInDays)
     };
     for (const Case& c : cases)
         EXPECT_EQ(timeLine(c.hours), c.line) << c.hours;
+}
+
+// The ink of a line as it is drawn, placed at its position.
+static QRect inkAt(const QFontMetrics& metrics, TextPosition at, const std::string& text)
+{
+    return metrics.tightBoundingRect(QString::fromStdString(text)).translated(at.x, at.y);
+}
+
+TEST(Overlay, LinesStayApartInTheOverlayFont)
+{
+    // The positions are laid out for Arial's widths: the font must be Arial
+    // or its metric-compatible substitute (scripts/install-deps installs
+    // fonts-liberation for it).
+    QFontInfo info(overlayFont());
+    ASSERT_TRUE(info.family() == "Arial" || info.family() == "Liberation Sans")
+        << "Arial is drawn in " << info.family().toStdString() << "; install fonts-liberation";
+    EXPECT_EQ(info.pixelSize(), 30);
+
+    QFontMetrics metrics(overlayFont());
+    const QRect window(0, 0, 800, 800);   // the view's size at start
+    // The longest time line the crypt shows, and the longest knock-out line.
+    QRect time = inkAt(metrics, timePosition, timeLine(300.0f));
+    QRect knockout = inkAt(metrics, knockoutPosition, knockoutLine({-1, -1, -1, -1, -1}));
+    EXPECT_TRUE(window.contains(time)) << time.right();
+    EXPECT_TRUE(window.contains(knockout)) << knockout.right();
+    EXPECT_LT(time.bottom(), knockout.top());
+    for (int mode = 0; mode <= GridMode; mode++) {
+        // Mode 3 names the state component: the widest of those below 10000,
+        // more than any population's state row holds.
+        QRect title = inkAt(metrics, titlePosition, titleLine(mode, 0));
+        if (mode == NotchMode)
+            for (int component : {9, 99, 999, 9999}) {
+                QRect wider = inkAt(metrics, titlePosition, titleLine(mode, component));
+                if (wider.width() > title.width())
+                    title = wider;
+            }
+        if (mode == GridMode) {
+            EXPECT_TRUE(title.isEmpty());
+            continue;
+        }
+        EXPECT_LT(title.right(), time.left()) << titleLine(mode, 0);
+        EXPECT_LT(title.bottom(), knockout.top()) << titleLine(mode, 0);
+        EXPECT_TRUE(window.contains(title)) << titleLine(mode, 0) << ": top " << title.top();
+    }
 }
 
 TEST(Overlay, ReadsTheCurrentSwitches)
@@ -696,6 +742,28 @@ TEST_F(View, TextLinesAreDrawnAndTheGridModeHasNoTitle)
     QImage grid = render();
     EXPECT_EQ(darkPixels(grid, 50, 390, 0, 26), 0);
     EXPECT_GT(darkPixels(grid, 50, 390, 40, 66), 50);
+}
+
+TEST_F(View, TitleEndsBeforeTheTimeLineInEveryMode)
+{
+    window->resize(800, 800);   // the size it starts with, so the time line is whole
+    QTRY_COMPARE(window->width(), 800);
+    time = 300.0f;
+    QFontMetrics metrics(overlayFont());
+    for (Qt::Key key : {Qt::Key_T, Qt::Key_W, Qt::Key_D, Qt::Key_N, Qt::Key_P, Qt::Key_M}) {
+        QTest::keyClick(window.get(), key);
+        QImage image = render();
+        ASSERT_EQ(image.width(), 800);
+        std::string title = titleLine(window->displayMode(), window->selectedComponent());
+        int from = title.empty() ? titlePosition.x : inkAt(metrics, titlePosition, title).right() + 2;
+        // Between the title and the time line, down to the knock-out line,
+        // the picture is white; both lines are drawn.
+        EXPECT_EQ(darkPixels(image, from, timePosition.x - 1, 0, 37), 0) << title;
+        EXPECT_GT(darkPixels(image, timePosition.x, 800, 0, 37), 200) << title;
+        if (!title.empty()) {
+            EXPECT_GT(darkPixels(image, titlePosition.x, from, 0, 37), 200) << title;
+        }
+    }
 }
 
 TEST_F(View, GridModeDrawsBoxesOnlyWithPerBoxValues)
