@@ -31,8 +31,14 @@ struct KnockoutFlags {
     int8_t ephB3 = 0;
 };
 
+struct KnockoutQueue;   // scenarios/KnockoutLog.h
+
 // The current values of Agent's switches.
 KnockoutFlags readKnockoutFlags();
+// What the knock-out line shows: the switches as the keys have set them,
+// including presses still queued for the simulation's next step (without a
+// queue, the current values).
+KnockoutFlags readShownKnockoutFlags(KnockoutQueue* queue);
 
 // "Color Code: ..." for a display mode; mode 3 names `component`, mode 5
 // (and any unknown mode) is empty.

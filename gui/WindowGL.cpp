@@ -140,8 +140,10 @@ void WindowGL::drawText()
 {
     QFont font = overlayFont();
     renderText(titlePosition.x, titlePosition.y, QString::fromStdString(titleLine(mode, component)), font);
-    renderText(knockoutPosition.x, knockoutPosition.y, QString::fromStdString(knockoutLine(readKnockoutFlags())),
-               font);
+    // The switches as the keys have set them, even while the simulation has
+    // yet to apply a press at its next step.
+    shownKnockouts = knockoutLine(readShownKnockoutFlags(knockouts));
+    renderText(knockoutPosition.x, knockoutPosition.y, QString::fromStdString(shownKnockouts), font);
     renderText(timePosition.x, timePosition.y, QString::fromStdString(timeLine(snapshot.time)), font);
 }
 

@@ -7,6 +7,7 @@
 #include <QGLWidget>
 #include <QTimer>
 #include <cstdint>
+#include <string>
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
@@ -26,9 +27,13 @@ public:
     int32_t selectedComponent() const { return component; }
     float zoomLevel() const { return zoom; }
     int32_t framesWritten() const { return frameCount; }
+    // The knock-out line of the last frame drawn.
+    const std::string& shownKnockoutLine() const { return shownKnockouts; }
 
     // Knock-out keys go to `queue` for the simulation to apply at its next
-    // step (null, the default: they change the switches at once).
+    // step, or at once after the run has ended (null, the default: they
+    // change the switches at once). The knock-out line shows a press from
+    // the next frame on either way.
     void setKnockoutQueue(KnockoutQueue* queue) { knockouts = queue; }
 
 protected:
@@ -56,6 +61,7 @@ private:
     uint8_t mode;
     int32_t component;
     KnockoutQueue* knockouts = nullptr;
+    std::string shownKnockouts;
 
     // What the current frame draws, copied under the list's mutex; reused
     // from frame to frame so drawing allocates nothing once it has grown.
