@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -532,6 +533,56 @@ TEST_F(View, WheelAddsWholeNotchesAndReportsTheZoom)
     }
 }
 
+// Nothing the view shows changes once a run has ended: ticks then draw
+// nothing until something shown does, or a key or the wheel comes in.
+TEST_F(View, TicksRedrawOnlyWhenSomethingShownChanged)
+{
+    Agent* cell = cellAt(100, 100, 300, StemCell);
+    time = 0.4f;   // no frame is due before 0.5 h
+    tick();
+    auto wheel = [this](int delta) {
+        QPointF at(10, 10);
+        QWheelEvent event(at, window->mapToGlobal(at.toPoint()), QPoint(0, 0), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        testing::internal::CaptureStderr();
+        QCoreApplication::sendEvent(window.get(), &event);
+        testing::internal::GetCapturedStderr();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool redraws;
+    } steps[] = {
+        {"nothing", [] {}, false},
+        {"nothing, again", [] {}, false},
+        {"the time", [this] { time = 0.45f; }, true},
+        {"a cell moves", [cell] { cell->position[0] = 120.0f; }, true},
+        {"a cell's pressure", [cell] { cell->pressure = 50.0f; }, true},
+        {"a cell's contacts", [cell] { cell->contacts = 2; }, true},
+        {"a new cell", [this] { cellAt(200, 200, 300, StemCell); }, true},
+        {"a key outside the table", [this] { QTest::keyClick(window.get(), Qt::Key_A); }, false},
+        {"a mode key", [this] { QTest::keyClick(window.get(), Qt::Key_T); }, true},
+        {"a knock-out key", [this] { QTest::keyClick(window.get(), Qt::Key_1); }, true},
+        {"a switch set elsewhere", [] { Agent::WNTKnockout = knockedOut; }, true},
+        {"the wheel", [&wheel] { wheel(120); }, true},
+        {"nothing after all that", [] {}, false},
+    };
+    for (const Step& s : steps) {
+        int64_t before = window->framesPainted();
+        s.change();
+        tick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->framesPainted() - before, s.redraws ? 1 : 0) << s.what;
+    }
+    int64_t idle = window->framesPainted();
+    for (int k = 0; k < 40; k++)
+        tick();
+    EXPECT_EQ(window->framesPainted(), idle) << "an idle window draws nothing";
+    // A resize repaints by itself, without a tick.
+    window->resize(300, 300);
+    QTRY_VERIFY(window->framesPainted() > idle);
+}
+
 // Runs in a scratch folder as the working directory, as a run does.
 class FrameRule : public View {
 protected:
@@ -600,6 +651,28 @@ TEST_F(FrameRule, OneFramePerHalfHourAndCatchUpAfterAJump)
     // The saved frame is the picture: the cell is drawn at its place.
     EXPECT_FALSE(isWhite(pixelAt(frame, 100, 100)));
     EXPECT_TRUE(isWhite(pixelAt(frame, 300, 200)));
+}
+
+TEST_F(FrameRule, EveryFrameWrittenIsDrawnOnItsTick)
+{
+    cellAt(100, 100, 300, DifferentiatedCell);
+    time = 2.5f;   // index 5: the count catches up one frame per tick
+    tick();
+    for (int k = 1; k < 5; k++) {
+        int64_t painted = window->framesPainted();
+        if (k == 3)
+            QTest::keyClick(window.get(), Qt::Key_M);   // the grid mode: no cells, no title
+        tick();
+        EXPECT_EQ(window->framesPainted(), painted + 1) << "frame " << k + 1;
+        EXPECT_EQ(window->framesWritten(), k + 1);
+    }
+    // The last frame is the picture of its tick: the grid mode's.
+    QImage frame(QString::fromStdString(scratch.file("test005.png")));
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(isWhite(pixelAt(frame, 100, 100)));
+    int64_t painted = window->framesPainted();
+    tick();
+    EXPECT_EQ(window->framesPainted(), painted) << "caught up, and nothing changed";
 }
 
 TEST_F(FrameRule, UnsavableFrameIsSkippedAndCounted)
