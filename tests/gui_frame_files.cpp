@@ -41,7 +41,7 @@ struct ViewCase {
     std::function<void(ViewCase&)> tick;   // one timer tick
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
-    float time = 0.0f;
+    float time = -1.0f;   // no frame is due, whenever the view's own timer ticks
     std::unique_ptr<QWidget> window;
 };
 
@@ -154,6 +154,7 @@ TEST(FrameFileReader, NeverSeesAPartialPicture)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(QMetaObject::invokeMethod(&window, "animate"));
     ASSERT_TRUE(isWholePng(readFile("test300.png")));
+    int32_t written = window.framesWritten();   // the view's own timer may have ticked too
 
     std::atomic<bool> done{false};
     std::atomic<int> reads{0}, partial{0};
@@ -169,7 +170,7 @@ TEST(FrameFileReader, NeverSeesAPartialPicture)
         ASSERT_TRUE(QMetaObject::invokeMethod(&window, "animate"));
     done = true;
     reader.join();
-    EXPECT_EQ(window.framesWritten(), 151);
+    EXPECT_EQ(window.framesWritten(), written + 150);
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(partial.load(), 0) << "of " << reads.load() << " reads";
 }
