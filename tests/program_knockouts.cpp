@@ -47,27 +47,29 @@ kill $pid; wait $pid
 exit 0
 )";
 
-// Starts tissue-gui, waits for the end of the run and for the window to
-// stand still (two grabs alike), grabs it, presses 3 (EphB3 forced on) and
-// grabs it again once the picture has changed (or after 30 s).
+// Starts tissue-gui and waits for the end of the run and for the window to
+// stand still (three grabs alike, half a second apart), grabs it, presses 3
+// (EphB3 forced on), waits for the change in the log and for the window to
+// stand still again, and grabs it once more. Each wait gives up after 30 s.
 const char* afterTheRunScript = R"(
 "$GUI" >gui.out 2>gui.err & pid=$!
 win=$(xdotool search --sync --onlyvisible --name 'Overpainting a Scene' | head -1)
 xdotool mousemove --window "$win" 200 200
 while ! grep -q 'STOPPED SIM' gui.err; do sleep 0.2; kill -0 $pid 2>/dev/null || exit 1; done
-"$GRAB" "$win" before.png
-for i in $(seq 1 100); do
-  sleep 0.3
-  "$GRAB" "$win" again.png
-  cmp -s before.png again.png && break
-  mv again.png before.png
-done
+# still NAME COUNT: grabs into NAME until COUNT grabs in a row are alike
+still() {
+  "$GRAB" "$win" "$1"; alike=1
+  for i in $(seq 1 60); do
+    [ $alike -ge $2 ] && return 0
+    sleep 0.5
+    "$GRAB" "$win" again.png
+    if cmp -s "$1" again.png; then alike=$((alike + 1)); else mv again.png "$1"; alike=1; fi
+  done
+}
+still before.png 3
 xdotool key 3
-for i in $(seq 1 100); do
-  sleep 0.3
-  "$GRAB" "$win" after.png
-  cmp -s before.png after.png || break
-done
+for i in $(seq 1 150); do grep -q EphB3Knockout knockouts.log && break; sleep 0.2; done
+still after.png 2
 kill $pid; wait $pid
 exit 0
 )";
