@@ -73,9 +73,9 @@ private:
     Snapshot snapshot;
     Snapshot latest;
     bool snapshotTaken = false;   // the tick has just put `latest` into `snapshot`
-    ColoringParameters coloring;
-    std::string shownKnockouts;
-    bool controlsChanged = true;
+    ColoringParameters coloring;  // the last frame's, with the WNT switch it read
+    std::string shownKnockouts;   // the last frame's knock-out line
+    bool controlsChanged = true;  // a key or the wheel since the last frame
     int64_t paints = 0;
     // One unit sphere (15 x 15) and one cube of edge boxLength, tessellated
     // once per OpenGL context.
