@@ -24,12 +24,14 @@ void MyThread::run()
     std::fprintf(stderr, "START SIM\n");
     KnockoutLogFile log;
     StepHooks hooks;
+    long nextStep = 0;
     if (knockouts) {
         std::string error;
         // Without a log the keys still work; the run just cannot be replayed.
         if (!openKnockoutLog(log, knockoutLogFileName, error))
             std::fprintf(stderr, "%s\n", error.c_str());
-        hooks.beforeStep = [this, &log](long step, float t) {
+        hooks.beforeStep = [this, &log, &nextStep](long step, float t) {
+            nextStep = step + 1;
             for (const KnockoutChange& change : applyQueuedKnockouts(*knockouts, step, t)) {
                 std::string error;
                 if (log.file && !writeKnockoutChange(log, change, error))
@@ -38,6 +40,13 @@ void MyThread::run()
         };
     }
     bool finished = simCrypt(list, boxes, time, true, true, nullptr, 0, cryptEndTime, hooks);
+    if (knockouts) {
+        // From here on a key changes its switch at once; the queue keeps the
+        // log for it.
+        std::string error;
+        if (!endKnockoutQueue(*knockouts, nextStep, readTime(time), log, error))
+            std::fprintf(stderr, "%s\n", error.c_str());
+    }
     closeKnockoutLog(log);
     std::fprintf(stderr, "STOPPED SIM\n");
     // A run that failed (its message is printed) ends the application with

@@ -13,7 +13,8 @@ class MyThread : public QThread {
 public:
     // With `knockouts`, the knock-out key presses queued there are applied
     // at the start of the next step and logged to "knockouts.log" in the
-    // working directory (io/KnockoutLog.h).
+    // working directory (io/KnockoutLog.h); when the run has ended, the
+    // queue applies and logs them itself.
     MyThread(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, KnockoutQueue* knockouts = nullptr);
     ~MyThread() override;
 

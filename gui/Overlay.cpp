@@ -4,6 +4,7 @@
 
 #include "gui/DisplayMode.h"
 #include "model/Agent.h"
+#include "io/KnockoutLog.h"
 
 KnockoutFlags readKnockoutFlags()
 {
@@ -14,6 +15,27 @@ KnockoutFlags readKnockoutFlags()
     flags.ephB2 = Agent::EphB2Knockout;
     flags.ephB3 = Agent::EphB3Knockout;
     return flags;
+}
+
+KnockoutFlags readShownKnockoutFlags(KnockoutQueue* queue)
+{
+    if (!queue)
+        return readKnockoutFlags();
+    std::array<int8_t, knockoutSwitchCount> values = pendingKnockoutValues(*queue);
+    KnockoutFlags flags;
+    flags.wnt = values[knockoutNumber(&Agent::WNTKnockout)];
+    flags.notch = values[knockoutNumber(&Agent::NotchKnockout)];
+    flags.ephrinB12 = values[knockoutNumber(&Agent::EphrinB12Knockout)];
+    flags.ephB2 = values[knockoutNumber(&Agent::EphB2Knockout)];
+    flags.ephB3 = values[knockoutNumber(&Agent::EphB3Knockout)];
+    return flags;
+}
+
+QFont overlayFont()
+{
+    QFont font("Arial");
+    font.setPixelSize(30);
+    return font;
 }
 
 std::string titleLine(int mode, int component)

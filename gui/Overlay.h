@@ -1,7 +1,26 @@
 #pragma once
 // The three text lines drawn over the 3-D view.
+#include <QFont>
 #include <cstdint>
 #include <string>
+
+// Where each line starts: the left end of its baseline, in window pixels
+// from the top-left corner.
+struct TextPosition {
+    int x;
+    int y;
+};
+constexpr TextPosition titlePosition = {50, 30};
+constexpr TextPosition knockoutPosition = {50, 60};
+constexpr TextPosition timePosition = {400, 30};
+
+// "Arial" at 30 points as the positions above were laid out for: one point
+// to the pixel (a 72 dpi screen), so 30 pixels high whatever the screen's
+// resolution. At 96 or 100 dpi 30 points would be 40 to 42 pixels, and the
+// title would run into the time line and be cut at the top of the window.
+// Where no Arial is installed, fontconfig's metric-compatible Liberation
+// Sans (fonts-liberation) takes its place with the same widths.
+QFont overlayFont();
 
 // The five knock-out switches, in the order the overlay lists them.
 struct KnockoutFlags {
@@ -12,8 +31,14 @@ struct KnockoutFlags {
     int8_t ephB3 = 0;
 };
 
+struct KnockoutQueue;   // io/KnockoutLog.h
+
 // The current values of Agent's switches.
 KnockoutFlags readKnockoutFlags();
+// What the knock-out line shows: the switches as the keys have set them,
+// including presses still queued for the simulation's next step (without a
+// queue, the current values).
+KnockoutFlags readShownKnockoutFlags(KnockoutQueue* queue);
 
 // "Color Code: ..." for a display mode; mode 3 names `component`, mode 5
 // (and any unknown mode) is empty.

@@ -1,6 +1,8 @@
 #include "gui/ViewInput.h"
 
 #include <Qt>
+#include <cstdio>
+#include <string>
 
 #include "gui/DisplayMode.h"
 #include "model/Agent.h"
@@ -38,10 +40,13 @@ void cycleKnockout(std::atomic<int8_t>& flag) { flag = nextKnockout(flag); }
 
 void pressKnockoutKey(std::atomic<int8_t>& flag, KnockoutQueue* queue)
 {
-    if (queue)
-        queueKnockoutPress(*queue, knockoutNumber(&flag));
-    else
+    if (!queue) {
         cycleKnockout(flag);
+        return;
+    }
+    std::string error;
+    if (!queueKnockoutPress(*queue, knockoutNumber(&flag), error))
+        std::fprintf(stderr, "%s\n", error.c_str());
 }
 
 int32_t nextComponent(int32_t component, int stateCount)

@@ -21,8 +21,9 @@ int8_t nextKnockout(int8_t flag);
 void cycleKnockout(std::atomic<int8_t>& flag);
 
 // A knock-out key: with a queue, the press waits there for the simulation
-// (which applies and logs it at the start of its next step); without one,
-// the switch is cycled at once.
+// (which applies and logs it at the start of its next step), or, once the
+// run has ended, the queue cycles and logs it at once; without a queue, the
+// switch is cycled at once.
 void pressKnockoutKey(std::atomic<int8_t>& flag, KnockoutQueue* queue);
 
 // The state component that N selects next; without per-cell state

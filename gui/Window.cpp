@@ -1,5 +1,6 @@
 #include "gui/Window.h"
 
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "gui/ImageFile.h"
 
 void advancePaintingGate(PaintingGate& gate, int32_t mouseX, int32_t mouseY)
 {
@@ -152,7 +155,9 @@ void Window::saveToFile(const QString& fileName)
 {
     QPixmap picture = grab(QRect(0, 0, -1, -1));
     // A picture that cannot be saved is skipped.
-    (void)picture.save(fileName, getImageFormat(fileName).toLatin1().constData(), -1);
+    std::string ignored;
+    (void)saveImageReplacing(picture.toImage(), QFile::encodeName(fileName).toStdString(),
+                             getImageFormat(fileName).toStdString(), ignored);
 }
 
 void Window::mousePressEvent(QMouseEvent* event)

@@ -12,6 +12,7 @@
 #include "gui/CellColoring.h"
 #include "gui/DisplayMode.h"
 #include "gui/FrameExport.h"
+#include "gui/ImageFile.h"
 #include "gui/Overlay.h"
 #include "gui/ViewInput.h"
 
@@ -88,7 +89,18 @@ void WindowGL::paintGL()
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    takeSnapshot(*list, boxes, time, snapshot);
+    // A repaint that the window system asks for (an expose, a resize) takes
+    // its own copy; a tick has taken it already.
+    if (!snapshotTaken)
+        takeSnapshot(*list, boxes, time, snapshot);
+    snapshotTaken = false;
+    coloring = readColoringParameters(snapshot);
+    // The switches as the keys have set them, even while the simulation has
+    // yet to apply a press at its next step.
+    shownKnockouts = knockoutLine(readShownKnockoutFlags(knockouts));
+    controlsChanged = false;
+    paints++;
+
     if (mode == GridMode)
         drawGrid();
     else
@@ -98,14 +110,13 @@ void WindowGL::paintGL()
 
 void WindowGL::drawCells()
 {
-    ColoringParameters parameters = readColoringParameters(snapshot);
     double bound = cutAwayBound(*boxes);
     for (size_t i = 0; i < snapshot.cells.size(); i++) {
         const CellView& cell = snapshot.cells[i];
         if (isCutAway(cell, bound))
             continue;
         glPushMatrix();
-        RgbColor color = cellColor(snapshot, i, mode, component, parameters);
+        RgbColor color = cellColor(snapshot, i, mode, component, coloring);
         const GLfloat diffuse[] = {color.red, color.green, color.blue, 1.0f};
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
         glTranslatef(cell.position[0], cell.position[1], cell.position[2]);
@@ -137,22 +148,45 @@ void WindowGL::drawGrid()
 
 void WindowGL::drawText()
 {
-    QFont font("Arial", 30);
-    renderText(50, 30, QString::fromStdString(titleLine(mode, component)), font);
-    renderText(50, 60, QString::fromStdString(knockoutLine(readKnockoutFlags())), font);
-    renderText(400, 30, QString::fromStdString(timeLine(snapshot.time)), font);
+    QFont font = overlayFont();
+    renderText(titlePosition.x, titlePosition.y, QString::fromStdString(titleLine(mode, component)), font);
+    renderText(knockoutPosition.x, knockoutPosition.y, QString::fromStdString(shownKnockouts), font);
+    renderText(timePosition.x, timePosition.y, QString::fromStdString(timeLine(snapshot.time)), font);
+}
+
+// Whether the picture would look different now: a new time or population,
+// other switches, or a key or the wheel since the last frame. If so the copy
+// just taken becomes the one the next frame draws.
+bool WindowGL::takeOutdatedSnapshot()
+{
+    takeSnapshot(*list, boxes, time, latest);
+    bool outdated = controlsChanged || !sameSnapshot(latest, snapshot) ||
+                    readColoringParameters(latest).wntKnockout != coloring.wntKnockout ||
+                    knockoutLine(readShownKnockoutFlags(knockouts)) != shownKnockouts;
+    if (outdated) {
+        std::swap(snapshot, latest);
+        snapshotTaken = true;
+    }
+    return outdated;
 }
 
 void WindowGL::animate()
 {
-    updateGL();
+    // An unchanged picture is not drawn again (resizes and exposes repaint
+    // by themselves), so an idle window costs next to nothing.
+    bool painted = takeOutdatedSnapshot();
+    if (painted)
+        updateGL();
     int32_t n = frameIndex(readTime(time));
     if (frameCount >= n)
         return;
+    // Every frame written is drawn on its own tick.
+    if (!painted)
+        updateGL();
     // A frame that cannot be saved is skipped: the count still advances.
     std::string name = frameFileName(n);
-    QImage image = grabFrameBuffer(true);
-    image.save(QString::fromStdString(name), imageFormatOf(name).c_str(), -1);
+    std::string ignored;
+    (void)saveImageReplacing(grabFrameBuffer(true), name, imageFormatOf(name), ignored);
     frameCount++;
 }
 
@@ -171,12 +205,15 @@ void WindowGL::keyPressEvent(QKeyEvent* event)
         component = nextComponent(component, currentStateCount());
     if (action.mode >= 0)
         mode = (uint8_t)action.mode;
-    if (!action.knockout && action.mode < 0)
+    if (action.knockout || action.mode >= 0)
+        controlsChanged = true;
+    else
         QGLWidget::keyPressEvent(event);
 }
 
 void WindowGL::wheelEvent(QWheelEvent* event)
 {
     zoom += wheelNotches(event->angleDelta().y());
+    controlsChanged = true;
     std::fprintf(stderr, "zoom = %e\n", (double)zoom);
 }

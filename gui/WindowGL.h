@@ -2,12 +2,15 @@
 // The live 3-D view: draws every cell of the shared population as a lit
 // sphere in an orthographic projection of the whole grid, with the colour
 // code, the knock-out switches and the simulated time written over it.
-// Every 25 ms it redraws, and once per simulated half hour it saves the
-// picture as "test%03i.png" in the working directory.
+// Every 25 ms it redraws if anything it shows has changed, and once per
+// simulated half hour it saves the picture as "test%03i.png" in the working
+// directory.
 #include <QGLWidget>
 #include <QTimer>
 #include <cstdint>
+#include <string>
 
+#include "gui/CellColoring.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/Snapshot.h"
@@ -26,9 +29,14 @@ public:
     int32_t selectedComponent() const { return component; }
     float zoomLevel() const { return zoom; }
     int32_t framesWritten() const { return frameCount; }
+    // The knock-out line of the last frame drawn, and how many were drawn.
+    const std::string& shownKnockoutLine() const { return shownKnockouts; }
+    int64_t framesPainted() const { return paints; }
 
     // Knock-out keys go to `queue` for the simulation to apply at its next
-    // step (null, the default: they change the switches at once).
+    // step, or at once after the run has ended (null, the default: they
+    // change the switches at once). The knock-out line shows a press from
+    // the next frame on either way.
     void setKnockoutQueue(KnockoutQueue* queue) { knockouts = queue; }
 
 protected:
@@ -45,6 +53,7 @@ private:
     void drawCells();
     void drawGrid();
     void drawText();
+    bool takeOutdatedSnapshot();
     int currentStateCount();
 
     QTimer timer;
@@ -57,9 +66,17 @@ private:
     int32_t component;
     KnockoutQueue* knockouts = nullptr;
 
-    // What the current frame draws, copied under the list's mutex; reused
-    // from frame to frame so drawing allocates nothing once it has grown.
+    // What the last frame drew, copied under the list's mutex; both copies
+    // are reused from frame to frame so drawing allocates nothing once they
+    // have grown. A tick takes `latest` and draws only when it differs from
+    // what was drawn (or a key or the wheel came in).
     Snapshot snapshot;
+    Snapshot latest;
+    bool snapshotTaken = false;   // the tick has just put `latest` into `snapshot`
+    ColoringParameters coloring;  // the last frame's, with the WNT switch it read
+    std::string shownKnockouts;   // the last frame's knock-out line
+    bool controlsChanged = true;  // a key or the wheel since the last frame
+    int64_t paints = 0;
     // One unit sphere (15 x 15) and one cube of edge boxLength, tessellated
     // once per OpenGL context.
     GLuint sphereList = 0;

@@ -167,31 +167,82 @@ bool readKnockoutLog(const std::string& path, std::vector<KnockoutChange>& chang
     return parseKnockoutLog(text, path, changes, error);
 }
 
-void queueKnockoutPress(KnockoutQueue& queue, int knockout)
+KnockoutQueue::~KnockoutQueue() { closeKnockoutLog(log); }
+
+// Presses are applied while the queue's lock is held, so that the view's
+// pending values never see a press both queued and applied, or neither.
+static KnockoutChange applyPress(int knockout, int64_t step, float t)
+{
+    std::atomic<int8_t>& flag = knockoutFlag(knockout);
+    KnockoutChange change;
+    change.step = step;
+    change.time = t;
+    change.knockout = knockout;
+    change.value = nextValue(flag);
+    flag = change.value;
+    return change;
+}
+
+static std::vector<KnockoutChange> applyWaitingPresses(KnockoutQueue& queue, int64_t step, float t)
+{
+    std::vector<KnockoutChange> changes;
+    for (int knockout : queue.presses)
+        changes.push_back(applyPress(knockout, step, t));
+    queue.presses.clear();
+    return changes;
+}
+
+static bool writeChanges(KnockoutLogFile& log, const std::vector<KnockoutChange>& changes, std::string& error)
+{
+    bool written = true;
+    for (const KnockoutChange& change : changes) {
+        std::string problem;
+        if (log.file && !writeKnockoutChange(log, change, problem) && written) {
+            written = false;
+            error = problem;
+        }
+    }
+    return written;
+}
+
+bool queueKnockoutPress(KnockoutQueue& queue, int knockout, std::string& error)
 {
     std::lock_guard<std::mutex> hold(queue.lock);
-    queue.presses.push_back(knockout);
+    if (!queue.ended) {
+        queue.presses.push_back(knockout);
+        return true;
+    }
+    return writeChanges(queue.log, {applyPress(knockout, queue.endStep, queue.endTime)}, error);
 }
 
 std::vector<KnockoutChange> applyQueuedKnockouts(KnockoutQueue& queue, int64_t step, float t)
 {
-    std::vector<int> presses;
-    {
-        std::lock_guard<std::mutex> hold(queue.lock);
-        presses.swap(queue.presses);
-    }
-    std::vector<KnockoutChange> changes;
-    for (int knockout : presses) {
-        std::atomic<int8_t>& flag = knockoutFlag(knockout);
-        KnockoutChange change;
-        change.step = step;
-        change.time = t;
-        change.knockout = knockout;
-        change.value = nextValue(flag);
-        flag = change.value;
-        changes.push_back(change);
-    }
-    return changes;
+    std::lock_guard<std::mutex> hold(queue.lock);
+    return applyWaitingPresses(queue, step, t);
+}
+
+std::array<int8_t, knockoutSwitchCount> pendingKnockoutValues(KnockoutQueue& queue)
+{
+    std::lock_guard<std::mutex> hold(queue.lock);
+    std::array<int8_t, knockoutSwitchCount> values;
+    for (int k = 0; k < knockoutSwitchCount; k++)
+        values[k] = knockoutFlag(k);
+    for (int knockout : queue.presses)
+        values[knockout] = nextValue(values[knockout]);
+    return values;
+}
+
+bool endKnockoutQueue(KnockoutQueue& queue, int64_t step, float t, KnockoutLogFile& log, std::string& error)
+{
+    std::lock_guard<std::mutex> hold(queue.lock);
+    bool written = writeChanges(log, applyWaitingPresses(queue, step, t), error);
+    closeKnockoutLog(queue.log);
+    queue.log = log;
+    log = KnockoutLogFile();
+    queue.ended = true;
+    queue.endStep = step;
+    queue.endTime = t;
+    return written;
 }
 
 bool openKnockoutLog(KnockoutLogFile& log, const std::string& path, std::string& error)

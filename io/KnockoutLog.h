@@ -3,7 +3,9 @@
 // application, queued until the simulation starts its next step, applied
 // there (so they act from that step's fate update on) and logged with the
 // step; a headless run replays the log and applies the same changes at the
-// same steps, which gives the same result files.
+// same steps, which gives the same result files. A key pressed after the
+// run has ended changes its switch at once and is logged as of the step
+// after the last one run, at the end time: a replay never reaches it.
 //
 // The log, "knockouts.log", is text, one change per line:
 //
@@ -16,6 +18,7 @@
 // out). Steps never decrease; several changes of one step apply in the
 // order of their lines. Lines starting with '#' and empty lines are
 // comments.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -52,18 +55,6 @@ bool parseKnockoutLog(const std::string& text, const std::string& name, std::vec
                       std::string& error);
 bool readKnockoutLog(const std::string& path, std::vector<KnockoutChange>& changes, std::string& error);
 
-// Key presses waiting for the simulation thread, in the order they came.
-struct KnockoutQueue {
-    std::mutex lock;
-    std::vector<int> presses;   // switch numbers, each to be cycled once
-};
-
-void queueKnockoutPress(KnockoutQueue& queue, int knockout);
-// Cycles each queued switch in order (normal -> forced on -> knocked out ->
-// normal) and empties the queue; returns the changes made, as of step
-// `step` starting at `t`.
-std::vector<KnockoutChange> applyQueuedKnockouts(KnockoutQueue& queue, int64_t step, float t);
-
 // A log being written: the file is emptied and headed when it is opened,
 // and every change is flushed as its line is written.
 struct KnockoutLogFile {
@@ -73,6 +64,39 @@ struct KnockoutLogFile {
 bool openKnockoutLog(KnockoutLogFile& log, const std::string& path, std::string& error);
 bool writeKnockoutChange(KnockoutLogFile& log, const KnockoutChange& change, std::string& error);
 void closeKnockoutLog(KnockoutLogFile& log);
+
+// Key presses waiting for the simulation thread, in the order they came.
+// Once the run has ended there is no next step to wait for: a press then
+// changes its switch at once and is logged as of the step after the last.
+struct KnockoutQueue {
+    std::mutex lock;
+    std::vector<int> presses;   // switch numbers, each to be cycled once
+    bool ended = false;
+    int64_t endStep = 0;        // the step after the last one run
+    float endTime = 0;          // the time the run ended at, hours
+    KnockoutLogFile log;        // the run's log, kept for the presses after its end
+    ~KnockoutQueue();
+};
+
+// A knock-out key. While the run goes on the press is queued for the next
+// step; once it has ended the switch is cycled at once and the change is
+// logged. Returns false with `error` only when that log line could not be
+// written (the switch has changed all the same).
+bool queueKnockoutPress(KnockoutQueue& queue, int knockout, std::string& error);
+// Cycles each queued switch in order (normal -> forced on -> knocked out ->
+// normal) and empties the queue; returns the changes made, as of step
+// `step` starting at `t`.
+std::vector<KnockoutChange> applyQueuedKnockouts(KnockoutQueue& queue, int64_t step, float t);
+// The switches, in the order of the keys 1 to 5, as they are once the
+// queued presses are applied: what the keys have set, before the next step
+// has made it so.
+std::array<int8_t, knockoutSwitchCount> pendingKnockoutValues(KnockoutQueue& queue);
+// Ends the run for the queue: the presses still waiting are applied as of
+// step `step` starting at `t` (the step after the last one run) and written
+// to `log`, which the queue then keeps for the presses to come (`log` is
+// left without a file). Returns false with `error` when a line could not be
+// written.
+bool endKnockoutQueue(KnockoutQueue& queue, int64_t step, float t, KnockoutLogFile& log, std::string& error);
 
 // The changes of a log, applied again. `next` is the first not yet applied.
 struct KnockoutReplay {

@@ -1,5 +1,35 @@
 #include "model/Snapshot.h"
 
+#include <cstring>
+
+static bool sameBits(const void* a, const void* b, size_t size) { return size == 0 || std::memcmp(a, b, size) == 0; }
+
+template <typename T>
+static bool sameBits(const T& a, const T& b)
+{
+    return sameBits(&a, &b, sizeof(T));
+}
+
+static bool sameCell(const CellView& a, const CellView& b)
+{
+    return sameBits(a.position, b.position) && sameBits(a.radius, b.radius) && sameBits(a.pressure, b.pressure) &&
+           a.contacts == b.contacts && a.type == b.type;
+}
+
+bool sameSnapshot(const Snapshot& a, const Snapshot& b)
+{
+    if (a.cells.size() != b.cells.size() || a.state.size() != b.state.size() || a.values.size() != b.values.size() ||
+        a.stateCount != b.stateCount)
+        return false;
+    for (size_t i = 0; i < a.cells.size(); i++)
+        if (!sameCell(a.cells[i], b.cells[i]))
+            return false;
+    return sameBits(a.state.data(), b.state.data(), a.state.size() * sizeof(double)) &&
+           sameBits(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) && sameBits(a.time, b.time) &&
+           sameBits(a.wntmin, b.wntmin) && sameBits(a.wntmax, b.wntmax) &&
+           sameBits(a.pressureThreshold, b.pressureThreshold);
+}
+
 void takeSnapshot(AgentList<Agent>& list, const Boxes<Agent*>* boxes, const float* time, Snapshot& out)
 {
     std::lock_guard guard(list.mutex);

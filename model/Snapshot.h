@@ -28,6 +28,10 @@ struct Snapshot {
     float pressureThreshold = 0.0f;
 };
 
+// Whether two copies draw the same picture: every field alike, floats bit
+// for bit (so a NaN is like itself).
+bool sameSnapshot(const Snapshot& a, const Snapshot& b);
+
 // Copies the population (and, when present, its state rows and the grid's
 // per-box values) and the simulation time. `boxes` and `time` may be null.
 void takeSnapshot(AgentList<Agent>& list, const Boxes<Agent*>* boxes, const float* time, Snapshot& out);

@@ -1,9 +1,12 @@
 // Knock-out keys of a 3-D view that has a queue: the press waits for the
-// simulation's next step, which applies it; the view's knock-out line then
-// shows the applied value.
+// simulation's next step, which applies it, while the view's knock-out line
+// shows it from the next frame on; after the run has ended, the press
+// changes the switch at once and is logged.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "gui/Overlay.h"
@@ -24,6 +27,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     void TearDown() override { resetModelParameters(); }
+
+    void tick() { ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "animate")); }
 
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
@@ -52,11 +57,15 @@ TEST_F(QueuedKeys, PressesWaitForTheNextStep)
         std::string before = knockoutLine(readKnockoutFlags());
         QTest::keyClick(window.get(), c.key);
         EXPECT_EQ(knockoutLine(readKnockoutFlags()), before) << c.line << ": applied before the step";
+        tick();
+        EXPECT_EQ(window->shownKnockoutLine(), c.line) << "the next frame shows the press";
         std::vector<KnockoutChange> applied = applyQueuedKnockouts(queue, step, 0.5f * (float)step);
         ASSERT_EQ(applied.size(), 1u) << c.line;
         EXPECT_EQ(applied[0].knockout, c.knockout) << c.line;
         EXPECT_EQ(applied[0].step, step) << c.line;
         EXPECT_EQ(knockoutLine(readKnockoutFlags()), c.line);
+        tick();
+        EXPECT_EQ(window->shownKnockoutLine(), c.line);
         step += 7;
     }
 }
@@ -79,4 +88,59 @@ TEST_F(QueuedKeys, TwoPressesBeforeOneStepBothApplyInOrder)
     EXPECT_EQ(applied[1].value, knockedOut);
     EXPECT_EQ(Agent::NotchKnockout, knockedOut);
     EXPECT_EQ(formatKnockoutChange(applied[1]), "step 9 time 190.000000 NotchKnockout -1\n");
+}
+
+// Rows of the picture that hold the knock-out line, and how far to the right
+// its ink reaches.
+static int rightmostInk(const QImage& image, int top, int bottom)
+{
+    int right = -1;
+    for (int y = top; y < bottom; y++)
+        for (int x = 0; x < image.width(); x++)
+            if (qGray(image.pixel(x, y)) < 128)
+                right = std::max(right, x);
+    return right;
+}
+
+TEST_F(QueuedKeys, AfterTheRunAKeyChangesTheSwitchAtOnceAndShowsInTheNextFrame)
+{
+    ScratchDir folder;
+    std::string path = folder.file("knockouts.log");
+    KnockoutLogFile log;
+    std::string error;
+    ASSERT_TRUE(openKnockoutLog(log, path, error)) << error;
+    time = 300.0f;
+    ASSERT_TRUE(endKnockoutQueue(queue, 2718, 300.0f, log, error)) << error;
+    tick();
+    QImage before = window->grabFrameBuffer(true);
+    ASSERT_EQ(window->shownKnockoutLine(), "Knockout: ");
+
+    QTest::keyClick(window.get(), Qt::Key_3);
+    EXPECT_EQ(Agent::EphB3Knockout, forcedOn) << "no step is left to wait for";
+    EXPECT_EQ(readFile(path), knockoutLogHeader() + "step 2718 time 300.000000 EphB3Knockout 1\n");
+    tick();
+    EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  EphB3+");
+    // The picture shows it: the line's ink reaches further to the right.
+    QImage after = window->grabFrameBuffer(true);
+    EXPECT_GT(rightmostInk(after, 38, 62), rightmostInk(before, 38, 62) + 60);
+
+    QTest::keyClick(window.get(), Qt::Key_3);
+    tick();
+    EXPECT_EQ(Agent::EphB3Knockout, knockedOut);
+    EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  EphB3-");
+    EXPECT_EQ(splitLines(readFile(path)).back(), "step 2718 time 300.000000 EphB3Knockout -1");
+}
+
+TEST_F(QueuedKeys, APressWaitingWhenTheRunEndsIsAppliedAtTheEnd)
+{
+    QTest::keyClick(window.get(), Qt::Key_4);
+    tick();
+    EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  WNT+");
+    EXPECT_EQ(Agent::WNTKnockout, unaltered);
+    KnockoutLogFile none;
+    std::string error;
+    ASSERT_TRUE(endKnockoutQueue(queue, 12, 1.2f, none, error));
+    EXPECT_EQ(Agent::WNTKnockout, forcedOn);
+    tick();
+    EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  WNT+");
 }

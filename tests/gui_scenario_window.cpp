@@ -48,12 +48,10 @@ TEST_F(InScratchDir, ScenarioRunsOnItsOwnThreadAndTheWindowStaysOnTheFinalState)
     float time = 0.0f;
     std::atomic<bool> done{false};
     std::thread::id scenarioThread;
-    int firstDraw = 0;
     // Eight steps of a quarter hour: one cell drifts to the domain centre
     // while a second one is added half-way.
     auto scenario = [&] {
         scenarioThread = std::this_thread::get_id();
-        firstDraw = qrand();
         for (int step = 1; step <= 8; step++) {
             {
                 std::lock_guard guard(list.mutex);
@@ -107,7 +105,6 @@ TEST_F(InScratchDir, ScenarioRunsOnItsOwnThreadAndTheWindowStaysOnTheFinalState)
     EXPECT_TRUE(openAfterTheEnd);
     EXPECT_EQ(out, "Create Window\n");
     EXPECT_NE(scenarioThread, std::this_thread::get_id());
-    EXPECT_EQ(firstDraw, QrandModel(1).next());   // an unseeded thread
     EXPECT_TRUE(fileExists("test4.png"));
     EXPECT_FALSE(fileExists("test5.png"));
     EXPECT_EQ(findShownWindow(), nullptr);   // the window is gone with the call

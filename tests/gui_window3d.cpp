@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -82,6 +85,50 @@ TEST(Overlay, TimeLineInDays)
     };
     for (const Case& c : cases)
         EXPECT_EQ(timeLine(c.hours), c.line) << c.hours;
+}
+
+// The ink of a line as it is drawn, placed at its position.
+static QRect inkAt(const QFontMetrics& metrics, TextPosition at, const std::string& text)
+{
+    return metrics.tightBoundingRect(QString::fromStdString(text)).translated(at.x, at.y);
+}
+
+TEST(Overlay, LinesStayApartInTheOverlayFont)
+{
+    // The positions are laid out for Arial's widths: the font must be Arial
+    // or its metric-compatible substitute (scripts/install-deps installs
+    // fonts-liberation for it).
+    QFontInfo info(overlayFont());
+    ASSERT_TRUE(info.family() == "Arial" || info.family() == "Liberation Sans")
+        << "Arial is drawn in " << info.family().toStdString() << "; install fonts-liberation";
+    EXPECT_EQ(info.pixelSize(), 30);
+
+    QFontMetrics metrics(overlayFont());
+    const QRect window(0, 0, 800, 800);   // the view's size at start
+    // The longest time line the crypt shows, and the longest knock-out line.
+    QRect time = inkAt(metrics, timePosition, timeLine(300.0f));
+    QRect knockout = inkAt(metrics, knockoutPosition, knockoutLine({-1, -1, -1, -1, -1}));
+    EXPECT_TRUE(window.contains(time)) << time.right();
+    EXPECT_TRUE(window.contains(knockout)) << knockout.right();
+    EXPECT_LT(time.bottom(), knockout.top());
+    for (int mode = 0; mode <= GridMode; mode++) {
+        // Mode 3 names the state component: the widest of those below 10000,
+        // more than any population's state row holds.
+        QRect title = inkAt(metrics, titlePosition, titleLine(mode, 0));
+        if (mode == NotchMode)
+            for (int component : {9, 99, 999, 9999}) {
+                QRect wider = inkAt(metrics, titlePosition, titleLine(mode, component));
+                if (wider.width() > title.width())
+                    title = wider;
+            }
+        if (mode == GridMode) {
+            EXPECT_TRUE(title.isEmpty());
+            continue;
+        }
+        EXPECT_LT(title.right(), time.left()) << titleLine(mode, 0);
+        EXPECT_LT(title.bottom(), knockout.top()) << titleLine(mode, 0);
+        EXPECT_TRUE(window.contains(title)) << titleLine(mode, 0) << ": top " << title.top();
+    }
 }
 
 TEST(Overlay, ReadsTheCurrentSwitches)
@@ -486,6 +533,56 @@ TEST_F(View, WheelAddsWholeNotchesAndReportsTheZoom)
     }
 }
 
+// Nothing the view shows changes once a run has ended: ticks then draw
+// nothing until something shown does, or a key or the wheel comes in.
+TEST_F(View, TicksRedrawOnlyWhenSomethingShownChanged)
+{
+    Agent* cell = cellAt(100, 100, 300, StemCell);
+    time = 0.4f;   // no frame is due before 0.5 h
+    tick();
+    auto wheel = [this](int delta) {
+        QPointF at(10, 10);
+        QWheelEvent event(at, window->mapToGlobal(at.toPoint()), QPoint(0, 0), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        testing::internal::CaptureStderr();
+        QCoreApplication::sendEvent(window.get(), &event);
+        testing::internal::GetCapturedStderr();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool redraws;
+    } steps[] = {
+        {"nothing", [] {}, false},
+        {"nothing, again", [] {}, false},
+        {"the time", [this] { time = 0.45f; }, true},
+        {"a cell moves", [cell] { cell->position[0] = 120.0f; }, true},
+        {"a cell's pressure", [cell] { cell->pressure = 50.0f; }, true},
+        {"a cell's contacts", [cell] { cell->contacts = 2; }, true},
+        {"a new cell", [this] { cellAt(200, 200, 300, StemCell); }, true},
+        {"a key outside the table", [this] { QTest::keyClick(window.get(), Qt::Key_A); }, false},
+        {"a mode key", [this] { QTest::keyClick(window.get(), Qt::Key_T); }, true},
+        {"a knock-out key", [this] { QTest::keyClick(window.get(), Qt::Key_1); }, true},
+        {"a switch set elsewhere", [] { Agent::WNTKnockout = knockedOut; }, true},
+        {"the wheel", [&wheel] { wheel(120); }, true},
+        {"nothing after all that", [] {}, false},
+    };
+    for (const Step& s : steps) {
+        int64_t before = window->framesPainted();
+        s.change();
+        tick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->framesPainted() - before, s.redraws ? 1 : 0) << s.what;
+    }
+    int64_t idle = window->framesPainted();
+    for (int k = 0; k < 40; k++)
+        tick();
+    EXPECT_EQ(window->framesPainted(), idle) << "an idle window draws nothing";
+    // A resize repaints by itself, without a tick.
+    window->resize(300, 300);
+    QTRY_VERIFY(window->framesPainted() > idle);
+}
+
 // Runs in a scratch folder as the working directory, as a run does.
 class FrameRule : public View {
 protected:
@@ -554,6 +651,28 @@ TEST_F(FrameRule, OneFramePerHalfHourAndCatchUpAfterAJump)
     // The saved frame is the picture: the cell is drawn at its place.
     EXPECT_FALSE(isWhite(pixelAt(frame, 100, 100)));
     EXPECT_TRUE(isWhite(pixelAt(frame, 300, 200)));
+}
+
+TEST_F(FrameRule, EveryFrameWrittenIsDrawnOnItsTick)
+{
+    cellAt(100, 100, 300, DifferentiatedCell);
+    time = 2.5f;   // index 5: the count catches up one frame per tick
+    tick();
+    for (int k = 1; k < 5; k++) {
+        int64_t painted = window->framesPainted();
+        if (k == 3)
+            QTest::keyClick(window.get(), Qt::Key_M);   // the grid mode: no cells, no title
+        tick();
+        EXPECT_EQ(window->framesPainted(), painted + 1) << "frame " << k + 1;
+        EXPECT_EQ(window->framesWritten(), k + 1);
+    }
+    // The last frame is the picture of its tick: the grid mode's.
+    QImage frame(QString::fromStdString(scratch.file("test005.png")));
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(isWhite(pixelAt(frame, 100, 100)));
+    int64_t painted = window->framesPainted();
+    tick();
+    EXPECT_EQ(window->framesPainted(), painted) << "caught up, and nothing changed";
 }
 
 TEST_F(FrameRule, UnsavableFrameIsSkippedAndCounted)
@@ -696,6 +815,28 @@ TEST_F(View, TextLinesAreDrawnAndTheGridModeHasNoTitle)
     QImage grid = render();
     EXPECT_EQ(darkPixels(grid, 50, 390, 0, 26), 0);
     EXPECT_GT(darkPixels(grid, 50, 390, 40, 66), 50);
+}
+
+TEST_F(View, TitleEndsBeforeTheTimeLineInEveryMode)
+{
+    window->resize(800, 800);   // the size it starts with, so the time line is whole
+    QTRY_COMPARE(window->width(), 800);
+    time = 300.0f;
+    QFontMetrics metrics(overlayFont());
+    for (Qt::Key key : {Qt::Key_T, Qt::Key_W, Qt::Key_D, Qt::Key_N, Qt::Key_P, Qt::Key_M}) {
+        QTest::keyClick(window.get(), key);
+        QImage image = render();
+        ASSERT_EQ(image.width(), 800);
+        std::string title = titleLine(window->displayMode(), window->selectedComponent());
+        int from = title.empty() ? titlePosition.x : inkAt(metrics, titlePosition, title).right() + 2;
+        // Between the title and the time line, down to the knock-out line,
+        // the picture is white; both lines are drawn.
+        EXPECT_EQ(darkPixels(image, from, timePosition.x - 1, 0, 37), 0) << title;
+        EXPECT_GT(darkPixels(image, timePosition.x, 800, 0, 37), 200) << title;
+        if (!title.empty()) {
+            EXPECT_GT(darkPixels(image, titlePosition.x, from, 0, 37), 200) << title;
+        }
+    }
 }
 
 TEST_F(View, GridModeDrawsBoxesOnlyWithPerBoxValues)

@@ -1,8 +1,11 @@
 // Recorded knock-outs for real: the windowed application is driven with key
-// presses under a virtual display while it runs; the knock-out log it writes
-// is replayed by tissue-run, which must write the same result files.
+// presses under a virtual display while it runs and after it has ended; the
+// knock-out log it writes is replayed by tissue-run, which must write the
+// same result files.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -44,7 +47,93 @@ kill $pid; wait $pid
 exit 0
 )";
 
+// Starts tissue-gui and waits for the end of the run and for the window to
+// stand still (three grabs alike, half a second apart), grabs it, presses 3
+// (EphB3 forced on), waits for the change in the log and for the window to
+// stand still again, and grabs it once more. Each wait gives up after 30 s.
+const char* afterTheRunScript = R"(
+"$GUI" >gui.out 2>gui.err & pid=$!
+win=$(xdotool search --sync --onlyvisible --name 'Overpainting a Scene' | head -1)
+xdotool mousemove --window "$win" 200 200
+while ! grep -q 'STOPPED SIM' gui.err; do sleep 0.2; kill -0 $pid 2>/dev/null || exit 1; done
+# still NAME COUNT: grabs into NAME until COUNT grabs in a row are alike
+still() {
+  "$GRAB" "$win" "$1"; alike=1
+  for i in $(seq 1 60); do
+    [ $alike -ge $2 ] && return 0
+    sleep 0.5
+    "$GRAB" "$win" again.png
+    if cmp -s "$1" again.png; then alike=$((alike + 1)); else mv again.png "$1"; alike=1; fi
+  done
+}
+still before.png 3
+xdotool key 3
+for i in $(seq 1 150); do grep -q EphB3Knockout knockouts.log && break; sleep 0.2; done
+still after.png 2
+kill $pid; wait $pid
+exit 0
+)";
+
+// How far to the right the dark ink of rows [top, bottom) reaches.
+int rightmostInk(const QImage& image, int top, int bottom)
+{
+    int right = -1;
+    for (int y = top; y < bottom; y++)
+        for (int x = 0; x < image.width(); x++)
+            if (qGray(image.pixel(x, y)) < 128)
+                right = std::max(right, x);
+    return right;
+}
+
 }  // namespace
+
+TEST(RecordedKnockouts, KeyAfterTheRunChangesTheSwitchAtOnce)
+{
+    ScratchDir windowed, headless;
+    writeFile(windowed.file("drive.sh"), afterTheRunScript);
+    ProgramResult gui = runProgram("GUI=" + binary("tissue-gui") + " GRAB=" + binary("window_grab") +
+                                       " LIBGL_ALWAYS_SOFTWARE=1 timeout 900 " + onVirtualDisplay() + "sh drive.sh",
+                                   windowed.path);
+    ASSERT_EQ(gui.exitCode, 0) << gui.err;
+    ASSERT_NE(readFile(windowed.file("gui.err")).find("STOPPED SIM\n"), std::string::npos);
+
+    // Logged at once, as of the step after the last one, at the end time.
+    std::vector<std::string> lines = splitLines(readFile(windowed.file("knockouts.log")));
+    ASSERT_EQ(lines.size(), 2u) << readFile(windowed.file("knockouts.log"));
+    std::istringstream in(lines[1]);
+    std::string stepWord, time, rest;
+    long step = -1;
+    in >> stepWord >> step >> rest >> time;
+    std::getline(in, rest);
+    EXPECT_EQ(stepWord, "step") << lines[1];
+    EXPECT_GT(step, 1000) << lines[1];
+    EXPECT_EQ(time, "300.000000") << lines[1];
+    EXPECT_EQ(rest, " EphB3Knockout 1") << lines[1];
+
+    // The next frame shows it: the knock-out line (baseline 60, 30 pixels
+    // high) reaches further right, and nothing else in the picture changed.
+    QImage before(QString::fromStdString(windowed.file("before.png")));
+    QImage after(QString::fromStdString(windowed.file("after.png")));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(after.size(), before.size());
+    const int top = 37, bottom = 68;   // below the descenders of the lines above
+    EXPECT_GT(rightmostInk(after, top, bottom), rightmostInk(before, top, bottom) + 60);
+    int changedElsewhere = 0;
+    for (int y = 0; y < before.height(); y++)
+        for (int x = 0; x < before.width(); x++)
+            if ((y < top || y >= bottom) && before.pixel(x, y) != after.pixel(x, y))
+                changedElsewhere++;
+    EXPECT_EQ(changedElsewhere, 0);
+
+    // A change after the last step changes no result: the log replays to
+    // the same files, every change meeting its step's time.
+    ProgramResult replay = runProgram(tissueRun("--replay '" + windowed.file("knockouts.log") + "' --out replay"),
+                                      headless.path);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    EXPECT_EQ(replay.err.find("warning"), std::string::npos) << replay.err;
+    for (const char* name : resultFiles)
+        EXPECT_TRUE(readFile(headless.file(std::string("replay/") + name)) == readFile(windowed.file(name))) << name;
+}
 
 TEST(RecordedKnockouts, WindowedRunReplaysHeadlessByteForByte)
 {

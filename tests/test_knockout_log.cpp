@@ -1,8 +1,10 @@
-// Knock-out changes as events: queued presses applied in order at a step,
-// the log's lines written and read back, malformed logs refused with the
+// Knock-out changes as events: queued presses applied in order at a step
+// (or at once after the run's end), the log's lines written and read back, malformed logs refused with the
 // file and line, and replayed changes applied at their steps.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -109,9 +111,10 @@ TEST(KnockoutLog, QueuedPressesWaitForTheStep)
 {
     resetModelParameters();
     KnockoutQueue queue;
-    queueKnockoutPress(queue, wnt);
-    queueKnockoutPress(queue, notch);
-    queueKnockoutPress(queue, wnt);
+    std::string error;
+    EXPECT_TRUE(queueKnockoutPress(queue, wnt, error));
+    EXPECT_TRUE(queueKnockoutPress(queue, notch, error));
+    EXPECT_TRUE(queueKnockoutPress(queue, wnt, error));
     EXPECT_EQ(Agent::WNTKnockout, unaltered) << "a press alone changes nothing";
     EXPECT_EQ(Agent::NotchKnockout, unaltered);
 
@@ -124,11 +127,114 @@ TEST(KnockoutLog, QueuedPressesWaitForTheStep)
     EXPECT_EQ(Agent::NotchKnockout, forcedOn);
     EXPECT_TRUE(applyQueuedKnockouts(queue, 43, 181.6f).empty()) << "each press is applied once";
 
-    queueKnockoutPress(queue, wnt);
+    EXPECT_TRUE(queueKnockoutPress(queue, wnt, error));
     applied = applyQueuedKnockouts(queue, 50, 182.0f);
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].value, unaltered) << "knocked out -> normal";
     EXPECT_EQ(Agent::WNTKnockout, unaltered);
+    resetModelParameters();
+}
+
+TEST(KnockoutLog, PendingValuesIncludeTheQueuedPresses)
+{
+    resetModelParameters();
+    Agent::EphB2Knockout = knockedOut;
+    KnockoutQueue queue;
+    std::string error;
+    struct Case {
+        int press;                                 // -1: the step applies the queue
+        std::array<int8_t, knockoutSwitchCount> pending;   // EphrinB12, EphB2, EphB3, WNT, Notch
+    } cases[] = {
+        {-1, {0, -1, 0, 0, 0}},
+        {wnt, {0, -1, 0, 1, 0}},
+        {wnt, {0, -1, 0, -1, 0}},
+        {ephB2, {0, 0, 0, -1, 0}},
+        {notch, {0, 0, 0, -1, 1}},
+        {-1, {0, 0, 0, -1, 1}},
+        {wnt, {0, 0, 0, 0, 1}},
+        {ephrinB12, {1, 0, 0, 0, 1}},
+        {ephB3, {1, 0, 1, 0, 1}},
+        {-1, {1, 0, 1, 0, 1}},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        if (c.press < 0) {
+            applyQueuedKnockouts(queue, row, 0.1f * (float)row);
+            for (int k = 0; k < knockoutSwitchCount; k++)
+                EXPECT_EQ(knockoutFlag(k), c.pending[k]) << "row " << row << ", switch " << k;
+        } else {
+            int8_t before = knockoutFlag(c.press);
+            EXPECT_TRUE(queueKnockoutPress(queue, c.press, error));
+            EXPECT_EQ(knockoutFlag(c.press), before) << "row " << row << ": waits for the step";
+        }
+        EXPECT_EQ(pendingKnockoutValues(queue), c.pending) << "row " << row;
+        row++;
+    }
+    resetModelParameters();
+}
+
+TEST(KnockoutLog, AfterTheEndAPressAppliesAtOnceAndIsLogged)
+{
+    resetModelParameters();
+    ScratchDir folder;
+    std::string path = folder.file("knockouts.log");
+    KnockoutQueue queue;
+    KnockoutLogFile log;
+    std::string error;
+    ASSERT_TRUE(openKnockoutLog(log, path, error)) << error;
+    ASSERT_TRUE(writeKnockoutChange(log, {10, 181.0f, wnt, 1}, error)) << error;
+
+    // A press still waiting when the run ends is applied there, as of the
+    // step after the last.
+    ASSERT_TRUE(queueKnockoutPress(queue, notch, error));
+    ASSERT_TRUE(endKnockoutQueue(queue, 3000, 300.0f, log, error)) << error;
+    EXPECT_EQ(Agent::NotchKnockout, forcedOn);
+    EXPECT_EQ(log.file, nullptr) << "the queue keeps the log";
+    // From now on a press changes its switch at once.
+    ASSERT_TRUE(queueKnockoutPress(queue, ephB3, error)) << error;
+    EXPECT_EQ(Agent::EphB3Knockout, forcedOn);
+    ASSERT_TRUE(queueKnockoutPress(queue, notch, error)) << error;
+    EXPECT_EQ(Agent::NotchKnockout, knockedOut);
+    std::array<int8_t, knockoutSwitchCount> now = {0, 0, 1, 0, -1};
+    EXPECT_EQ(pendingKnockoutValues(queue), now) << "WNT was only logged here, not set";
+    EXPECT_TRUE(applyQueuedKnockouts(queue, 3000, 300.0f).empty()) << "nothing waits any more";
+
+    // Each line is on disk at once, and the log still reads as a log.
+    EXPECT_EQ(readFile(path), knockoutLogHeader() +
+                                  "step 10 time 181.000000 WNTKnockout 1\n"
+                                  "step 3000 time 300.000000 NotchKnockout 1\n"
+                                  "step 3000 time 300.000000 EphB3Knockout 1\n"
+                                  "step 3000 time 300.000000 NotchKnockout -1\n");
+    std::vector<KnockoutChange> back;
+    ASSERT_TRUE(readKnockoutLog(path, back, error)) << error;
+    EXPECT_EQ(back.size(), 4u);
+
+    // A run without a log: the keys still work after its end.
+    resetModelParameters();
+    KnockoutQueue unlogged;
+    KnockoutLogFile none;
+    ASSERT_TRUE(endKnockoutQueue(unlogged, 5, 0.5f, none, error));
+    ASSERT_TRUE(queueKnockoutPress(unlogged, wnt, error));
+    EXPECT_EQ(Agent::WNTKnockout, forcedOn);
+    resetModelParameters();
+}
+
+TEST(KnockoutLog, ALogLineThatCannotBeWrittenAfterTheEndIsReported)
+{
+    resetModelParameters();
+    ScratchDir folder;
+    std::string path = folder.file("knockouts.log");
+    writeFile(path, "");
+    KnockoutLogFile readOnly;
+    readOnly.path = path;
+    readOnly.file = std::fopen(path.c_str(), "r");   // every write fails
+    ASSERT_NE(readOnly.file, nullptr);
+    KnockoutQueue queue;
+    std::string error;
+    ASSERT_TRUE(endKnockoutQueue(queue, 7, 0.7f, readOnly, error)) << "nothing to write yet";
+    EXPECT_FALSE(queueKnockoutPress(queue, wnt, error));
+    EXPECT_NE(error.find("knockouts.log"), std::string::npos) << error;
+    EXPECT_EQ(Agent::WNTKnockout, forcedOn) << "the switch changes all the same";
     resetModelParameters();
 }
 
