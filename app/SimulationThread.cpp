@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "scenarios/crypt/Crypt.h"
 #include "io/KnockoutLog.h"
+#include "scenarios/crypt/Crypt.h"
+#include "scenarios/crypt/CryptSimulation.h"
 
-MyThread::MyThread(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, KnockoutQueue* knockouts)
-    : list(list), boxes(boxes), time(time), knockouts(knockouts)
-{
-}
+MyThread::MyThread(CryptSimulation* crypt, KnockoutQueue* knockouts) : crypt(crypt), knockouts(knockouts) {}
 
-// The three shared objects and the queue are not the thread's own.
+// The simulation and the queue are not the thread's own.
 MyThread::~MyThread() = default;
 
 // One full crypt run in the writing mode, with progress output and the
@@ -23,15 +21,12 @@ void MyThread::run()
 {
     std::fprintf(stderr, "START SIM\n");
     KnockoutLogFile log;
-    StepHooks hooks;
-    long nextStep = 0;
     if (knockouts) {
         std::string error;
         // Without a log the keys still work; the run just cannot be replayed.
         if (!openKnockoutLog(log, knockoutLogFileName, error))
             std::fprintf(stderr, "%s\n", error.c_str());
-        hooks.beforeStep = [this, &log, &nextStep](long step, float t) {
-            nextStep = step + 1;
+        crypt->hooks.beforeStep = [this, &log](long step, float t) {
             for (const KnockoutChange& change : applyQueuedKnockouts(*knockouts, step, t)) {
                 std::string error;
                 if (log.file && !writeKnockoutChange(log, change, error))
@@ -39,12 +34,12 @@ void MyThread::run()
             }
         };
     }
-    bool finished = simCrypt(list, boxes, time, true, true, nullptr, 0, cryptEndTime, hooks);
+    bool finished = runCrypt(*crypt);
     if (knockouts) {
-        // From here on a key changes its switch at once; the queue keeps the
-        // log for it.
+        // From here on a key changes its switch at once, as of the step
+        // after the last; the queue keeps the log for it.
         std::string error;
-        if (!endKnockoutQueue(*knockouts, nextStep, readTime(time), log, error))
+        if (!endKnockoutQueue(*knockouts, crypt->step, crypt->t, log, error))
             std::fprintf(stderr, "%s\n", error.c_str());
     }
     closeKnockoutLog(log);

@@ -1,13 +1,10 @@
 #pragma once
-// The simulation thread: runs the crypt scenario once on the shared
-// population, grid and simulation time (see model/Agent.h for how the views
-// read them safely).
+// The simulation thread: runs one crypt to its end while the views draw it
+// (see model/Agent.h for how they read the population safely).
 #include <QThread>
 
-#include "model/Agent.h"
-#include "model/Boxes.h"
-
-struct KnockoutQueue;
+struct CryptSimulation;   // scenarios/crypt/CryptSimulation.h
+struct KnockoutQueue;     // io/KnockoutLog.h
 
 class MyThread : public QThread {
 public:
@@ -15,15 +12,13 @@ public:
     // at the start of the next step and logged to "knockouts.log" in the
     // working directory (io/KnockoutLog.h); when the run has ended, the
     // queue applies and logs them itself.
-    MyThread(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, KnockoutQueue* knockouts = nullptr);
+    MyThread(CryptSimulation* crypt, KnockoutQueue* knockouts = nullptr);
     ~MyThread() override;
 
 protected:
     void run() override;
 
 private:
-    AgentList<Agent>* list;
-    Boxes<Agent*>* boxes;
-    float* time;
+    CryptSimulation* crypt;
     KnockoutQueue* knockouts;
 };

@@ -9,8 +9,7 @@
 
 #include "app/SimulationThread.h"
 #include "gui/WindowGL.h"
-#include "model/Agent.h"
-#include "model/Boxes.h"
+#include "scenarios/crypt/CryptSimulation.h"
 #include "io/KnockoutLog.h"
 
 // The options are accepted for compatibility and change nothing.
@@ -36,18 +35,20 @@ int main(int argc, char** argv)
     // freeglut's sphere and cube need it, even without a GLUT window.
     glutInit(&argc, argv);
 
-    auto* list = new AgentList<Agent>();
-    auto* boxes = new Boxes<Agent*>(29, 29, 29, 14.0f);
-    float time = 0.0f;
+    // One full crypt run in the writing mode, with progress output.
+    auto* crypt = new CryptSimulation();
+    crypt->verbose = true;
 
     // Knock-out keys wait here until the simulation's next step applies
     // and logs them.
     auto* knockouts = new KnockoutQueue();
-    auto* window = new WindowGL(list, boxes, &time);
+    knockouts->switches = &crypt->knockouts;
+    auto* window = new WindowGL(crypt->list, crypt->boxes, crypt->time);
+    window->setModel(viewedModel(*crypt));
     window->setKnockoutQueue(knockouts);
     window->show();
 
-    auto* thread = new MyThread(list, boxes, &time, knockouts);
+    auto* thread = new MyThread(crypt, knockouts);
     thread->start(QThread::InheritPriority);
     int code = application.exec();
     // A run that is still going ends with the process: leave without running

@@ -71,7 +71,7 @@ struct Colony {
                     boxes.add(x, y, 0.0f, cell);
                     list.append(cell);
                     init(list.state + (size_t)caspase8Species * cell->index, caspase8Species,
-                         monolayerInitialState);
+                         run.parameters.initialState.c_str());
                 }
     }
     int components() const { return caspase8Species * list.count + (int)boxes.boxCount(); }

@@ -50,7 +50,7 @@ void composeFrame(benchmark::State& state)
     Population population((int)state.range(0), (int)state.range(1));
     size_t bytes = 0;
     for (auto _ : state) {
-        std::string xml = composePolyData(&population.list, 1.5);
+        std::string xml = composePolyData(&population.list, 1.5, ViewedModel());
         bytes = xml.size();
         benchmark::DoNotOptimize(xml.data());
     }
@@ -67,7 +67,7 @@ void writeFrame(benchmark::State& state)
     std::string path = std::string(folder) + "/cells_000001.vtp";
     std::string error;
     for (auto _ : state)
-        if (!replaceFile(path, composePolyData(&population.list, 1.5), error))
+        if (!replaceFile(path, composePolyData(&population.list, 1.5, ViewedModel()), error))
             state.SkipWithError(error.c_str());
     unlink(path.c_str());
     rmdir(folder);

@@ -7,7 +7,7 @@
 ColoringParameters readColoringParameters(const Snapshot& snapshot)
 {
     ColoringParameters parameters;
-    parameters.wntKnockout = Agent::WNTKnockout;
+    parameters.wntKnockout = snapshot.knockouts[WNTKnockout];
     parameters.wntmin = snapshot.wntmin;
     parameters.wntmax = snapshot.wntmax;
     parameters.pressureThreshold = snapshot.pressureThreshold;

@@ -9,7 +9,7 @@
 #include "model/Boxes.h"
 #include "model/Snapshot.h"
 
-// The model statics that colouring reads, copied once per frame.
+// The model values that colouring reads, copied once per frame.
 struct ColoringParameters {
     int8_t wntKnockout = 0;
     float wntmin = 0.0f;
@@ -17,8 +17,7 @@ struct ColoringParameters {
     float pressureThreshold = 300.0f;
 };
 
-// The knock-out switch as it is now, the other statics as the snapshot
-// copied them.
+// The values and the WNT switch as the snapshot copied them.
 ColoringParameters readColoringParameters(const Snapshot& snapshot);
 
 // z below which the near half of the domain is cut away: 0.5 * Z*boxLength.

@@ -3,32 +3,29 @@
 #include <cstdio>
 
 #include "gui/DisplayMode.h"
-#include "model/Agent.h"
 #include "io/KnockoutLog.h"
 
-KnockoutFlags readKnockoutFlags()
+KnockoutFlags knockoutFlags(const int8_t* values)
 {
     KnockoutFlags flags;
-    flags.wnt = Agent::WNTKnockout;
-    flags.notch = Agent::NotchKnockout;
-    flags.ephrinB12 = Agent::EphrinB12Knockout;
-    flags.ephB2 = Agent::EphB2Knockout;
-    flags.ephB3 = Agent::EphB3Knockout;
+    flags.wnt = values[WNTKnockout];
+    flags.notch = values[NotchKnockout];
+    flags.ephrinB12 = values[EphrinB12Knockout];
+    flags.ephB2 = values[EphB2Knockout];
+    flags.ephB3 = values[EphB3Knockout];
     return flags;
 }
 
-KnockoutFlags readShownKnockoutFlags(KnockoutQueue* queue)
+KnockoutFlags readShownKnockoutFlags(const Knockouts& switches, KnockoutQueue* queue)
 {
-    if (!queue)
-        return readKnockoutFlags();
-    std::array<int8_t, knockoutSwitchCount> values = pendingKnockoutValues(*queue);
-    KnockoutFlags flags;
-    flags.wnt = values[knockoutNumber(&Agent::WNTKnockout)];
-    flags.notch = values[knockoutNumber(&Agent::NotchKnockout)];
-    flags.ephrinB12 = values[knockoutNumber(&Agent::EphrinB12Knockout)];
-    flags.ephB2 = values[knockoutNumber(&Agent::EphB2Knockout)];
-    flags.ephB3 = values[knockoutNumber(&Agent::EphB3Knockout)];
-    return flags;
+    std::array<int8_t, knockoutSwitchCount> values;
+    if (queue) {
+        values = pendingKnockoutValues(*queue);
+    } else {
+        for (int k = 0; k < knockoutSwitchCount; k++)
+            values[k] = switches[k];
+    }
+    return knockoutFlags(values.data());
 }
 
 QFont overlayFont()

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/Knockouts.h"
+
 // Where each line starts: the left end of its baseline, in window pixels
 // from the top-left corner.
 struct TextPosition {
@@ -33,12 +35,12 @@ struct KnockoutFlags {
 
 struct KnockoutQueue;   // io/KnockoutLog.h
 
-// The current values of Agent's switches.
-KnockoutFlags readKnockoutFlags();
+// The flags of switch values given in the order of the keys 1 to 5.
+KnockoutFlags knockoutFlags(const int8_t* values);
 // What the knock-out line shows: the switches as the keys have set them,
 // including presses still queued for the simulation's next step (without a
-// queue, the current values).
-KnockoutFlags readShownKnockoutFlags(KnockoutQueue* queue);
+// queue, the current values of `switches`).
+KnockoutFlags readShownKnockoutFlags(const Knockouts& switches, KnockoutQueue* queue);
 
 // "Color Code: ..." for a display mode; mode 3 names `component`, mode 5
 // (and any unknown mode) is empty.

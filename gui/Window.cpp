@@ -218,7 +218,7 @@ void Window::collectDiscs()
         return;
     }
     // The copy and the time are taken together under the list's mutex.
-    takeSnapshot(*list, boxes, time, snapshot);
+    takeSnapshot(*list, boxes, time, ViewedModel(), snapshot);
     float scale = getViewScale(width, height, zoom, (int)snapshot.cells.size());
     for (const CellView& c : snapshot.cells) {
         if (!std::isfinite(c.position[0]) || !std::isfinite(c.position[1]) || !std::isfinite(c.radius))

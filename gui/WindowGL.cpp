@@ -92,12 +92,12 @@ void WindowGL::paintGL()
     // A repaint that the window system asks for (an expose, a resize) takes
     // its own copy; a tick has taken it already.
     if (!snapshotTaken)
-        takeSnapshot(*list, boxes, time, snapshot);
+        takeSnapshot(*list, boxes, time, model, snapshot);
     snapshotTaken = false;
     coloring = readColoringParameters(snapshot);
     // The switches as the keys have set them, even while the simulation has
     // yet to apply a press at its next step.
-    shownKnockouts = knockoutLine(readShownKnockoutFlags(knockouts));
+    shownKnockouts = knockoutLine(readShownKnockoutFlags(switches(), knockouts));
     controlsChanged = false;
     paints++;
 
@@ -159,10 +159,10 @@ void WindowGL::drawText()
 // just taken becomes the one the next frame draws.
 bool WindowGL::takeOutdatedSnapshot()
 {
-    takeSnapshot(*list, boxes, time, latest);
+    takeSnapshot(*list, boxes, time, model, latest);
     bool outdated = controlsChanged || !sameSnapshot(latest, snapshot) ||
                     readColoringParameters(latest).wntKnockout != coloring.wntKnockout ||
-                    knockoutLine(readShownKnockoutFlags(knockouts)) != shownKnockouts;
+                    knockoutLine(readShownKnockoutFlags(switches(), knockouts)) != shownKnockouts;
     if (outdated) {
         std::swap(snapshot, latest);
         snapshotTaken = true;
@@ -190,6 +190,12 @@ void WindowGL::animate()
     frameCount++;
 }
 
+void WindowGL::setModel(const ViewedModel& viewed)
+{
+    model = viewed;
+    controlsChanged = true;
+}
+
 int WindowGL::currentStateCount()
 {
     std::lock_guard guard(list->mutex);
@@ -199,13 +205,13 @@ int WindowGL::currentStateCount()
 void WindowGL::keyPressEvent(QKeyEvent* event)
 {
     KeyAction action = keyAction(event->key());
-    if (action.knockout)
-        pressKnockoutKey(*action.knockout, knockouts);
+    if (action.knockout >= 0)
+        pressKnockoutKey(switches(), action.knockout, knockouts);
     if (action.mode == NotchMode)
         component = nextComponent(component, currentStateCount());
     if (action.mode >= 0)
         mode = (uint8_t)action.mode;
-    if (action.knockout || action.mode >= 0)
+    if (action.knockout >= 0 || action.mode >= 0)
         controlsChanged = true;
     else
         QGLWidget::keyPressEvent(event);

@@ -33,6 +33,13 @@ public:
     const std::string& shownKnockoutLine() const { return shownKnockouts; }
     int64_t framesPainted() const { return paints; }
 
+    // The simulation's switches (which the knock-out line shows and the keys
+    // 1 to 5 cycle) and the values the colours are made from; without one,
+    // the view keeps switches of its own and colours by the defaults.
+    void setModel(const ViewedModel& viewed);
+    // The switches as the keys 1 to 5 and the text line see them.
+    Knockouts& switches() { return model.knockouts ? *model.knockouts : ownSwitches; }
+
     // Knock-out keys go to `queue` for the simulation to apply at its next
     // step, or at once after the run has ended (null, the default: they
     // change the switches at once). The knock-out line shows a press from
@@ -65,6 +72,8 @@ private:
     uint8_t mode;
     int32_t component;
     KnockoutQueue* knockouts = nullptr;
+    ViewedModel model;
+    Knockouts ownSwitches;
 
     // What the last frame drew, copied under the list's mutex; both copies
     // are reused from frame to frame so drawing allocates nothing once they

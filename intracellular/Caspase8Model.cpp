@@ -65,7 +65,8 @@ void computeCellDerivatives(double L, const double* y, double* dydt)
 // between two boxes is the same on both sides with opposite signs: the
 // exchange moves the medium without making or destroying any, and a
 // uniform field has none.
-double exchangeWithNeighbours(const Boxes<Agent*>* boxes, const double* field, int i, int j, int k)
+double exchangeWithNeighbours(const Boxes<Agent*>* boxes, const MediumParameters& medium, const double* field, int i,
+                              int j, int k)
 {
     size_t self = boxes->boxIndex(i, j, k);
     double F = field[self];
@@ -74,16 +75,17 @@ double exchangeWithNeighbours(const Boxes<Agent*>* boxes, const double* field, i
                                   boxes->boxIndex(i + 1, j, k), boxes->boxIndex(i, j + 1, k)};
     double S = 0.0;
     for (size_t n : neighbours) {
-        double w = occupied || boxes->counts[n] > 0 ? 1.0 : emptyBoxesWeight;
+        double w = occupied || boxes->counts[n] > 0 ? 1.0 : medium.emptyBoxesWeight;
         S += w * (field[n] - F);
     }
-    return boxFieldTransfer * S;
+    return medium.transfer * S;
 }
 
 // dF/dt = -c F + e: consumption by the c cells in the box, plus exchange in
 // the interior or, after the supply starts, relaxation to the edge level at
 // the domain's sides. There is no exchange along z.
-void computeBoxFieldDerivatives(const Boxes<Agent*>* boxes, double t, const double* field, double* dField)
+void computeBoxFieldDerivatives(const Boxes<Agent*>* boxes, const MediumParameters& medium, double t,
+                                const double* field, double* dField)
 {
     for (int i = 0; i < boxes->X; i++)
         for (int j = 0; j < boxes->Y; j++)
@@ -92,9 +94,9 @@ void computeBoxFieldDerivatives(const Boxes<Agent*>* boxes, double t, const doub
                 double F = field[b];
                 double e;
                 if (i >= 1 && i <= boxes->X - 2 && j >= 1 && j <= boxes->Y - 2)
-                    e = exchangeWithNeighbours(boxes, field, i, j, k);
+                    e = exchangeWithNeighbours(boxes, medium, field, i, j, k);
                 else
-                    e = t > edgeSupplyStart ? edgeLevel - F : 0.0;
+                    e = t > medium.edgeSupplyStart ? medium.edgeLevel - F : 0.0;
                 dField[b] = -(double)boxes->counts[b] * F + e;
             }
 }
@@ -111,6 +113,6 @@ int Caspase8Model(double t, const double* y, double* dydt, void* params)
         size_t row = field + (size_t)caspase8Species * s;
         computeCellDerivatives(mediumAt(boxes, list->agents[s]->position), y + row, dydt + row);
     }
-    computeBoxFieldDerivatives(boxes, t, y, dydt);
+    computeBoxFieldDerivatives(boxes, context->medium ? *context->medium : MediumParameters(), t, y, dydt);
     return 1;
 }

@@ -10,13 +10,16 @@
 
 constexpr int caspase8Species = 18;
 
-// Box-field constants.
-constexpr double boxFieldTransfer = 0.001;      // exchange factor between neighbouring boxes, per hour
-constexpr double emptyBoxesWeight = 10.0;       // weight of a neighbour when both boxes are empty
-constexpr double edgeLevel = 16.6;              // level the domain's edge boxes are drawn towards
-constexpr double edgeSupplyStart = 168.0;       // hours after which the edges supply the medium
+// The box field's constants.
+struct MediumParameters {
+    double transfer = 0.001;          // exchange factor between neighbouring boxes, per hour
+    double emptyBoxesWeight = 10.0;   // weight of a neighbour when both boxes are empty
+    double edgeLevel = 16.6;          // level the domain's edge boxes are drawn towards
+    double edgeSupplyStart = 168.0;   // hours after which the edges supply the medium
+};
 
-// Right-hand side for integrateRungeKutta; params is a ModelContext. The
+// Right-hand side for integrateRungeKutta; params is a ModelContext, whose
+// `medium` gives the box field's constants (the defaults when null). The
 // cells read the medium (L) through the grid's `values`, that is the box
 // field at the start of the current integration step, not the stage
 // state. Writes every derivative, returns 1, allocates nothing.

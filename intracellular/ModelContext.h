@@ -1,10 +1,14 @@
 #pragma once
 // What an ODE right-hand side of a scenario needs to see: the population and
-// the grid, passed as the integrator's opaque `params`.
+// the grid, passed as the integrator's opaque `params`, and the constants of
+// the medium when the model has one.
 #include "model/Agent.h"
 #include "model/Boxes.h"
+
+struct MediumParameters;   // intracellular/Caspase8Model.h
 
 struct ModelContext {
     AgentList<Agent>* list;
     Boxes<Agent*>* boxes;
+    const MediumParameters* medium = nullptr;
 };

@@ -221,18 +221,19 @@ bool captureCryptRun(const CryptSimulation& run, const CryptCheckpointing& check
                                clock.timeStep};
     std::memcpy(c.phaseTimes, phases, sizeof phases);
     for (int k = 0; k < knockoutSwitchCount; k++)
-        c.knockouts[k] = knockoutFlag(k);
-    c.TDwnt = Agent::TDwnt;
-    c.TPwnt = Agent::TPwnt;
-    c.TPnotch = Agent::TPnotch;
-    c.wntmax = Agent::wntmax;
-    c.wntmin = Agent::wntmin;
-    c.pressureThreshold = AgentList<Agent>::pressureThreshold;
+        c.knockouts[k] = run.knockouts[k];
+    const CryptParameters& p = run.parameters;
+    c.TDwnt = p.TDwnt;
+    c.TPwnt = p.TPwnt;
+    c.TPnotch = p.TPnotch;
+    c.wntmax = p.wntmax;
+    c.wntmin = p.wntmin;
+    c.pressureThreshold = p.pressureThreshold;
     for (int i = 0; i < cellTypeCount; i++) {
-        c.diffusion[i] = run.mechanics.diffusion[i];
-        c.cycleTime[i] = run.mechanics.cycleTime[i];
+        c.diffusion[i] = p.diffusion[i];
+        c.cycleTime[i] = p.cycleTime[i];
         for (int j = 0; j < cellTypeCount; j++)
-            c.adhesion[i][j] = run.mechanics.adhesion[i][j];
+            c.adhesion[i][j] = p.adhesion[i][j];
     }
     c.profiles = run.profiles;
     c.dimensions = list->dimensions;
@@ -252,7 +253,7 @@ bool captureCryptRun(const CryptSimulation& run, const CryptCheckpointing& check
         CheckpointBox box;
         box.box = (uint32_t)b;
         for (int s = 0; s < boxes->counts[b]; s++)
-            box.slots.push_back((uint32_t)boxes->elements[b][s]->index);
+            box.cellSlots.push_back((uint32_t)boxes->elements[b][s]->index);
         c.boxes.push_back(std::move(box));
     }
     c.record = checkpointing.record;
@@ -286,7 +287,7 @@ std::string encodeCheckpoint(const CryptCheckpoint& c)
     putF32(p, c.checkpointEvery);
     for (int64_t v : c.phaseTimes)
         putI64(p, v);
-    // statics
+    // signals
     for (int8_t v : c.knockouts)
         putU8(p, (uint8_t)v);
     for (float v : {c.TDwnt, c.TPwnt, c.TPnotch, c.wntmax, c.wntmin, c.pressureThreshold})
@@ -329,8 +330,8 @@ std::string encodeCheckpoint(const CryptCheckpoint& c)
     putU32(p, (uint32_t)c.boxes.size());
     for (const CheckpointBox& box : c.boxes) {
         putU32(p, box.box);
-        putU32(p, (uint32_t)box.slots.size());
-        for (uint32_t s : box.slots)
+        putU32(p, (uint32_t)box.cellSlots.size());
+        for (uint32_t s : box.cellSlots)
             putU32(p, s);
     }
     putRecord(p, c.record);
@@ -451,8 +452,8 @@ static bool decodePayload(Reader& in, CryptCheckpoint& c, std::string& problem)
             problem = "its grid entries are out of order or range";
             return false;
         }
-        box.slots.resize(n);
-        for (uint32_t& slot : box.slots) {
+        box.cellSlots.resize(n);
+        for (uint32_t& slot : box.cellSlots) {
             slot = getU32(in);
             if (slot >= cellCount || filed[slot]) {
                 problem = "its grid files a cell twice or one that does not exist";
@@ -614,25 +615,24 @@ void restoreCryptRun(const CryptCheckpoint& c, CryptSimulation& run)
     }
     // Filed box by box in the saved order: a box's entries keep their order.
     for (const CheckpointBox& box : c.boxes)
-        for (uint32_t slot : box.slots) {
+        for (uint32_t slot : box.cellSlots) {
             Agent* cell = list->agents[slot];
             boxes->add(cell->position[0], cell->position[1], cell->position[2], cell);
         }
     for (int k = 0; k < knockoutSwitchCount; k++)
-        knockoutFlag(k) = c.knockouts[k];
-    Agent::TDwnt = c.TDwnt;
-    Agent::TPwnt = c.TPwnt;
-    Agent::TPnotch = c.TPnotch;
-    Agent::wntmax = c.wntmax;
-    Agent::wntmin = c.wntmin;
-    AgentList<Agent>::pressureThreshold = c.pressureThreshold;
-    if (!run.mechanics.adhesion)
-        run.mechanics.adhesion = allocMatrix<float>(cellTypeCount, cellTypeCount);
+        run.knockouts.set(k, c.knockouts[k]);
+    CryptParameters& p = run.parameters;
+    p.TDwnt = c.TDwnt;
+    p.TPwnt = c.TPwnt;
+    p.TPnotch = c.TPnotch;
+    p.wntmax = c.wntmax;
+    p.wntmin = c.wntmin;
+    p.pressureThreshold = c.pressureThreshold;
     for (int i = 0; i < cellTypeCount; i++) {
-        run.mechanics.diffusion[i] = c.diffusion[i];
-        run.mechanics.cycleTime[i] = c.cycleTime[i];
+        p.diffusion[i] = c.diffusion[i];
+        p.cycleTime[i] = c.cycleTime[i];
         for (int j = 0; j < cellTypeCount; j++)
-            run.mechanics.adhesion[i][j] = c.adhesion[i][j];
+            p.adhesion[i][j] = c.adhesion[i][j];
     }
     run.profiles = c.profiles;
     run.writeSnapshots = c.writeSnapshots;

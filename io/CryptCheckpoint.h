@@ -18,7 +18,7 @@
 //                 u32 generator state (model/RandomEngine.h), f32 checkpoint interval,
 //                 i64 x 5 processor microseconds of the phases (removal and Brownian,
 //                 contact forces, motion, division, time step)
-//     statics     i8 x 5 knock-out switches in key order (EphrinB1/B2, EphB2, EphB3,
+//     signals     i8 x 5 knock-out switches in key order (EphrinB1/B2, EphB2, EphB3,
 //                 WNT, Notch), f32 TDwnt, TPwnt, TPnotch, wntmax, wntmin, pressure threshold
 //     mechanics   u32 type count (8), f32 diffusion[8], f32 cycle time[8],
 //                 f32 adhesion[8][8] by rows
@@ -60,7 +60,7 @@ constexpr const char* checkpointFileName = "checkpoint.bin";
 
 struct CheckpointBox {
     uint32_t box = 0;              // flat index, Boxes::boxIndex
-    std::vector<uint32_t> slots;   // the cells filed in it, in the box's order
+    std::vector<uint32_t> cellSlots;   // the cells filed in it, in the box's order
 };
 
 struct SavedResultFile {
@@ -125,7 +125,7 @@ bool readCheckpointFile(const std::string& path, CryptCheckpoint& checkpoint, st
 bool checkpointFitsGrid(const CryptCheckpoint& checkpoint, const Boxes<Agent*>& boxes, std::string& error);
 
 // Puts the checkpoint's run into `run`, whose list and grid are empty and
-// fit it: the cells in their slots and box orders, the statics, the
+// fit it: the cells in their slots and box orders, the switches, the model values, the
 // per-type parameters, the profiles, the mode, the loop state and the
 // run's generator. run.verbose and run.endTime stay as the caller
 // set them.

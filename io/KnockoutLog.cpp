@@ -5,27 +5,12 @@
 #include <cstring>
 #include <sstream>
 
-#include "model/Agent.h"
 
 namespace {
 
-struct KnockoutSwitch {
-    const char* name;
-    std::atomic<int8_t>* flag;
-};
-
-const KnockoutSwitch switches[knockoutSwitchCount] = {
-    {"EphrinB12Knockout", &Agent::EphrinB12Knockout}, {"EphB2Knockout", &Agent::EphB2Knockout},
-    {"EphB3Knockout", &Agent::EphB3Knockout},         {"WNTKnockout", &Agent::WNTKnockout},
-    {"NotchKnockout", &Agent::NotchKnockout},
-};
-
-// 0 -> +1 -> -1 -> 0, as the keys cycle a switch.
-int8_t nextValue(int8_t flag)
-{
-    int next = flag + 1;
-    return next > forcedOn ? knockedOut : (int8_t)next;
-}
+// The switches' names in the log, in the order of the keys 1 to 5.
+const char* const switchNames[knockoutSwitchCount] = {"EphrinB12Knockout", "EphB2Knockout", "EphB3Knockout",
+                                                      "WNTKnockout", "NotchKnockout"};
 
 // The start time as the log writes it: replayed changes are matched on it.
 std::string timeText(float t)
@@ -86,21 +71,12 @@ bool parseChange(const std::string& line, KnockoutChange& change, std::string& p
 
 }  // namespace
 
-const char* knockoutName(int knockout) { return switches[knockout].name; }
-std::atomic<int8_t>& knockoutFlag(int knockout) { return *switches[knockout].flag; }
-
-int knockoutNumber(const std::atomic<int8_t>* flag)
-{
-    for (int k = 0; k < knockoutSwitchCount; k++)
-        if (switches[k].flag == flag)
-            return k;
-    return -1;
-}
+const char* knockoutName(int knockout) { return switchNames[knockout]; }
 
 int knockoutNumber(const std::string& name)
 {
     for (int k = 0; k < knockoutSwitchCount; k++)
-        if (name == switches[k].name)
+        if (name == switchNames[k])
             return k;
     return -1;
 }
@@ -171,15 +147,14 @@ KnockoutQueue::~KnockoutQueue() { closeKnockoutLog(log); }
 
 // Presses are applied while the queue's lock is held, so that the view's
 // pending values never see a press both queued and applied, or neither.
-static KnockoutChange applyPress(int knockout, int64_t step, float t)
+static KnockoutChange applyPress(Knockouts& switches, int knockout, int64_t step, float t)
 {
-    std::atomic<int8_t>& flag = knockoutFlag(knockout);
     KnockoutChange change;
     change.step = step;
     change.time = t;
     change.knockout = knockout;
-    change.value = nextValue(flag);
-    flag = change.value;
+    change.value = nextKnockoutValue(switches[knockout]);
+    switches.set(knockout, change.value);
     return change;
 }
 
@@ -187,7 +162,7 @@ static std::vector<KnockoutChange> applyWaitingPresses(KnockoutQueue& queue, int
 {
     std::vector<KnockoutChange> changes;
     for (int knockout : queue.presses)
-        changes.push_back(applyPress(knockout, step, t));
+        changes.push_back(applyPress(*queue.switches, knockout, step, t));
     queue.presses.clear();
     return changes;
 }
@@ -212,7 +187,7 @@ bool queueKnockoutPress(KnockoutQueue& queue, int knockout, std::string& error)
         queue.presses.push_back(knockout);
         return true;
     }
-    return writeChanges(queue.log, {applyPress(knockout, queue.endStep, queue.endTime)}, error);
+    return writeChanges(queue.log, {applyPress(*queue.switches, knockout, queue.endStep, queue.endTime)}, error);
 }
 
 std::vector<KnockoutChange> applyQueuedKnockouts(KnockoutQueue& queue, int64_t step, float t)
@@ -226,9 +201,9 @@ std::array<int8_t, knockoutSwitchCount> pendingKnockoutValues(KnockoutQueue& que
     std::lock_guard<std::mutex> hold(queue.lock);
     std::array<int8_t, knockoutSwitchCount> values;
     for (int k = 0; k < knockoutSwitchCount; k++)
-        values[k] = knockoutFlag(k);
+        values[k] = (*queue.switches)[k];
     for (int knockout : queue.presses)
-        values[knockout] = nextValue(values[knockout]);
+        values[knockout] = nextKnockoutValue(values[knockout]);
     return values;
 }
 
@@ -283,14 +258,14 @@ void closeKnockoutLog(KnockoutLogFile& log)
     log.file = nullptr;
 }
 
-bool replayKnockouts(KnockoutReplay& replay, int64_t step, float t)
+bool replayKnockouts(KnockoutReplay& replay, int64_t step, float t, Knockouts& switches)
 {
     bool matches = true;
     while (replay.next < replay.changes.size() && replay.changes[replay.next].step <= step) {
         const KnockoutChange& change = replay.changes[replay.next++];
         if (change.step < step)
             continue;
-        knockoutFlag(change.knockout) = change.value;
+        switches.set(change.knockout, change.value);
         if (timeText(change.time) != timeText(t))
             matches = false;
     }

@@ -26,14 +26,13 @@
 #include <string>
 #include <vector>
 
-constexpr const char* knockoutLogFileName = "knockouts.log";
-constexpr int knockoutSwitchCount = 5;
+#include "model/Knockouts.h"
 
-// The switches in the order of the keys 1 to 5.
+constexpr const char* knockoutLogFileName = "knockouts.log";
+
+// The name of a switch in the log ("WNTKnockout", ...), and the number of a
+// switch by its name (-1 when there is none).
 const char* knockoutName(int knockout);
-std::atomic<int8_t>& knockoutFlag(int knockout);
-// The number of a switch by its flag or its name; -1 when there is none.
-int knockoutNumber(const std::atomic<int8_t>* flag);
 int knockoutNumber(const std::string& name);
 
 struct KnockoutChange {
@@ -69,6 +68,7 @@ void closeKnockoutLog(KnockoutLogFile& log);
 // Once the run has ended there is no next step to wait for: a press then
 // changes its switch at once and is logged as of the step after the last.
 struct KnockoutQueue {
+    Knockouts* switches = nullptr;   // the simulation's, which the presses cycle
     std::mutex lock;
     std::vector<int> presses;   // switch numbers, each to be cycled once
     bool ended = false;
@@ -104,8 +104,8 @@ struct KnockoutReplay {
     size_t next = 0;
 };
 
-// Sets the switches to the values logged for step `step`, in order, after
+// Sets `switches` to the values logged for step `step`, in order, after
 // skipping those of earlier steps (a resumed run already holds them).
 // Returns false when a change applied here was logged at another start
 // time, i.e. this run is not the one that was recorded.
-bool replayKnockouts(KnockoutReplay& replay, int64_t step, float t);
+bool replayKnockouts(KnockoutReplay& replay, int64_t step, float t, Knockouts& switches);

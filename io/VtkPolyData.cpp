@@ -66,7 +66,7 @@ void appendDataArray(std::string& xml, const DataArray& array, const char* extra
 
 }  // namespace
 
-std::string composePolyData(const AgentList<Agent>* list, double time)
+std::string composePolyData(const AgentList<Agent>* list, double time, const ViewedModel& model)
 {
     const int n = list->count;
     const bool withState = list->state != nullptr && list->stateCount > 0;
@@ -80,6 +80,8 @@ std::string composePolyData(const AgentList<Agent>* list, double time)
         array->bytes.reserve((size_t)n * 4 * array->components);
     if (withState)
         state.bytes.reserve((size_t)n * 8 * list->stateCount);
+    const WntGradient gradient = {model.wntmin, model.wntmax,
+                                  model.knockouts ? (*model.knockouts)[WNTKnockout] : unaltered};
     for (int i = 0; i < n; i++) {
         const Agent* cell = list->agents[i];
         for (int d = 0; d < 3; d++)
@@ -88,7 +90,7 @@ std::string composePolyData(const AgentList<Agent>* list, double time)
         putInt32(type.bytes, cell->type);
         putFloat32(pressure.bytes, cell->pressure);
         putInt32(contacts.bytes, cell->contacts);
-        float level = AgentList<Agent>::wntLevel(cell);
+        float level = wntLevel(gradient, cell);
         putFloat32(wnt.bytes, std::isfinite(level) ? level : NAN);
         if (withState) {
             bool hasRow = list->hasStateRowFor(i);

@@ -12,10 +12,12 @@
 #include <string>
 
 #include "model/Agent.h"
+#include "model/Snapshot.h"
 
 // The point-data arrays of a frame, in the order they are written:
 // "radius" Float32, "type" Int32, "pressure" Float32, "contacts" Int32,
-// "wnt" Float32 (not a number where the scenario sets no gradient,
-// wntmin == wntmax) and, with list->stateCount > 0, "state" Float64 with
-// stateCount components (not a number for a cell without a state row).
-std::string composePolyData(const AgentList<Agent>* list, double time);
+// "wnt" Float32 (the level of `model`'s gradient and WNT switch; not a
+// number where the scenario sets no gradient, wntmin == wntmax) and, with
+// list->stateCount > 0, "state" Float64 with stateCount components (not a
+// number for a cell without a state row).
+std::string composePolyData(const AgentList<Agent>* list, double time, const ViewedModel& model);

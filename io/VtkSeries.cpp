@@ -57,7 +57,7 @@ bool writeDueVtkFrame(VtkSeries& series, const AgentList<Agent>* list, double t,
         return true;
     VtkFrame frame{index, vtkFrameName(index)};
     series.frames.push_back(frame);
-    if (replaceFile(inFolder(series, frame.file), composePolyData(list, t), error) &&
+    if (replaceFile(inFolder(series, frame.file), composePolyData(list, t, series.model), error) &&
         replaceFile(inFolder(series, vtkCollectionName), composeCollection(series.frames), error))
         return true;
     // The collection on disk still lists only the frames before this one.

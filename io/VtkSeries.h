@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/Agent.h"
+#include "model/Snapshot.h"
 #include "scenarios/StepHooks.h"
 
 constexpr double vtkFramePeriod = 0.5;   // hours
@@ -24,6 +25,7 @@ struct VtkFrame {
 
 struct VtkSeries {
     std::string folder;
+    ViewedModel model;              // the WNT gradient and switch of the "wnt" array
     std::vector<VtkFrame> frames;   // written so far, by rising index
     bool failed = false;            // a file could not be written; no more frames are tried
     std::string error;              // what failed

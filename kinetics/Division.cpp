@@ -18,13 +18,13 @@ namespace {
 // Radius growth under the pressure gate: (divisionRadius - initialRadius)
 // per cycle time T at full rate, optionally scaled by the (unclamped) WNT
 // level. The gate is strict: a cell at the threshold does not grow.
-void growCell(Agent* cell, float dt, float initialRadius, float divisionRadius, float T, bool wntGrowth)
+void growCell(Agent* cell, float dt, const GrowthRule& rule, float T)
 {
-    if (!(AgentList<Agent>::pressureThreshold > cell->pressure))
+    if (!(rule.pressureThreshold > cell->pressure))
         return;
-    float increment = (divisionRadius - initialRadius) * dt / T;
-    if (wntGrowth)
-        increment = AgentList<Agent>::wntLevel(cell) * increment;
+    float increment = (rule.divisionRadius - rule.initialRadius) * dt / T;
+    if (rule.wntGrowth)
+        increment = wntLevel(*rule.wntGrowth, cell) * increment;
     cell->radius += increment;
 }
 
@@ -36,19 +36,18 @@ void growCell(Agent* cell, float dt, float initialRadius, float divisionRadius, 
 // `divide` returns false at a cell it cannot divide; the pass stops there
 // and returns false.
 template <class Divide>
-bool growAndDivide(AgentList<Agent>* list, float dt, float initialRadius, float divisionRadius,
-                   const float* cycleTime, bool wntGrowth, Divide&& divide)
+bool growAndDivide(AgentList<Agent>* list, float dt, const GrowthRule& rule, Divide&& divide)
 {
     // Growing substrate cells are visited only by a pass over every slot.
-    const bool everySlot = cycleTime[SubstrateCell] > 0;
+    const bool everySlot = rule.cycleTime[SubstrateCell] > 0;
     for (int k = 0; k < (everySlot ? list->count : list->movingSlotCount()); k++) {
         const int i = everySlot ? k : list->movingSlot(k);
         Agent* cell = list->agents[i];
-        float T = cycleTime[cell->type];
+        float T = rule.cycleTime[cell->type];
         if (!(T > 0))
             continue;
-        growCell(cell, dt, initialRadius, divisionRadius, T, wntGrowth);
-        if (cell->radius >= divisionRadius && !divide(i, cell))
+        growCell(cell, dt, rule, T);
+        if (cell->radius >= rule.divisionRadius && !divide(i, cell))
             return false;
     }
     return true;
@@ -263,11 +262,11 @@ bool placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, fl
 } // namespace
 
 bool performCellDivisionAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt,
-                                       float initialRadius, float divisionRadius, const float* cycleTime,
-                                       bool wntGrowth, RandomEngine& random, std::string* failure)
+                                       const GrowthRule& rule, RandomEngine& random, std::string* failure)
 {
     ContactScratch contacts(dim);
-    return growAndDivide(list, dt, initialRadius, divisionRadius, cycleTime, wntGrowth, [&](int i, Agent* mother) {
+    const float initialRadius = rule.initialRadius;
+    return growAndDivide(list, dt, rule, [&](int i, Agent* mother) {
         float M[3] = {0, 0, 0};
         float daughter[3];
         collectSubstrateContacts(list, boxes, i, dim, contacts, M);
@@ -280,10 +279,11 @@ bool performCellDivisionAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Ag
     });
 }
 
-void performCellDivision(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, float initialRadius,
-                         float divisionRadius, const float* cycleTime, bool wntGrowth, RandomEngine& random)
+void performCellDivision(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, const GrowthRule& rule,
+                         RandomEngine& random)
 {
-    growAndDivide(list, dt, initialRadius, divisionRadius, cycleTime, wntGrowth, [&](int i, Agent* mother) {
+    const float initialRadius = rule.initialRadius;
+    growAndDivide(list, dt, rule, [&](int i, Agent* mother) {
         // With no state row left for the daughter, the mother stays at full
         // size and tries again in a later call.
         if (!list->hasStateRowFor(list->count))

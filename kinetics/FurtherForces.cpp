@@ -4,16 +4,16 @@
 
 #include "kinetics/Contact.h"
 
-void addChemotacticForces(AgentList<Agent>* list)
+void addChemotacticForces(AgentList<Agent>* list, const WntGradient& wnt, const Knockouts& knockouts)
 {
     // The switches are read once, so a key press mid-pass cannot split it.
-    const int8_t ephB2 = Agent::EphB2Knockout;
-    const int8_t ephB3 = Agent::EphB3Knockout;
-    const int8_t ephrin = Agent::EphrinB12Knockout;
+    const int8_t ephB2 = knockouts[EphB2Knockout];
+    const int8_t ephB3 = knockouts[EphB3Knockout];
+    const int8_t ephrin = knockouts[EphrinB12Knockout];
     if (list->dimensions < 2)
         return;
     // d(WNT)/dy of the linear WNT level; not felt without ephrin signalling.
-    const float g = ephrin == unaltered ? 1.0f / (Agent::wntmax - Agent::wntmin) : 0.0f;
+    const float g = ephrin == unaltered ? 1.0f / (wnt.wntmax - wnt.wntmin) : 0.0f;
     for (int i = 0; i < list->count; i++) {
         Agent* cell = list->agents[i];
         float& ay = cell->acceleration[1];

@@ -16,10 +16,11 @@ constexpr float otherChemotaxis = 5000.0f;
 // Friction coefficient of the medium.
 constexpr float mediumFriction = 0.0f;
 
-// Adds the chemotactic force to the y component of every type 1 to 6 cell
-// (only when the list has at least two dimensions). An altered EphrinB1/B2
-// switch hides the gradient from every cell.
-void addChemotacticForces(AgentList<Agent>* list);
+// Adds the chemotactic force along the WNT gradient (its ends; its own switch
+// plays no part) to the y component of every type 1 to 6 cell (only when
+// the list has at least two dimensions). An altered EphrinB1/B2 switch hides
+// the gradient from every cell.
+void addChemotacticForces(AgentList<Agent>* list, const WntGradient& wnt, const Knockouts& knockouts);
 
 // Rewrites every moving cell's `pressure` from its overlaps in its neighbour
 // window, without forces: the contact pass's pressure without the factor 6

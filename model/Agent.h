@@ -1,6 +1,5 @@
 #pragma once
-// One cell (Agent), the population list (AgentList) and the model's static
-// parameters.
+// One cell (Agent), the population list (AgentList) and the WNT level.
 //
 // Sharing between the simulation thread and the views
 // ---------------------------------------------------
@@ -9,8 +8,7 @@
 // (set-up included) and writes the shared simulation time with
 // publishTime() while it still holds it. A view takes the same mutex only to
 // copy what it draws (a Snapshot, model/Snapshot.h) and draws from the copy, so it
-// never reads a freed cell or a reallocated array. The knock-out switches
-// are atomics: a key press is seen by the next fate update.
+// never reads a freed cell or a reallocated array.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "model/FairMutex.h"
+#include "model/Knockouts.h"
 
 // Cell types (the `type` field).
 enum CellType : int8_t {
@@ -39,11 +38,6 @@ inline bool isDeltaCell(int type)
     return type == NicheDeltaCell || type == DeltaCellA || type == DeltaCellB || type == DeltaProgenitor;
 }
 
-// Knock-out codes shared by all five switches.
-constexpr int8_t knockedOut = -1;
-constexpr int8_t unaltered = 0;
-constexpr int8_t forcedOn = 1;
-
 struct Agent {
     int index = 0;          // slot in the list: agents[index] == this
     float radius = 3.0f;
@@ -55,24 +49,7 @@ struct Agent {
     float acceleration[3] = {0, 0, 0};  // force accumulator (unit mass)
     float pressure = 0.0f;
     int contacts = 0;       // touching substrate cells, recounted by the contact pass
-
-    // Signal switches: 0 unaltered, -1 knocked out, 1 forced on.
-    static std::atomic<int8_t> WNTKnockout;
-    static std::atomic<int8_t> NotchKnockout;
-    static std::atomic<int8_t> EphB2Knockout;
-    static std::atomic<int8_t> EphB3Knockout;
-    static std::atomic<int8_t> EphrinB12Knockout;
-    // Fate thresholds and the ends of the WNT gradient along y.
-    static float TDwnt;
-    static float TPwnt;
-    static float TPnotch;
-    static float wntmax;  // y at which the WNT level is 1
-    static float wntmin;  // y at which the WNT level is 0
 };
-
-// Sets every static parameter back to its initial value (used by tests and
-// by programs that run several scenarios in one process).
-void resetModelParameters();
 
 template <class T>
 struct AgentList {
@@ -90,8 +67,6 @@ struct AgentList {
     // served in order, so a view is not starved by a scenario that relocks
     // straight after each step.
     FairMutex mutex;
-
-    static float pressureThreshold;
 
     // The slots of the cells that are not substrate cells, in slot order,
     // when indexMovingCells() has been called (movingIndexed). A tissue on a
@@ -185,20 +160,25 @@ struct AgentList {
 
     // Whether the state array has a row for one more cell.
     bool hasStateRowFor(int slot) const { return stateCount <= 0 || slot < stateRows; }
-
-    // WNT level: linear in y between wntmin (0) and wntmax (1), not clamped.
-    static float wntLevel(const T* cell)
-    {
-        if (Agent::WNTKnockout == knockedOut)
-            return 0.0f;
-        if (Agent::WNTKnockout == forcedOn)
-            return 1.0f;
-        return (cell->position[1] - Agent::wntmin) / (Agent::wntmax - Agent::wntmin);
-    }
 };
 
-template <class T>
-float AgentList<T>::pressureThreshold = 300.0f;
+// The WNT gradient along y and its switch. The level is linear in y, 1 at
+// wntmax and 0 at wntmin, not clamped; 0 when WNT is knocked out, 1 when it
+// is forced on.
+struct WntGradient {
+    float wntmin = 0.0f;
+    float wntmax = 0.0f;
+    int8_t knockout = unaltered;
+};
+
+inline float wntLevel(const WntGradient& gradient, const Agent* cell)
+{
+    if (gradient.knockout == knockedOut)
+        return 0.0f;
+    if (gradient.knockout == forcedOn)
+        return 1.0f;
+    return (cell->position[1] - gradient.wntmin) / (gradient.wntmax - gradient.wntmin);
+}
 
 // Simulation time in hours, written by the simulation thread once per step
 // and read by the views.

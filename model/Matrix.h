@@ -19,3 +19,16 @@ void freeMatrix(T** matrix, int rows)
         delete[] matrix[r];
     delete[] matrix;
 }
+
+// The row pointers of a fixed-size square matrix, for the passes that take
+// a matrix as rows (float**): they point into the matrix, which must
+// outlive them.
+template <class T, int N>
+struct MatrixRows {
+    explicit MatrixRows(T (&matrix)[N][N])
+    {
+        for (int r = 0; r < N; r++)
+            rows[r] = matrix[r];
+    }
+    T* rows[N];
+};

@@ -27,10 +27,11 @@ bool sameSnapshot(const Snapshot& a, const Snapshot& b)
     return sameBits(a.state.data(), b.state.data(), a.state.size() * sizeof(double)) &&
            sameBits(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) && sameBits(a.time, b.time) &&
            sameBits(a.wntmin, b.wntmin) && sameBits(a.wntmax, b.wntmax) &&
-           sameBits(a.pressureThreshold, b.pressureThreshold);
+           sameBits(a.pressureThreshold, b.pressureThreshold) && sameBits(a.knockouts, b.knockouts);
 }
 
-void takeSnapshot(AgentList<Agent>& list, const Boxes<Agent*>* boxes, const float* time, Snapshot& out)
+void takeSnapshot(AgentList<Agent>& list, const Boxes<Agent*>* boxes, const float* time, const ViewedModel& model,
+                  Snapshot& out)
 {
     std::lock_guard guard(list.mutex);
     out.cells.resize(list.count);
@@ -58,7 +59,9 @@ void takeSnapshot(AgentList<Agent>& list, const Boxes<Agent*>* boxes, const floa
         out.values.clear();
     }
     out.time = time ? readTime(time) : 0.0f;
-    out.wntmin = Agent::wntmin;
-    out.wntmax = Agent::wntmax;
-    out.pressureThreshold = AgentList<Agent>::pressureThreshold;
+    out.wntmin = model.wntmin;
+    out.wntmax = model.wntmax;
+    out.pressureThreshold = model.pressureThreshold;
+    for (int k = 0; k < knockoutSwitchCount; k++)
+        out.knockouts[k] = model.knockouts ? (*model.knockouts)[k] : unaltered;
 }

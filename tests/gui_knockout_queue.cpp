@@ -19,20 +19,23 @@ class QueuedKeys : public testing::Test {
 protected:
     void SetUp() override
     {
-        resetModelParameters();
+        queue.switches = &switches;
         window = std::make_unique<WindowGL>(&list, &boxes, &time);
+        ViewedModel model;
+        model.knockouts = &switches;
+        window->setModel(model);
         window->setKnockoutQueue(&queue);
         window->resize(300, 300);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    void TearDown() override { resetModelParameters(); }
 
     void tick() { ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "animate")); }
 
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
     float time = 0;
+    Knockouts switches;   // the simulation's
     KnockoutQueue queue;
     std::unique_ptr<WindowGL> window;
 };
@@ -54,16 +57,16 @@ TEST_F(QueuedKeys, PressesWaitForTheNextStep)
     };
     long step = 100;
     for (const Case& c : cases) {
-        std::string before = knockoutLine(readKnockoutFlags());
+        std::string before = knockoutLine(readShownKnockoutFlags(switches, nullptr));
         QTest::keyClick(window.get(), c.key);
-        EXPECT_EQ(knockoutLine(readKnockoutFlags()), before) << c.line << ": applied before the step";
+        EXPECT_EQ(knockoutLine(readShownKnockoutFlags(switches, nullptr)), before) << c.line << ": applied before the step";
         tick();
         EXPECT_EQ(window->shownKnockoutLine(), c.line) << "the next frame shows the press";
         std::vector<KnockoutChange> applied = applyQueuedKnockouts(queue, step, 0.5f * (float)step);
         ASSERT_EQ(applied.size(), 1u) << c.line;
         EXPECT_EQ(applied[0].knockout, c.knockout) << c.line;
         EXPECT_EQ(applied[0].step, step) << c.line;
-        EXPECT_EQ(knockoutLine(readKnockoutFlags()), c.line);
+        EXPECT_EQ(knockoutLine(readShownKnockoutFlags(switches, nullptr)), c.line);
         tick();
         EXPECT_EQ(window->shownKnockoutLine(), c.line);
         step += 7;
@@ -86,7 +89,7 @@ TEST_F(QueuedKeys, TwoPressesBeforeOneStepBothApplyInOrder)
     ASSERT_EQ(applied.size(), 2u);
     EXPECT_EQ(applied[0].value, forcedOn);
     EXPECT_EQ(applied[1].value, knockedOut);
-    EXPECT_EQ(Agent::NotchKnockout, knockedOut);
+    EXPECT_EQ(switches[NotchKnockout], knockedOut);
     EXPECT_EQ(formatKnockoutChange(applied[1]), "step 9 time 190.000000 NotchKnockout -1\n");
 }
 
@@ -116,7 +119,7 @@ TEST_F(QueuedKeys, AfterTheRunAKeyChangesTheSwitchAtOnceAndShowsInTheNextFrame)
     ASSERT_EQ(window->shownKnockoutLine(), "Knockout: ");
 
     QTest::keyClick(window.get(), Qt::Key_3);
-    EXPECT_EQ(Agent::EphB3Knockout, forcedOn) << "no step is left to wait for";
+    EXPECT_EQ(switches[EphB3Knockout], forcedOn) << "no step is left to wait for";
     EXPECT_EQ(readFile(path), knockoutLogHeader() + "step 2718 time 300.000000 EphB3Knockout 1\n");
     tick();
     EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  EphB3+");
@@ -126,7 +129,7 @@ TEST_F(QueuedKeys, AfterTheRunAKeyChangesTheSwitchAtOnceAndShowsInTheNextFrame)
 
     QTest::keyClick(window.get(), Qt::Key_3);
     tick();
-    EXPECT_EQ(Agent::EphB3Knockout, knockedOut);
+    EXPECT_EQ(switches[EphB3Knockout], knockedOut);
     EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  EphB3-");
     EXPECT_EQ(splitLines(readFile(path)).back(), "step 2718 time 300.000000 EphB3Knockout -1");
 }
@@ -136,11 +139,11 @@ TEST_F(QueuedKeys, APressWaitingWhenTheRunEndsIsAppliedAtTheEnd)
     QTest::keyClick(window.get(), Qt::Key_4);
     tick();
     EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  WNT+");
-    EXPECT_EQ(Agent::WNTKnockout, unaltered);
+    EXPECT_EQ(switches[WNTKnockout], unaltered);
     KnockoutLogFile none;
     std::string error;
     ASSERT_TRUE(endKnockoutQueue(queue, 12, 1.2f, none, error));
-    EXPECT_EQ(Agent::WNTKnockout, forcedOn);
+    EXPECT_EQ(switches[WNTKnockout], forcedOn);
     tick();
     EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  WNT+");
 }

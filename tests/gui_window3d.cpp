@@ -133,11 +133,10 @@ TEST(Overlay, LinesStayApartInTheOverlayFont)
 
 TEST(Overlay, ReadsTheCurrentSwitches)
 {
-    resetModelParameters();
-    Agent::WNTKnockout = knockedOut;
-    Agent::EphB3Knockout = forcedOn;
-    EXPECT_EQ(knockoutLine(readKnockoutFlags()), "Knockout:  WNT- EphB3+");
-    resetModelParameters();
+    Knockouts switches;
+    switches.set(WNTKnockout, knockedOut);
+    switches.set(EphB3Knockout, forcedOn);
+    EXPECT_EQ(knockoutLine(readShownKnockoutFlags(switches, nullptr)), "Knockout:  WNT- EphB3+");
 }
 
 // ---------------------------------------------------------------- keys, wheel
@@ -147,27 +146,27 @@ TEST(ViewInput, KeyTable)
     struct Case {
         int key;
         int mode;
-        std::atomic<int8_t>* knockout;
+        int knockout;
     } cases[] = {
-        {Qt::Key_1, -1, &Agent::EphrinB12Knockout},
-        {Qt::Key_2, -1, &Agent::EphB2Knockout},
-        {Qt::Key_3, -1, &Agent::EphB3Knockout},
-        {Qt::Key_4, -1, &Agent::WNTKnockout},
-        {Qt::Key_5, -1, &Agent::NotchKnockout},
-        {Qt::Key_T, CellTypesMode, nullptr},
-        {Qt::Key_W, WntMode, nullptr},
-        {Qt::Key_D, DeltaMode, nullptr},
-        {Qt::Key_N, NotchMode, nullptr},
-        {Qt::Key_P, PressureMode, nullptr},
-        {Qt::Key_M, GridMode, nullptr},
+        {Qt::Key_1, -1, EphrinB12Knockout},
+        {Qt::Key_2, -1, EphB2Knockout},
+        {Qt::Key_3, -1, EphB3Knockout},
+        {Qt::Key_4, -1, WNTKnockout},
+        {Qt::Key_5, -1, NotchKnockout},
+        {Qt::Key_T, CellTypesMode, -1},
+        {Qt::Key_W, WntMode, -1},
+        {Qt::Key_D, DeltaMode, -1},
+        {Qt::Key_N, NotchMode, -1},
+        {Qt::Key_P, PressureMode, -1},
+        {Qt::Key_M, GridMode, -1},
         // keys outside the table
-        {Qt::Key_0, -1, nullptr},
-        {Qt::Key_6, -1, nullptr},
-        {Qt::Key_9, -1, nullptr},
-        {Qt::Key_A, -1, nullptr},
-        {Qt::Key_Left, -1, nullptr},
-        {Qt::Key_Escape, -1, nullptr},
-        {'n', -1, nullptr},  // not a Qt key code: letters arrive upper case
+        {Qt::Key_0, -1, -1},
+        {Qt::Key_6, -1, -1},
+        {Qt::Key_9, -1, -1},
+        {Qt::Key_A, -1, -1},
+        {Qt::Key_Left, -1, -1},
+        {Qt::Key_Escape, -1, -1},
+        {'n', -1, -1},  // not a Qt key code: letters arrive upper case
     };
     for (const Case& c : cases) {
         KeyAction action = keyAction(c.key);
@@ -178,9 +177,9 @@ TEST(ViewInput, KeyTable)
 
 TEST(ViewInput, KnockoutCycle)
 {
-    EXPECT_EQ(nextKnockout(0), 1);
-    EXPECT_EQ(nextKnockout(1), -1);
-    EXPECT_EQ(nextKnockout(-1), 0);
+    EXPECT_EQ(nextKnockoutValue(0), 1);
+    EXPECT_EQ(nextKnockoutValue(1), -1);
+    EXPECT_EQ(nextKnockoutValue(-1), 0);
 }
 
 TEST(ViewInput, NextComponent)
@@ -361,10 +360,8 @@ protected:
 
     void SetUp() override
     {
-        resetModelParameters();
         makeWindow(29, 14.0f);
     }
-    void TearDown() override { resetModelParameters(); }
 
     void makeWindow(int boxesPerSide, float boxLength)
     {
@@ -388,6 +385,9 @@ protected:
     {
         return addCell(list, boxes.get(), x, y, z, type, radius);
     }
+
+    // The knock-out line the view would draw now.
+    std::string shownKnockoutLine() { return knockoutLine(readShownKnockoutFlags(window->switches(), nullptr)); }
 
     AgentList<Agent> list;
     std::unique_ptr<Boxes<Agent*>> boxes;
@@ -426,24 +426,24 @@ TEST_F(View, KnockoutKeysCycleTheSwitches)
 {
     struct Case {
         Qt::Key key;
-        std::atomic<int8_t>* flag;
+        int knockout;
         const char* name;
     } cases[] = {
-        {Qt::Key_1, &Agent::EphrinB12Knockout, "EphrinB1/B2"}, {Qt::Key_2, &Agent::EphB2Knockout, "EphB2"},
-        {Qt::Key_3, &Agent::EphB3Knockout, "EphB3"},           {Qt::Key_4, &Agent::WNTKnockout, "WNT"},
-        {Qt::Key_5, &Agent::NotchKnockout, "Notch"},
+        {Qt::Key_1, EphrinB12Knockout, "EphrinB1/B2"}, {Qt::Key_2, EphB2Knockout, "EphB2"},
+        {Qt::Key_3, EphB3Knockout, "EphB3"},           {Qt::Key_4, WNTKnockout, "WNT"},
+        {Qt::Key_5, NotchKnockout, "Notch"},
     };
     for (const Case& c : cases) {
         std::string name = c.name;
         QTest::keyClick(window.get(), c.key);
-        EXPECT_EQ(*c.flag, forcedOn) << name;
-        EXPECT_EQ(knockoutLine(readKnockoutFlags()), "Knockout:  " + name + "+");
+        EXPECT_EQ(window->switches()[c.knockout], forcedOn) << name;
+        EXPECT_EQ(shownKnockoutLine(), "Knockout:  " + name + "+");
         QTest::keyClick(window.get(), c.key);
-        EXPECT_EQ(*c.flag, knockedOut) << name;
-        EXPECT_EQ(knockoutLine(readKnockoutFlags()), "Knockout:  " + name + "-");
+        EXPECT_EQ(window->switches()[c.knockout], knockedOut) << name;
+        EXPECT_EQ(shownKnockoutLine(), "Knockout:  " + name + "-");
         QTest::keyClick(window.get(), c.key);
-        EXPECT_EQ(*c.flag, unaltered) << name;
-        EXPECT_EQ(knockoutLine(readKnockoutFlags()), "Knockout: ");
+        EXPECT_EQ(window->switches()[c.knockout], unaltered) << name;
+        EXPECT_EQ(shownKnockoutLine(), "Knockout: ");
         EXPECT_EQ(window->displayMode(), PressureMode) << name;
     }
 }
@@ -472,7 +472,7 @@ TEST_F(View, KeysOutsideTheTableChangeNothing)
         QTest::keyClick(window.get(), key);
         EXPECT_EQ(window->displayMode(), CellTypesMode) << key;
         EXPECT_EQ(window->selectedComponent(), 0) << key;
-        EXPECT_EQ(knockoutLine(readKnockoutFlags()), "Knockout: ") << key;
+        EXPECT_EQ(shownKnockoutLine(), "Knockout: ") << key;
     }
 }
 
@@ -563,7 +563,7 @@ TEST_F(View, TicksRedrawOnlyWhenSomethingShownChanged)
         {"a key outside the table", [this] { QTest::keyClick(window.get(), Qt::Key_A); }, false},
         {"a mode key", [this] { QTest::keyClick(window.get(), Qt::Key_T); }, true},
         {"a knock-out key", [this] { QTest::keyClick(window.get(), Qt::Key_1); }, true},
-        {"a switch set elsewhere", [] { Agent::WNTKnockout = knockedOut; }, true},
+        {"a switch set elsewhere", [this] { window->switches().set(WNTKnockout, knockedOut); }, true},
         {"the wheel", [&wheel] { wheel(120); }, true},
         {"nothing after all that", [] {}, false},
     };
@@ -747,8 +747,7 @@ TEST_F(View, CellTypesDrawnInTheirColours)
 
 TEST_F(View, PressureDrawnInThePalette)
 {
-    AgentList<Agent>::pressureThreshold = 300.0f;
-    cellAt(100, 100, 300, StemCell)->pressure = 0.0f;
+    cellAt(100, 100, 300, StemCell)->pressure = 0.0f;   // the threshold is the view's default, 300
     cellAt(200, 100, 300, StemCell)->pressure = 600.0f;
     cellAt(300, 100, 300, StemCell)->pressure = -600.0f;
     cellAt(100, 250, 300, StemCell)->pressure = 150.0f;

@@ -107,7 +107,7 @@ struct PopulationSummary {
     double position[3] = {0, 0, 0};
 };
 
-PopulationSummary summarize(const AgentList<Agent>* list)
+PopulationSummary summarize(const AgentList<Agent>* list, const WntGradient& gradient)
 {
     PopulationSummary s;
     s.count = list->count;
@@ -117,7 +117,7 @@ PopulationSummary summarize(const AgentList<Agent>* list)
         s.type += cell->type;
         s.pressure += cell->pressure;
         s.contacts += cell->contacts;
-        s.wnt += AgentList<Agent>::wntLevel(cell);
+        s.wnt += wntLevel(gradient, cell);
         for (int d = 0; d < 3; d++)
             s.position[d] += cell->position[d];
         for (int m = 0; m < list->stateCount && list->state; m++)
@@ -136,6 +136,7 @@ struct ScenarioCase {
     int grid[3];             // the command's grid of boxes of edge 14
     Scenario run;
     int stateComponents;     // 0: no "state" array
+    WntGradient gradient;    // of the "wnt" array
 };
 
 void PrintTo(const ScenarioCase& c, std::ostream* out) { *out << c.name; }
@@ -145,17 +146,17 @@ const ScenarioCase scenarioCases[] = {
      [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
          simCrypt(list, boxes, time, false, true, nullptr, 0, hours, hooks);
      },
-     0},
+     0, {180, 30, unaltered}},
     {"monolayer", "monolayer", {29, 29, 29},
      [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
          simMonolayer(list, boxes, time, hours, hooks);
      },
-     caspase8Species},
+     caspase8Species, {}},
     {"cylinder", "cylinder", {29, 72, 1},
      [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
          simCylinder(list, boxes, time, hours, hooks);
      },
-     0},
+     0, {}},
 };
 
 // Runs the scenario in this process, on a new thread like the program's,
@@ -164,7 +165,6 @@ std::map<float, PopulationSummary> recordRun(const ScenarioCase& c, const std::s
 {
     std::filesystem::create_directories(folder);
     InFolder inside(folder);
-    resetModelParameters();
     AgentList<Agent> list;
     Boxes<Agent*> boxes(c.grid[0], c.grid[1], c.grid[2], 14.0f);
     float time = 0;
@@ -172,12 +172,11 @@ std::map<float, PopulationSummary> recordRun(const ScenarioCase& c, const std::s
     StepHooks hooks;
     hooks.beforeStep = [&](long step, float t) {
         if (step == 0)
-            record[t] = summarize(&list);
+            record[t] = summarize(&list, c.gradient);
     };
-    hooks.afterStep = [&](long, float tn) { record[tn] = summarize(&list); };
+    hooks.afterStep = [&](long, float tn) { record[tn] = summarize(&list, c.gradient); };
     std::thread worker([&] { c.run(&list, &boxes, &time, (float)runHours, hooks); });
     worker.join();
-    resetModelParameters();
     return record;
 }
 

@@ -61,7 +61,7 @@ TEST(Snapshot, FramesStaySoundWhileTheSimulationChangesThePopulation)
     int frames = 0;
     float lastTime = 0.0f;
     while (!done || frames == 0) {
-        takeSnapshot(list, &boxes, &time, frame);
+        takeSnapshot(list, &boxes, &time, ViewedModel(), frame);
         frames++;
         ASSERT_GE(frame.time, lastTime);
         lastTime = frame.time;
@@ -80,7 +80,7 @@ TEST(Snapshot, FramesStaySoundWhileTheSimulationChangesThePopulation)
     EXPECT_GT(frames, 0);
     // The last frame of the loop may come before the writer's last step; the
     // one taken after the writer has ended sees the final population.
-    takeSnapshot(list, &boxes, &time, frame);
+    takeSnapshot(list, &boxes, &time, ViewedModel(), frame);
     EXPECT_EQ(frame.cells.size(), (size_t)list.count);
     EXPECT_EQ(frame.time, readTime(&time));
 }

@@ -1,5 +1,5 @@
 // Checkpoints of a crypt run: what is saved comes back exactly (cells, slot
-// and box orders, statics, per-type parameters, profiles, loop state, the
+// and box orders, switches and model values, per-type parameters, profiles, loop state, the
 // generator, the run record, the replay and the result files), and a file
 // that is not a whole checkpoint of this version is refused with a reason.
 #include <gtest/gtest.h>
@@ -51,12 +51,11 @@ struct HandRun {
         list.dimensions = 3;
         list.increment = 7;
 
-        run.mechanics.adhesion = allocMatrix<float>(cellTypeCount, cellTypeCount);
         for (int i = 0; i < cellTypeCount; i++) {
-            run.mechanics.diffusion[i] = 1000.0f + i;
-            run.mechanics.cycleTime[i] = 0.5f * i;
+            run.parameters.diffusion[i] = 1000.0f + i;
+            run.parameters.cycleTime[i] = 0.5f * i;
             for (int j = 0; j < cellTypeCount; j++)
-                run.mechanics.adhesion[i][j] = (float)(i * 10 + j);
+                run.parameters.adhesion[i][j] = (float)(i * 10 + j);
         }
         clearProfiles(run.profiles, boxes.Y);
         for (size_t e = 0; e < run.profiles.dayCounts.size(); e++) {
@@ -80,14 +79,14 @@ struct HandRun {
         run.clock.division = 4;
         run.clock.timeStep = 5;
 
-        Agent::WNTKnockout = forcedOn;
-        Agent::EphB3Knockout = knockedOut;
-        Agent::TDwnt = 0.15f;
-        Agent::TPwnt = 0.85f;
-        Agent::TPnotch = 2.0f;
-        Agent::wntmax = 30;
-        Agent::wntmin = 180;
-        AgentList<Agent>::pressureThreshold = 1000;
+        run.knockouts.set(WNTKnockout, forcedOn);
+        run.knockouts.set(EphB3Knockout, knockedOut);
+        run.parameters.TDwnt = 0.15f;
+        run.parameters.TPwnt = 0.85f;
+        run.parameters.TPnotch = 2.0f;
+        run.parameters.wntmax = 31;
+        run.parameters.wntmin = 179;
+        run.parameters.pressureThreshold = 999;
     }
 };
 
@@ -143,7 +142,6 @@ std::string validBytes()
     CryptCheckpoint checkpoint;
     std::string error;
     EXPECT_TRUE(captureCryptRun(hand.run, plan(), checkpoint, error)) << error;
-    resetModelParameters();
     return encodeCheckpoint(checkpoint);
 }
 
@@ -183,8 +181,7 @@ TEST(CryptCheckpoint, SavedRunComesBackWhole)
     EXPECT_EQ(decoded.replay[1].knockout, 4);
     EXPECT_EQ(decoded.replay[1].value, -1);
 
-    // Restored into a fresh list and grid, with the statics elsewhere.
-    resetModelParameters();
+    // Restored into a fresh run of the default parameters.
     HandRun restored;
     restored.run.endTime = 250;
     ASSERT_TRUE(checkpointFitsGrid(decoded, restored.boxes, error)) << error;
@@ -194,20 +191,21 @@ TEST(CryptCheckpoint, SavedRunComesBackWhole)
         expectSameCell(*restored.list.agents[k], *original.list.agents[k], k);
     EXPECT_EQ(boxOrders(restored.boxes), boxOrders(original.boxes));
     EXPECT_EQ(restored.list.increment, 7);
-    EXPECT_EQ(Agent::WNTKnockout, forcedOn);
-    EXPECT_EQ(Agent::EphB3Knockout, knockedOut);
-    EXPECT_EQ(Agent::NotchKnockout, unaltered);
-    EXPECT_EQ(Agent::TDwnt, 0.15f);
-    EXPECT_EQ(Agent::TPwnt, 0.85f);
-    EXPECT_EQ(Agent::TPnotch, 2.0f);
-    EXPECT_EQ(Agent::wntmax, 30.0f);
-    EXPECT_EQ(Agent::wntmin, 180.0f);
-    EXPECT_EQ(AgentList<Agent>::pressureThreshold, 1000.0f);
+    EXPECT_EQ(restored.run.knockouts[WNTKnockout], forcedOn);
+    EXPECT_EQ(restored.run.knockouts[EphB3Knockout], knockedOut);
+    EXPECT_EQ(restored.run.knockouts[NotchKnockout], unaltered);
+    const CryptParameters& p = restored.run.parameters;
+    EXPECT_EQ(p.TDwnt, 0.15f);
+    EXPECT_EQ(p.TPwnt, 0.85f);
+    EXPECT_EQ(p.TPnotch, 2.0f);
+    EXPECT_EQ(p.wntmax, 31.0f);
+    EXPECT_EQ(p.wntmin, 179.0f);
+    EXPECT_EQ(p.pressureThreshold, 999.0f);
     for (int i = 0; i < cellTypeCount; i++) {
-        EXPECT_EQ(restored.run.mechanics.diffusion[i], original.run.mechanics.diffusion[i]);
-        EXPECT_EQ(restored.run.mechanics.cycleTime[i], original.run.mechanics.cycleTime[i]);
+        EXPECT_EQ(p.diffusion[i], original.run.parameters.diffusion[i]);
+        EXPECT_EQ(p.cycleTime[i], original.run.parameters.cycleTime[i]);
         for (int j = 0; j < cellTypeCount; j++)
-            EXPECT_EQ(restored.run.mechanics.adhesion[i][j], original.run.mechanics.adhesion[i][j]);
+            EXPECT_EQ(p.adhesion[i][j], original.run.parameters.adhesion[i][j]);
     }
     EXPECT_EQ(restored.run.profiles.dayCounts, original.run.profiles.dayCounts);
     EXPECT_EQ(restored.run.profiles.dayTotals, original.run.profiles.dayTotals);
@@ -231,7 +229,6 @@ TEST(CryptCheckpoint, SavedRunComesBackWhole)
     EXPECT_EQ(readFile("profiles.dat"), "2.160000e+02 3 0.5 ...\n\n\n");
     EXPECT_EQ(readFile("cells.dat"), "1 2 3 0 \n");
     EXPECT_EQ(readFile("snapshot_t0.dat"), "the reference of a comparison run");
-    resetModelParameters();
 }
 
 TEST(CryptCheckpoint, WritingModeSavesItsSnapshots)
@@ -250,7 +247,6 @@ TEST(CryptCheckpoint, WritingModeSavesItsSnapshots)
     for (const SavedResultFile& file : saved.files)
         names.push_back(file.name);
     EXPECT_EQ(names, (std::vector<std::string>{"profiles.dat", "snapshot_t0.dat", "snapshot_t2.dat"}));
-    resetModelParameters();
 }
 
 namespace {
@@ -324,10 +320,10 @@ TEST(CryptCheckpoint, InconsistentContentsAreRefused)
          "is filed in a box it does not lie in"},
         {"cell outside the grid", [](CryptCheckpoint& c) { c.cells[0].position[1] = -1.0f; },
          "is filed in a box it does not lie in"},
-        {"cell filed twice", [](CryptCheckpoint& c) { c.boxes[0].slots.push_back(c.boxes[0].slots[0]); },
+        {"cell filed twice", [](CryptCheckpoint& c) { c.boxes[0].cellSlots.push_back(c.boxes[0].cellSlots[0]); },
          "files a cell twice"},
         {"cell not filed", [](CryptCheckpoint& c) { c.boxes.pop_back(); }, "not in the grid"},
-        {"unknown slot", [](CryptCheckpoint& c) { c.boxes[0].slots[0] = 99; }, "does not exist"},
+        {"unknown slot", [](CryptCheckpoint& c) { c.boxes[0].cellSlots[0] = 99; }, "does not exist"},
         {"boxes out of order", [](CryptCheckpoint& c) { std::swap(c.boxes[0], c.boxes[1]); }, "out of order"},
         {"unknown type", [](CryptCheckpoint& c) { c.cells[2].type = 8; }, "unknown type 8"},
         {"generator state 0", [](CryptCheckpoint& c) { c.randomState = 0; }, "loop state"},

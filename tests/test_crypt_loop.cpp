@@ -26,7 +26,7 @@ TEST(CryptStep, StepLength)
     };
     for (const Case& c : cases) {
         float dt = -1, tn = -1;
-        limitStepLength(c.suggested, c.t, cryptEndTime, dt, tn);
+        limitStepLength(c.suggested, 0.1f, c.t, 300.0f, dt, tn);
         EXPECT_EQ(dt, c.dt) << "suggested " << c.suggested << " at " << c.t;
         EXPECT_EQ(tn, c.tn) << "suggested " << c.suggested << " at " << c.t;
         EXPECT_LE(dt, 0.1f);
@@ -54,7 +54,7 @@ TEST(CryptStep, DayMarks)
         {250.0f, 0.1f, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(isDayMark(c.tn, c.dt), c.mark) << "tn " << c.tn << " dt " << c.dt;
+        EXPECT_EQ(isDayMark(CryptParameters(), c.tn, c.dt), c.mark) << "tn " << c.tn << " dt " << c.dt;
 }
 
 TEST(CryptStep, DetachedCellsLeaveGridAndListAndTheMovedCellWaits)

@@ -32,14 +32,10 @@ float distanceFromAxis(const Agent* cell)
 struct BuiltCrypt {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
-    CryptMechanics mechanics;
+    CryptParameters parameters;
     RandomEngine random;
 
-    explicit BuiltCrypt(const double* parameters = nullptr, int parameterCount = 0)
-    {
-        resetModelParameters();
-        setUpCrypt(&list, &boxes, false, parameters, parameterCount, mechanics, random);
-    }
+    BuiltCrypt() { setUpCrypt(&list, &boxes, parameters, false, random); }
 
     // The wall cells follow the seed, ring after ring; a ring is a run of
     // cells at one height.
@@ -189,20 +185,21 @@ TEST(CryptSetup, SeedCellTakesTheFirstTwoDraws)
     EXPECT_EQ(crypt.random.state, model.x);   // the set-up draws nothing else
 }
 
-TEST(CryptSetup, SignalStaticsAndMechanics)
+TEST(CryptSetup, DefaultParametersAreTheCryptsModel)
 {
-    BuiltCrypt crypt;
-    EXPECT_EQ(Agent::wntmin, 180.0f);
-    EXPECT_EQ(Agent::wntmax, 30.0f);
-    EXPECT_EQ(AgentList<Agent>::pressureThreshold, 1000.0f);
-    EXPECT_EQ(crypt.list.dimensions, 3);
+    const CryptParameters p;
+    EXPECT_EQ(p.wntmin, 180.0f);
+    EXPECT_EQ(p.wntmax, 30.0f);
+    EXPECT_EQ(p.pressureThreshold, 1000.0f);
     const float cycleTime[cellTypeCount] = {24, 0, 0, 0, 0, 12, 0, 0};
     for (int i = 0; i < cellTypeCount; i++) {
-        EXPECT_EQ(crypt.mechanics.diffusion[i], 1000.0f);
-        EXPECT_EQ(crypt.mechanics.cycleTime[i], cycleTime[i]);
+        EXPECT_EQ(p.diffusion[i], 1000.0f);
+        EXPECT_EQ(p.cycleTime[i], cycleTime[i]);
         for (int j = 0; j < cellTypeCount; j++)
-            EXPECT_EQ(crypt.mechanics.adhesion[i][j], (i == 7 || j == 7) ? 20.0f : 0.0f) << i << "," << j;
+            EXPECT_EQ(p.adhesion[i][j], (i == 7 || j == 7) ? 20.0f : 0.0f) << i << "," << j;
     }
+    BuiltCrypt crypt;
+    EXPECT_EQ(crypt.list.dimensions, 3);
 }
 
 TEST(CryptSetup, WallRadiusProfile)
@@ -218,9 +215,10 @@ TEST(CryptSetup, WallRadiusProfile)
         {75, std::sqrt((2 / M_PI) * std::acos(std::pow(0.5, 0.1))) * 60},
         {37.5, std::sqrt((2 / M_PI) * std::acos(std::pow(0.75, 0.1))) * 75},
     };
+    const CryptParameters p;
     for (const Case& c : cases)
-        EXPECT_NEAR(cryptWallRadius(c.L), c.expected, 1e-9) << "L " << c.L;
-    EXPECT_TRUE(std::isnan(cryptWallRadius(150 + 1e-4)));
+        EXPECT_NEAR(cryptWallRadius(p, c.L), c.expected, 1e-9) << "L " << c.L;
+    EXPECT_TRUE(std::isnan(cryptWallRadius(p, 150 + 1e-4)));
 }
 
 TEST(CryptSetup, ThresholdOverrides)
@@ -241,25 +239,23 @@ TEST(CryptSetup, ThresholdOverrides)
         {{1e-40}, 1, (float)1e-40, 1.0f, 0.2f},   // narrowed to float, no range enforced
     };
     for (const Case& c : cases) {
-        BuiltCrypt crypt(c.parameters.empty() ? nullptr : c.parameters.data(), c.count);
-        EXPECT_EQ(Agent::TPwnt, c.TPwnt) << "count " << c.count;
-        EXPECT_EQ(Agent::TPnotch, c.TPnotch) << "count " << c.count;
-        EXPECT_EQ(Agent::TDwnt, c.TDwnt) << "count " << c.count;
+        CryptParameters p;
+        applyThresholdOverrides(p, c.parameters.empty() ? nullptr : c.parameters.data(), c.count);
+        EXPECT_EQ(p.TPwnt, c.TPwnt) << "count " << c.count;
+        EXPECT_EQ(p.TPnotch, c.TPnotch) << "count " << c.count;
+        EXPECT_EQ(p.TDwnt, c.TDwnt) << "count " << c.count;
     }
-    resetModelParameters();
 }
 
 TEST(CryptSetup, PrintsOnlyWhenVerbose)
 {
     for (bool verbose : {false, true}) {
-        resetModelParameters();
         AgentList<Agent> list;
         Boxes<Agent*> boxes(29, 29, 29, 14.0f);
-        CryptMechanics mechanics;
         RandomEngine random;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        setUpCrypt(&list, &boxes, verbose, nullptr, 0, mechanics, random);
+        setUpCrypt(&list, &boxes, CryptParameters(), verbose, random);
         std::string out = testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         if (!verbose) {

@@ -65,7 +65,6 @@ bool isFiledAt(const Boxes<Agent*>& boxes, const Agent* cell)
 
 TEST(CylinderSetUp, BuildsWallsFloorAndFirstCells)
 {
-    resetModelParameters();
     CylinderWorld world;
     CylinderRun run;
     run.run(world, 0.0f);   // the set-up only: no step runs
@@ -143,7 +142,6 @@ TEST(CylinderSetUp, DrawsTwoNumbersPerFloorCellAndNoMore)
 
 TEST(CylinderSetUp, AppendsToWhatTheListHolds)
 {
-    resetModelParameters();
     CylinderWorld world;
     Agent* earlier = addCell(world.list, &world.boxes, 100, 500, 0, SubstrateCell);
     CylinderRun run;
@@ -156,7 +154,6 @@ TEST(CylinderSetUp, AppendsToWhatTheListHolds)
 
 TEST(CylinderRun, ShortRunEndsExactlyAtItsEndTime)
 {
-    resetModelParameters();
     CylinderWorld world;
     CylinderRun run;
     run.run(world, 1.0f);
@@ -227,7 +224,6 @@ std::vector<ProfileLine> parseBlock(const std::string& block)
 // found; the output test then sees the end time and writes a final block.
 TEST(CylinderRun, CellOffThePlaneEndsTheRunWithAFinalBlock)
 {
-    resetModelParameters();
     CylinderWorld world;
     addCell(world.list, &world.boxes, 100, 500, 1.0f, SubstrateCell);   // fixed, far from every other cell
     CylinderRun run;
@@ -275,7 +271,6 @@ class CylinderOutput : public testing::TestWithParam<WriteFailure> {};
 TEST_P(CylinderOutput, FailureToWriteStopsTheRun)
 {
     const WriteFailure& c = GetParam();
-    resetModelParameters();
     CylinderWorld world;
     CylinderRun run;
     c.prepare(run.dir);

@@ -22,17 +22,14 @@ constexpr float dt = 0.1f;
 // the increment per call with dt 0.1 h and a 24 h cycle
 const float g = (divisionRadius - R0) * dt / 24.0f;
 
-using Pass = void (*)(AgentList<Agent>*, int, Boxes<Agent*>*, float, float, float, const float*, bool,
-                      RandomEngine&);
+using Pass = void (*)(AgentList<Agent>*, int, Boxes<Agent*>*, float, const GrowthRule&, RandomEngine&);
 
 // Along the substrate, for the tests in which it always finds a direction.
-void divideAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, float initialRadius,
-                          float divisionRadius, const float* cycleTime, bool wntGrowth, RandomEngine& random)
+void divideAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, const GrowthRule& rule,
+                          RandomEngine& random)
 {
     std::string failure;
-    EXPECT_TRUE(performCellDivisionAlongSubstrate(list, dim, boxes, dt, initialRadius, divisionRadius, cycleTime,
-                                                  wntGrowth, random, &failure))
-        << failure;
+    EXPECT_TRUE(performCellDivisionAlongSubstrate(list, dim, boxes, dt, rule, random, &failure)) << failure;
 }
 
 struct NamedPass {
@@ -51,10 +48,11 @@ struct Population {
     {
         list.dimensions = dimensions;
     }
-    void run(Pass pass, int dim, bool wntGrowth = false)
+    GrowthRule rule(bool wntGrowth = false) const
     {
-        pass(&list, dim, &boxes, dt, R0, divisionRadius, cycleTime, wntGrowth, random);
+        return {R0, divisionRadius, cycleTime, pressureThreshold, wntGrowth ? &wnt : nullptr};
     }
+    void run(Pass pass, int dim, bool wntGrowth = false) { pass(&list, dim, &boxes, dt, rule(wntGrowth), random); }
     Agent* cell(float x, float y, float z, int type = Progenitor, float radius = divisionRadius)
     {
         return addCell(list, &boxes, x, y, z, type, radius);
@@ -64,6 +62,8 @@ struct Population {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
     float cycleTime[cellTypeCount] = {24, 24, 24, 24, 24, 24, 24, 0};
+    float pressureThreshold = 300.0f;
+    WntGradient wnt = {180.0f, 30.0f, unaltered};   // level 0 at y 180, 1 at y 30
     RandomEngine random;
 };
 
@@ -149,11 +149,8 @@ class Growth : public testing::TestWithParam<std::tuple<GrowthCase, NamedPass>> 
 TEST_P(Growth, ChangesTheRadiusAsTabled)
 {
     const GrowthCase& c = std::get<0>(GetParam());
-    resetModelParameters();
-    Agent::WNTKnockout = c.knockout;
-    Agent::wntmin = 180;
-    Agent::wntmax = 30;
     Population p(3, 7);
+    p.wnt.knockout = c.knockout;
     p.cycleTime[Progenitor] = c.cycleTime;
     Agent* mother = p.cell(100, c.y, 100, Progenitor, c.radius);
     mother->pressure = c.pressure;
@@ -181,7 +178,6 @@ class BothPasses : public testing::TestWithParam<NamedPass> {};
 
 TEST_P(BothPasses, EmptyListChangesNothingAndDrawsNothing)
 {
-    resetModelParameters();
     Population p(3, 3);
     p.run(GetParam().pass, 3);
     EXPECT_EQ(p.list.count, 0);
@@ -190,7 +186,6 @@ TEST_P(BothPasses, EmptyListChangesNothingAndDrawsNothing)
 
 TEST_P(BothPasses, DaughterIsAppendedAndGrownInTheSamePass)
 {
-    resetModelParameters();
     Population p(3, 5);
     p.cell(50, 50, 50, StemCell, 3);  // too small to divide
     Agent* mother = p.cell(100, 100, 100, Progenitor, divisionRadius);
@@ -244,7 +239,6 @@ class SubstrateContact : public testing::TestWithParam<ContactCase> {};
 TEST_P(SubstrateContact, DecidesWhetherTheMotherMoves)
 {
     const ContactCase& c = GetParam();
-    resetModelParameters();
     Population p(c.dimensions, 11);
     p.cycleTime[SubstrateCell] = 24;  // lets a substrate mother divide; its neighbour never does
     Agent* neighbour = addCell(p.list, &p.boxes, 100 + c.offset[0], 100 + c.offset[1], 7 + c.offset[2],
@@ -294,7 +288,6 @@ class Placement : public testing::TestWithParam<PlacementCase> {};
 TEST_P(Placement, PutsMotherAndDaughterAsTabled)
 {
     const PlacementCase& c = GetParam();
-    resetModelParameters();
     Population p(c.dim, 13);
     Agent* mother = p.cell(c.mother[0], c.mother[1], c.mother[2]);
     for (const auto& s : c.contacts)
@@ -343,7 +336,6 @@ TEST_P(NoContact, DaughterOneSidedRandomStepMotherStays)
     int dim = GetParam().dim;
     const float* P = GetParam().mother.data();
     const unsigned seed = GetParam().seed;
-    resetModelParameters();
     Population p(dim, seed);
     Agent* mother = p.cell(P[0], P[1], P[2]);
     p.run(divideAlongSubstrate, dim);
@@ -370,7 +362,6 @@ INSTANTIATE_TEST_SUITE_P(Table, NoContact, testing::ValuesIn(noContactCases));
 TEST(OneContact3D, SideVectorIsCrossOfContactPositionAndDraws)
 {
     const unsigned seed = 99;
-    resetModelParameters();
     Population p(3, seed);
     Agent* mother = p.cell(100, 100, 100);
     p.substrate(100, 100, 110);
@@ -393,7 +384,6 @@ TEST(OneContact3D, SideVectorIsCrossOfContactPositionAndDraws)
 TEST(OneContact3D, ZeroLengthSideVectorDiscardsTheDaughter)
 {
     // a contact at the origin makes the cross product zero, its unit vector NaN
-    resetModelParameters();
     Population p(3, 17);
     p.substrate(0, 0, 0);
     Agent* mother = p.cell(6, 8, 0);
@@ -415,8 +405,7 @@ TEST(OneContact2D, ContactAtTheMothersCentreStopsThePass)
     Agent* stuck = p.cell(100, 100, 0);
     Agent* after = p.cell(200, 200, 0);
     std::string failure;
-    EXPECT_FALSE(performCellDivisionAlongSubstrate(&p.list, 2, &p.boxes, dt, R0, divisionRadius, p.cycleTime, false,
-                                                   p.random, &failure));
+    EXPECT_FALSE(performCellDivisionAlongSubstrate(&p.list, 2, &p.boxes, dt, p.rule(), p.random, &failure));
     EXPECT_EQ(failure, "Normal Vector 2 is singular");
     EXPECT_EQ(before->radius, R0) << "divided";
     EXPECT_EQ(p.list.count, 5);
@@ -429,7 +418,6 @@ TEST(ManyContacts, EveryContactBeyondTheHundredthIsKept)
 {
     // 100 contacts along x are filed first, then 150 along z: all of them
     // make z the principal axis, the first hundred alone would make it x
-    resetModelParameters();
     Population p(3, 23);
     Agent* mother = p.cell(105, 105, 105);
     for (int k = 0; k < 100; k++)
@@ -465,7 +453,6 @@ TEST(AlongSubstrateEdge, DaughterOutsideIsDiscardedMotherReset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetModelParameters();
         Population p(c.dim, 12345);
         Agent* mother = p.cell(c.mother[0], c.mother[1], c.mother[2]);
         for (const auto& s : c.contacts)
@@ -484,7 +471,6 @@ TEST(AlongSubstrateEdge, MotherStaysWhenRoundingWouldCarryHerOut)
     // 0.4f*x + 0.6f*x rounds to 406 for the last float below 406
     const float edge = std::nextafter(406.0f, 0.0f);
     ASSERT_EQ(0.4f * edge + 0.6f * edge, 406.0f);
-    resetModelParameters();
     Population p(3, 29);
     Agent* mother = p.cell(edge, 100, 100);
     p.substrate(edge, 110, 100);
@@ -509,7 +495,6 @@ TEST_P(RandomDirection, DaughterWithinATenthAroundTheMother)
     int dim = GetParam().dim;
     const float* P = GetParam().mother.data();
     const unsigned seed = GetParam().seed;
-    resetModelParameters();
     Population p(dim, seed);
     Agent* mother = p.cell(P[0], P[1], P[2], DeltaCellA);
     p.run(performCellDivision, dim);
@@ -549,7 +534,6 @@ TEST(RandomDirection, DaughterOutsideLeavesMotherFullSizeUntilOneFits)
         q.next();
     }
     ASSERT_GT(admittingCall, 0) << "the seed must fail at least once";
-    resetModelParameters();
     Population p(3, seed);
     Agent* mother = p.cell(0, 100, 100, Progenitor, 7.25f);
     mother->pressure = 1000;
@@ -582,7 +566,6 @@ TEST(RandomDirection, StateRowsOfTheDaughter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetModelParameters();
         double state[4 * values];
         for (int k = 0; k < 4 * values; k++)
             state[k] = k < 2 * values ? k : sentinel;
@@ -614,7 +597,6 @@ TEST(RandomDirection, StateRowsOfTheDaughter)
 TEST(RandomDirection, FullStateArrayDividesOnceARowIsFree)
 {
     constexpr int values = 18;
-    resetModelParameters();
     double state[3 * values] = {};
     for (int k = 0; k < values; k++)
         state[k] = 1 + k;

@@ -21,18 +21,16 @@ constexpr float onPlate = 185;    // w < 0
 
 constexpr int drawnDeltaCell = -1;   // expected: 2 or 3 by the next draw
 
+// The crypt's thresholds and gradient (level 1 at y 30, 0 at y 180).
 struct Population {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
+    CryptParameters parameters;
+    Knockouts knockouts;
     RandomEngine random;
-};
 
-void useCryptGradient()
-{
-    resetModelParameters();
-    Agent::wntmin = 180;
-    Agent::wntmax = 30;
-}
+    void updateFates() { updateCellFates(&list, &boxes, parameters, knockouts, random); }
+};
 
 // A cell of `type` at (203, y, 203) with `deltaNeighbours` touching Delta
 // cells A (terminal, so they never change) around it at distance 8, plus
@@ -126,10 +124,9 @@ TEST(FateRules, EveryRowOfTheTable)
 {
     bool drawsBelowHalf = false, drawsAboveHalf = false;
     for (const FateCase& c : fateCases) {
-        useCryptGradient();
-        Agent::WNTKnockout = c.wntKnockout;
-        Agent::NotchKnockout = c.notchKnockout;
         Population p;
+        p.knockouts.set(WNTKnockout, c.wntKnockout);
+        p.knockouts.set(NotchKnockout, c.notchKnockout);
         p.random = seededRandomEngine(c.seed);
         Agent* subject = addSubject(p, c.type, c.y, c.deltaNeighbours);
         QrandModel model(c.seed);
@@ -139,7 +136,7 @@ TEST(FateRules, EveryRowOfTheTable)
             (belowHalf ? drawsBelowHalf : drawsAboveHalf) = true;
             expected = belowHalf ? DeltaCellA : DeltaCellB;
         }
-        updateCellFates(&p.list, &p.boxes, p.random);
+        p.updateFates();
         EXPECT_EQ(subject->type, expected) << c.rule << ": became " << typeName(subject->type);
         // Only a Delta progenitor turning terminal draws a number.
         EXPECT_EQ(drawRandom(p.random), model.next()) << c.rule;
@@ -149,7 +146,6 @@ TEST(FateRules, EveryRowOfTheTable)
                 << c.rule;
     }
     EXPECT_TRUE(drawsBelowHalf && drawsAboveHalf);
-    resetModelParameters();
 }
 
 TEST(FateRules, NotchThresholdIsReadAsSet)
@@ -163,14 +159,12 @@ TEST(FateRules, NotchThresholdIsReadAsSet)
         {2.0f, 1, DeltaProgenitor}, {2.0f, 2, Progenitor}, {0.0f, 0, Progenitor}, {2.5f, 2, DeltaProgenitor},
     };
     for (const Case& c : cases) {
-        useCryptGradient();
-        Agent::TPnotch = c.TPnotch;
         Population p;
+        p.parameters.TPnotch = c.TPnotch;
         Agent* subject = addSubject(p, StemCell, middleWnt, c.deltaNeighbours);
-        updateCellFates(&p.list, &p.boxes, p.random);
+        p.updateFates();
         EXPECT_EQ(subject->type, c.expected) << "TPnotch " << c.TPnotch << ", " << c.deltaNeighbours << " Delta";
     }
-    resetModelParameters();
 }
 
 TEST(FateRules, LaterCellsSeeTheNewTypesOfEarlierOnes)
@@ -178,11 +172,10 @@ TEST(FateRules, LaterCellsSeeTheNewTypesOfEarlierOnes)
     // Two touching stem cells at high WNT without Delta neighbours: the
     // first becomes a niche Delta cell, which gives the second its Notch
     // signal, so the second stays a stem cell.
-    useCryptGradient();
     Population p;
     Agent* first = addCell(p.list, &p.boxes, 203, highWnt, 203, StemCell);
     Agent* second = addCell(p.list, &p.boxes, 211, highWnt, 203, StemCell);
-    updateCellFates(&p.list, &p.boxes, p.random);
+    p.updateFates();
     EXPECT_EQ(first->type, NicheDeltaCell);
     EXPECT_EQ(second->type, StemCell);
     // A cell changes at most once per update: a stem cell high up with
@@ -190,28 +183,25 @@ TEST(FateRules, LaterCellsSeeTheNewTypesOfEarlierOnes)
     // progenitor rule at that level) in the same pass.
     Population q;
     Agent* stemHighUp = addSubject(q, StemCell, lowWnt, 1);
-    updateCellFates(&q.list, &q.boxes, q.random);
+    q.updateFates();
     EXPECT_EQ(stemHighUp->type, Progenitor);
-    updateCellFates(&q.list, &q.boxes, q.random);
+    q.updateFates();
     EXPECT_EQ(stemHighUp->type, DifferentiatedCell);
-    resetModelParameters();
 }
 
 TEST(FateRules, KnockOutBackToNormalActsAtTheNextUpdate)
 {
-    useCryptGradient();
     Population p;
     Agent* stem = addSubject(p, StemCell, highWnt, 1);          // Notch-on: stays a stem cell
     Agent* progenitor = addSubject(p, Progenitor, middleWnt, 1, 100);
-    Agent::NotchKnockout = knockedOut;
-    updateCellFates(&p.list, &p.boxes, p.random);
+    p.knockouts.set(NotchKnockout, knockedOut);
+    p.updateFates();
     EXPECT_EQ(stem->type, NicheDeltaCell);
     EXPECT_EQ(progenitor->type, DeltaProgenitor);
-    Agent::NotchKnockout = unaltered;
-    updateCellFates(&p.list, &p.boxes, p.random);
+    p.knockouts.set(NotchKnockout, unaltered);
+    p.updateFates();
     EXPECT_EQ(stem->type, NicheDeltaCell);          // terminal: never changes back
     EXPECT_EQ(progenitor->type, Progenitor);        // its Delta neighbour counts again
-    resetModelParameters();
 }
 
 TEST(FateRules, NotchCountsTouchingDeltaCellsInTheWindow)
@@ -253,13 +243,10 @@ TEST(FateRules, NotchSignalUnderTheKnockOut)
     };
     const Case cases[] = {{unaltered, 2}, {forcedOn, 10}, {knockedOut, 0}};
     for (const Case& c : cases) {
-        resetModelParameters();
-        Agent::NotchKnockout = c.knockout;
         Population p;
         Agent* cell = addSubject(p, StemCell, middleWnt, 2);
-        EXPECT_EQ(notchSignal(&p.list, &p.boxes, cell), c.expected) << "knockout " << int(c.knockout);
+        EXPECT_EQ(notchSignal(&p.list, &p.boxes, cell, c.knockout), c.expected) << "knockout " << int(c.knockout);
     }
-    resetModelParameters();
 }
 
 TEST(FateRules, ACellDoesNotCountItself)

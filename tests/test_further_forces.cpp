@@ -138,20 +138,19 @@ TEST(Chemotaxis, EphSwitches)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "EphrinB12 " << (int)c.ephrin << ", EphB3 " << (int)c.ephB3
                                         << ", EphB2 " << (int)c.ephB2);
-        resetModelParameters();
-        Agent::wntmax = 30.0f;
-        Agent::wntmin = 180.0f;
-        Agent::EphrinB12Knockout = c.ephrin;
-        Agent::EphB3Knockout = c.ephB3;
-        Agent::EphB2Knockout = c.ephB2;
-        Agent::WNTKnockout = knockedOut;   // plays no part
+        const WntGradient gradient = {180.0f, 30.0f, unaltered};
+        Knockouts switches;
+        switches.set(EphrinB12Knockout, c.ephrin);
+        switches.set(EphB3Knockout, c.ephB3);
+        switches.set(EphB2Knockout, c.ephB2);
+        switches.set(WNTKnockout, knockedOut);   // plays no part
         Tissue t;
         std::vector<Agent*> cells;
         for (int type = 0; type < cellTypeCount; type++) {
             cells.push_back(t.add(100, 100 + 10 * type, 100, type));
             setAcceleration(cells.back(), start);
         }
-        addChemotacticForces(&t.list);
+        addChemotacticForces(&t.list, gradient, switches);
         for (int type = 0; type < cellTypeCount; type++) {
             SCOPED_TRACE(type);
             const Agent* cell = cells[type];
@@ -164,26 +163,22 @@ TEST(Chemotaxis, EphSwitches)
             EXPECT_EQ(cell->acceleration[2], start[2]);
         }
     }
-    resetModelParameters();
 }
 
 TEST(Chemotaxis, OneDimensionChangesNothing)
 {
-    resetModelParameters();
-    Agent::wntmax = 30.0f;
-    Agent::wntmin = 180.0f;
+    const WntGradient gradient = {180.0f, 30.0f, unaltered};
     Tissue t;
     t.list.dimensions = 1;
     Agent* niche = t.add(100, 100, 100, NicheDeltaCell);
     Agent* delta = t.add(100, 120, 100, DeltaCellA);
     setAcceleration(niche, start);
     setAcceleration(delta, start);
-    addChemotacticForces(&t.list);
+    addChemotacticForces(&t.list, gradient, Knockouts());
     for (int k = 0; k < 3; k++) {
         EXPECT_EQ(niche->acceleration[k], start[k]);
         EXPECT_EQ(delta->acceleration[k], start[k]);
     }
-    resetModelParameters();
 }
 
 // The pressure-only pass gives 6^(-1/3) of the contact pass's pressure for

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "model/Agent.h"
 #include "io/KnockoutLog.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,20 +27,17 @@ TEST(KnockoutLog, SwitchNamesAndFlags)
     struct Case {
         int number;
         const char* name;
-        std::atomic<int8_t>* flag;
+        KnockoutSwitch knockout;
     } cases[] = {
-        {ephrinB12, "EphrinB12Knockout", &Agent::EphrinB12Knockout}, {ephB2, "EphB2Knockout", &Agent::EphB2Knockout},
-        {ephB3, "EphB3Knockout", &Agent::EphB3Knockout},             {wnt, "WNTKnockout", &Agent::WNTKnockout},
-        {notch, "NotchKnockout", &Agent::NotchKnockout},
+        {ephrinB12, "EphrinB12Knockout", EphrinB12Knockout}, {ephB2, "EphB2Knockout", EphB2Knockout},
+        {ephB3, "EphB3Knockout", EphB3Knockout},             {wnt, "WNTKnockout", WNTKnockout},
+        {notch, "NotchKnockout", NotchKnockout},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(knockoutName(c.number), c.name);
-        EXPECT_EQ(&knockoutFlag(c.number), c.flag) << c.name;
-        EXPECT_EQ(knockoutNumber(c.flag), c.number) << c.name;
+        EXPECT_EQ((int)c.knockout, c.number) << c.name << ": the keys' order";
         EXPECT_EQ(knockoutNumber(std::string(c.name)), c.number) << c.name;
     }
-    std::atomic<int8_t> stranger{0};
-    EXPECT_EQ(knockoutNumber(&stranger), -1);
     EXPECT_EQ(knockoutNumber(std::string("wntknockout")), -1);
 }
 
@@ -109,37 +105,38 @@ TEST(KnockoutLog, MalformedLinesNameFileAndLine)
 
 TEST(KnockoutLog, QueuedPressesWaitForTheStep)
 {
-    resetModelParameters();
     KnockoutQueue queue;
+    Knockouts switches;
+    queue.switches = &switches;
     std::string error;
     EXPECT_TRUE(queueKnockoutPress(queue, wnt, error));
     EXPECT_TRUE(queueKnockoutPress(queue, notch, error));
     EXPECT_TRUE(queueKnockoutPress(queue, wnt, error));
-    EXPECT_EQ(Agent::WNTKnockout, unaltered) << "a press alone changes nothing";
-    EXPECT_EQ(Agent::NotchKnockout, unaltered);
+    EXPECT_EQ(switches[WNTKnockout], unaltered) << "a press alone changes nothing";
+    EXPECT_EQ(switches[NotchKnockout], unaltered);
 
     std::vector<KnockoutChange> applied = applyQueuedKnockouts(queue, 42, 181.5f);
     std::vector<KnockoutChange> expected = {{42, 181.5f, wnt, 1}, {42, 181.5f, notch, 1}, {42, 181.5f, wnt, -1}};
     ASSERT_EQ(applied.size(), expected.size());
     for (size_t k = 0; k < expected.size(); k++)
         EXPECT_TRUE(sameChange(applied[k], expected[k])) << k;
-    EXPECT_EQ(Agent::WNTKnockout, knockedOut);
-    EXPECT_EQ(Agent::NotchKnockout, forcedOn);
+    EXPECT_EQ(switches[WNTKnockout], knockedOut);
+    EXPECT_EQ(switches[NotchKnockout], forcedOn);
     EXPECT_TRUE(applyQueuedKnockouts(queue, 43, 181.6f).empty()) << "each press is applied once";
 
     EXPECT_TRUE(queueKnockoutPress(queue, wnt, error));
     applied = applyQueuedKnockouts(queue, 50, 182.0f);
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].value, unaltered) << "knocked out -> normal";
-    EXPECT_EQ(Agent::WNTKnockout, unaltered);
-    resetModelParameters();
+    EXPECT_EQ(switches[WNTKnockout], unaltered);
 }
 
 TEST(KnockoutLog, PendingValuesIncludeTheQueuedPresses)
 {
-    resetModelParameters();
-    Agent::EphB2Knockout = knockedOut;
+    Knockouts switches;
+    switches.set(EphB2Knockout, knockedOut);
     KnockoutQueue queue;
+    queue.switches = &switches;
     std::string error;
     struct Case {
         int press;                                 // -1: the step applies the queue
@@ -161,24 +158,24 @@ TEST(KnockoutLog, PendingValuesIncludeTheQueuedPresses)
         if (c.press < 0) {
             applyQueuedKnockouts(queue, row, 0.1f * (float)row);
             for (int k = 0; k < knockoutSwitchCount; k++)
-                EXPECT_EQ(knockoutFlag(k), c.pending[k]) << "row " << row << ", switch " << k;
+                EXPECT_EQ(switches[k], c.pending[k]) << "row " << row << ", switch " << k;
         } else {
-            int8_t before = knockoutFlag(c.press);
+            int8_t before = switches[c.press];
             EXPECT_TRUE(queueKnockoutPress(queue, c.press, error));
-            EXPECT_EQ(knockoutFlag(c.press), before) << "row " << row << ": waits for the step";
+            EXPECT_EQ(switches[c.press], before) << "row " << row << ": waits for the step";
         }
         EXPECT_EQ(pendingKnockoutValues(queue), c.pending) << "row " << row;
         row++;
     }
-    resetModelParameters();
 }
 
 TEST(KnockoutLog, AfterTheEndAPressAppliesAtOnceAndIsLogged)
 {
-    resetModelParameters();
     ScratchDir folder;
     std::string path = folder.file("knockouts.log");
     KnockoutQueue queue;
+    Knockouts switches;
+    queue.switches = &switches;
     KnockoutLogFile log;
     std::string error;
     ASSERT_TRUE(openKnockoutLog(log, path, error)) << error;
@@ -188,13 +185,13 @@ TEST(KnockoutLog, AfterTheEndAPressAppliesAtOnceAndIsLogged)
     // step after the last.
     ASSERT_TRUE(queueKnockoutPress(queue, notch, error));
     ASSERT_TRUE(endKnockoutQueue(queue, 3000, 300.0f, log, error)) << error;
-    EXPECT_EQ(Agent::NotchKnockout, forcedOn);
+    EXPECT_EQ(switches[NotchKnockout], forcedOn);
     EXPECT_EQ(log.file, nullptr) << "the queue keeps the log";
     // From now on a press changes its switch at once.
     ASSERT_TRUE(queueKnockoutPress(queue, ephB3, error)) << error;
-    EXPECT_EQ(Agent::EphB3Knockout, forcedOn);
+    EXPECT_EQ(switches[EphB3Knockout], forcedOn);
     ASSERT_TRUE(queueKnockoutPress(queue, notch, error)) << error;
-    EXPECT_EQ(Agent::NotchKnockout, knockedOut);
+    EXPECT_EQ(switches[NotchKnockout], knockedOut);
     std::array<int8_t, knockoutSwitchCount> now = {0, 0, 1, 0, -1};
     EXPECT_EQ(pendingKnockoutValues(queue), now) << "WNT was only logged here, not set";
     EXPECT_TRUE(applyQueuedKnockouts(queue, 3000, 300.0f).empty()) << "nothing waits any more";
@@ -210,18 +207,17 @@ TEST(KnockoutLog, AfterTheEndAPressAppliesAtOnceAndIsLogged)
     EXPECT_EQ(back.size(), 4u);
 
     // A run without a log: the keys still work after its end.
-    resetModelParameters();
     KnockoutQueue unlogged;
+    Knockouts switchesAfterTheEnd;
+    unlogged.switches = &switchesAfterTheEnd;
     KnockoutLogFile none;
     ASSERT_TRUE(endKnockoutQueue(unlogged, 5, 0.5f, none, error));
     ASSERT_TRUE(queueKnockoutPress(unlogged, wnt, error));
-    EXPECT_EQ(Agent::WNTKnockout, forcedOn);
-    resetModelParameters();
+    EXPECT_EQ(switchesAfterTheEnd[WNTKnockout], forcedOn);
 }
 
 TEST(KnockoutLog, ALogLineThatCannotBeWrittenAfterTheEndIsReported)
 {
-    resetModelParameters();
     ScratchDir folder;
     std::string path = folder.file("knockouts.log");
     writeFile(path, "");
@@ -230,12 +226,13 @@ TEST(KnockoutLog, ALogLineThatCannotBeWrittenAfterTheEndIsReported)
     readOnly.file = std::fopen(path.c_str(), "r");   // every write fails
     ASSERT_NE(readOnly.file, nullptr);
     KnockoutQueue queue;
+    Knockouts switches;
+    queue.switches = &switches;
     std::string error;
     ASSERT_TRUE(endKnockoutQueue(queue, 7, 0.7f, readOnly, error)) << "nothing to write yet";
     EXPECT_FALSE(queueKnockoutPress(queue, wnt, error));
     EXPECT_NE(error.find("knockouts.log"), std::string::npos) << error;
-    EXPECT_EQ(Agent::WNTKnockout, forcedOn) << "the switch changes all the same";
-    resetModelParameters();
+    EXPECT_EQ(switches[WNTKnockout], forcedOn) << "the switch changes all the same";
 }
 
 TEST(KnockoutLog, LogFileIsHeadedAndFlushedPerLine)
@@ -266,7 +263,6 @@ TEST(KnockoutLog, LogFileIsHeadedAndFlushedPerLine)
 
 TEST(KnockoutLog, ReplayAppliesEachChangeAtItsStep)
 {
-    resetModelParameters();
     const std::vector<KnockoutChange> changes = {
         {3, 0.3f, wnt, 1}, {3, 0.3f, wnt, -1}, {5, 0.5f, notch, 1}, {9, 0.9f, wnt, 0},
     };
@@ -274,31 +270,31 @@ TEST(KnockoutLog, ReplayAppliesEachChangeAtItsStep)
         int64_t step;
         int8_t wntFlag, notchFlag;
     } steps[] = {{0, 0, 0}, {2, 0, 0}, {3, -1, 0}, {4, -1, 0}, {5, -1, 1}, {8, -1, 1}, {9, 0, 1}, {10, 0, 1}};
+    Knockouts switches;
     KnockoutReplay replay;
     replay.changes = changes;
     for (const Expect& e : steps) {
-        EXPECT_TRUE(replayKnockouts(replay, e.step, 0.1f * (float)e.step)) << e.step;
-        EXPECT_EQ(Agent::WNTKnockout, e.wntFlag) << e.step;
-        EXPECT_EQ(Agent::NotchKnockout, e.notchFlag) << e.step;
+        EXPECT_TRUE(replayKnockouts(replay, e.step, 0.1f * (float)e.step, switches)) << e.step;
+        EXPECT_EQ(switches[WNTKnockout], e.wntFlag) << e.step;
+        EXPECT_EQ(switches[NotchKnockout], e.notchFlag) << e.step;
     }
 
     // A resumed run starts later: the changes before its first step are in
     // its flags already and are not applied again.
-    resetModelParameters();
+    switches.set(WNTKnockout, unaltered);
+    switches.set(NotchKnockout, unaltered);
     KnockoutReplay resumed;
     resumed.changes = changes;
-    EXPECT_TRUE(replayKnockouts(resumed, 6, 0.6f));
-    EXPECT_EQ(Agent::WNTKnockout, unaltered);
-    EXPECT_EQ(Agent::NotchKnockout, unaltered);
-    EXPECT_TRUE(replayKnockouts(resumed, 9, 0.9f));
-    EXPECT_EQ(Agent::WNTKnockout, unaltered);
+    EXPECT_TRUE(replayKnockouts(resumed, 6, 0.6f, switches));
+    EXPECT_EQ(switches[WNTKnockout], unaltered);
+    EXPECT_EQ(switches[NotchKnockout], unaltered);
+    EXPECT_TRUE(replayKnockouts(resumed, 9, 0.9f, switches));
+    EXPECT_EQ(switches[WNTKnockout], unaltered);
 
     // A step that starts at another time than logged: not the same run.
-    resetModelParameters();
     KnockoutReplay other;
     other.changes = changes;
-    EXPECT_TRUE(replayKnockouts(other, 2, 0.25f)) << "nothing logged for step 2";
-    EXPECT_FALSE(replayKnockouts(other, 3, 0.31f));
-    EXPECT_EQ(Agent::WNTKnockout, knockedOut) << "applied all the same";
-    resetModelParameters();
+    EXPECT_TRUE(replayKnockouts(other, 2, 0.25f, switches)) << "nothing logged for step 2";
+    EXPECT_FALSE(replayKnockouts(other, 3, 0.31f, switches));
+    EXPECT_EQ(switches[WNTKnockout], knockedOut) << "applied all the same";
 }

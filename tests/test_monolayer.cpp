@@ -134,7 +134,6 @@ class MonolayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetModelParameters();
         char* here = getcwd(nullptr, 0);
         home = here;
         free(here);
@@ -143,7 +142,6 @@ protected:
     void TearDown() override
     {
         ASSERT_EQ(chdir(home.c_str()), 0);
-        resetModelParameters();
     }
     const double* row(const AgentList<Agent>& list, int slot) const
     {
@@ -198,11 +196,11 @@ TEST_F(MonolayerTest, SetUpPlacesTwoRestingCellsInARichMedium)
     EXPECT_NEAR(sum / boxes.boxCount(), 100.0, 0.05);
     EXPECT_NEAR(std::sqrt(squares / boxes.boxCount()), 1.0, 0.05);
 
-    EXPECT_EQ(AgentList<Agent>::pressureThreshold, 500.0f);
-    EXPECT_EQ(run.diffusion[StemCell], 10.0f);
-    EXPECT_EQ(run.cycleTime[StemCell], 24.0f);
-    EXPECT_EQ(run.adhesion[StemCell][StemCell], 50.0f);
-    EXPECT_EQ(run.adhesion[StemCell][1], 0.0f);
+    EXPECT_EQ(run.parameters.pressureThreshold, 500.0f);
+    EXPECT_EQ(run.parameters.diffusion[StemCell], 10.0f);
+    EXPECT_EQ(run.parameters.cycleTime[StemCell], 24.0f);
+    EXPECT_EQ(run.parameters.adhesion[StemCell][StemCell], 50.0f);
+    EXPECT_EQ(run.parameters.adhesion[StemCell][1], 0.0f);
     EXPECT_EQ(run.h, (double)0.001f);
     EXPECT_TRUE(fileExists("countApt.dat"));
 

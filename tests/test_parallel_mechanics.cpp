@@ -292,10 +292,10 @@ namespace {
 std::vector<CellState> runSteps(int threads, bool indexed = false)
 {
     setWorkerThreads(threads);
-    resetModelParameters();
     RandomEngine random;
-    Agent::wntmin = 40.0f;
-    Agent::wntmax = 400.0f;
+    CryptParameters fates;
+    fates.wntmin = 40.0f;
+    fates.wntmax = 400.0f;
     AgentList<Agent> list;
     Boxes<Agent*> boxes(40, 40, 40, 14.0f);
     fillTissue(list, boxes, 34, 8.0f, 11);
@@ -316,8 +316,8 @@ std::vector<CellState> runSteps(int threads, bool indexed = false)
         addBrownianMotion(&list, 3, diffusion, dt, random);
         dt = std::fmin(getTimeStep(&list, 3, overdampedMode), 0.1f);
         updatePositions(&list, 3, &boxes, dt, overdampedMode);
-        performCellDivisionAlongSubstrate(&list, 3, &boxes, 0.5f, 5.0f, 6.0f, cycleTime, false, random);
-        updateCellFates(&list, &boxes, random);
+        performCellDivisionAlongSubstrate(&list, 3, &boxes, 0.5f, {5.0f, 6.0f, cycleTime, 300.0f}, random);
+        updateCellFates(&list, &boxes, fates, Knockouts(), random);
     }
     // cells off the substrate leave, so their slots are refilled
     EXPECT_GT(removed, 1000);

@@ -118,19 +118,15 @@ struct WntCase {
 
 TEST(AgentList, WntLevel)
 {
-    resetModelParameters();
-    Agent::wntmin = 180;
-    Agent::wntmax = 30;
     const WntCase cases[] = {
         {unaltered, 30, 1.0f},          {unaltered, 105, 0.5f},       {unaltered, 200, -20.0f / 150.0f},
         {unaltered, 180, 0.0f},         {knockedOut, 30, 0.0f},       {knockedOut, 500, 0.0f},
         {forcedOn, 180, 1.0f},          {forcedOn, -40, 1.0f},
     };
     for (const WntCase& c : cases) {
-        Agent::WNTKnockout = c.knockout;
+        const WntGradient gradient = {180, 30, c.knockout};
         Agent cell;
         cell.position[1] = c.y;
-        EXPECT_FLOAT_EQ(AgentList<Agent>::wntLevel(&cell), c.expected) << "knockout " << int(c.knockout) << " y " << c.y;
+        EXPECT_FLOAT_EQ(wntLevel(gradient, &cell), c.expected) << "knockout " << int(c.knockout) << " y " << c.y;
     }
-    resetModelParameters();
 }

@@ -93,9 +93,10 @@ struct Scene {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
     float cycleTime[cellTypeCount] = {24, 24, 24, 24, 24, 24, 24, 0};
+    GrowthRule rule() const { return {5, 7, cycleTime, 300.0f}; }
     void divideAlongSubstrate(RandomEngine& random)
     {
-        performCellDivisionAlongSubstrate(&list, 3, &boxes, 0.1f, 5, 7, cycleTime, false, random);
+        performCellDivisionAlongSubstrate(&list, 3, &boxes, 0.1f, rule(), random);
     }
 };
 
@@ -133,19 +134,16 @@ TEST(RandomEngine, EveryDrawingFunctionDrawsFromItsEngineOnly)
         {"division in a random direction", [](RandomEngine& random) {
              Scene s;
              addCell(s.list, &s.boxes, 100, 100, 100, Progenitor, 7.0f);
-             performCellDivision(&s.list, 3, &s.boxes, 0.1f, 5, 7, s.cycleTime, false, random);
+             performCellDivision(&s.list, 3, &s.boxes, 0.1f, s.rule(), random);
          }},
         {"terminal Delta cell", [](RandomEngine& random) {
              Scene s;
-             Agent::wntmin = cryptMouth;
-             Agent::wntmax = cryptBottom;
              addCell(s.list, &s.boxes, 200, 175, 200, DeltaProgenitor, 5.0f);   // WNT level below TDwnt
-             updateCellFates(&s.list, &s.boxes, random);
-             resetModelParameters();
+             updateCellFates(&s.list, &s.boxes, CryptParameters(), Knockouts(), random);
          }},
         {"seed cell", [](RandomEngine& random) {
              Scene s;
-             placeSeedCell(&s.list, &s.boxes, false, random);
+             placeSeedCell(&s.list, &s.boxes, CryptParameters(), false, random);
          }},
         {"Erlang duration", [](RandomEngine& random) { erl(10.0f, 5.0f, random); }},
     };
@@ -173,14 +171,12 @@ TEST(RandomEngine, CryptRunDoesNotDependOnTheThreadsStreams)
         std::thread simulation([&] {
             qsrand(threadSeed);
             std::srand(threadSeed);
-            resetModelParameters();
             AgentList<Agent> list;
             Boxes<Agent*> boxes(29, 29, 29, 14.0f);
             float time = 0;
             EXPECT_TRUE(simCrypt(&list, &boxes, &time, false, true, nullptr, 0, 230.0f, StepHooks(), nullptr, 31));
         });
         simulation.join();
-        resetModelParameters();
         return readFile("cells.dat");
     };
     std::string first = runIn(1);

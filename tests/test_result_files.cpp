@@ -97,7 +97,7 @@ TEST(CryptProfiles, DayCountsSkipSubstrateAndCellsOutsideTheRows)
     addCell(crypt.list, nullptr, 5, 406.0f, 5, StemCell);   // at its top
     CryptProfiles profiles;
     clearProfiles(profiles, 29);
-    countDayProfile(&crypt.list, 14.0f, 216.04f, profiles);
+    countDayProfile(&crypt.list, CryptParameters(), 216.04f, profiles);
     EXPECT_EQ(profiles.dayTotals[0], 1);
     EXPECT_EQ(profiles.dayTotals[1], 1);
     EXPECT_EQ(profiles.dayTotals[2], 4);
@@ -117,12 +117,12 @@ TEST(CryptProfiles, DayCountsAreClearedAndAveragedOnlyAfter200Hours)
     SmallCrypt crypt;
     CryptProfiles profiles;
     clearProfiles(profiles, 29);
-    countDayProfile(&crypt.list, 14.0f, 192.0f, profiles);
-    countDayProfile(&crypt.list, 14.0f, 200.0f, profiles);
+    countDayProfile(&crypt.list, CryptParameters(), 192.0f, profiles);
+    countDayProfile(&crypt.list, CryptParameters(), 200.0f, profiles);
     for (int t : profiles.averagedTotals)
         EXPECT_EQ(t, 0);
-    countDayProfile(&crypt.list, 14.0f, 216.04f, profiles);
-    countDayProfile(&crypt.list, 14.0f, 240.02f, profiles);
+    countDayProfile(&crypt.list, CryptParameters(), 216.04f, profiles);
+    countDayProfile(&crypt.list, CryptParameters(), 240.02f, profiles);
     EXPECT_EQ(profiles.dayTotals[2], 4);
     EXPECT_EQ(profiles.averagedTotals[2], 8);
     EXPECT_EQ(profiles.averagedCounts[2 * 8 + StemCell], 6);
@@ -133,7 +133,7 @@ TEST(CryptProfiles, FileFormats)
     SmallCrypt crypt;
     CryptProfiles profiles;
     clearProfiles(profiles, 29);
-    countDayProfile(&crypt.list, 14.0f, 216.04f, profiles);
+    countDayProfile(&crypt.list, CryptParameters(), 216.04f, profiles);
     EXPECT_EQ(formatSnapshot(profiles), expectedSnapshot());
     EXPECT_EQ(formatProfileBlock(profiles, 216.04f), expectedBlock("2.160000e+02"));
     EXPECT_EQ(formatCellList(&crypt.list), expectedCellList);
@@ -141,7 +141,7 @@ TEST(CryptProfiles, FileFormats)
     // A second day with one more stem cell in row 5: the average pools the
     // counts of both days (4 differentiated, 1 stem in row 5).
     addCell(crypt.list, nullptr, 19, 75, 29, StemCell);
-    countDayProfile(&crypt.list, 14.0f, 240.02f, profiles);
+    countDayProfile(&crypt.list, CryptParameters(), 240.02f, profiles);
     EXPECT_EQ(formatAveragedProfile(profiles),
               std::string("0 ") + dayOneRows[0] + "1 " + dayOneRows[1] + "2 " + dayOneRows[2] +
                   "5 2.000000e-01 0.000000e+00 0.000000e+00 0.000000e+00 8.000000e-01 0.000000e+00 "
@@ -159,7 +159,7 @@ TEST(CryptProfiles, SnapshotNames)
                           {264.08f, "snapshot_t2.dat"},
                           {288.01f, "snapshot_t3.dat"}};
     for (const Case& c : cases)
-        EXPECT_EQ(snapshotFileName(snapshotIndex(c.tn)), c.name) << c.tn;
+        EXPECT_EQ(snapshotFileName(snapshotIndex(CryptParameters(), c.tn)), c.name) << c.tn;
 }
 
 TEST(CryptProfiles, DayMarkFilesInBothModes)
@@ -174,8 +174,8 @@ TEST(CryptProfiles, DayMarkFilesInBothModes)
         writeFile("profiles.dat", "left from an earlier run\n");
         ASSERT_TRUE(startProfileFile("", error)) << error;
         EXPECT_EQ(readFile("profiles.dat"), "");
-        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, 14.0f, 216.04f, writeSnapshots, profiles, "", error)) << error;
-        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, 14.0f, 240.02f, writeSnapshots, profiles, "", error)) << error;
+        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, CryptParameters(), 216.04f, writeSnapshots, profiles, "", error)) << error;
+        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, CryptParameters(), 240.02f, writeSnapshots, profiles, "", error)) << error;
         EXPECT_EQ(readFile("profiles.dat"), expectedBlock("2.160000e+02") + expectedBlock("2.400000e+02"));
         EXPECT_EQ(readFile("cells.dat"), expectedCellList);
         EXPECT_EQ(readFile("profiles_avg.dat"), formatAveragedProfile(profiles));
@@ -198,7 +198,7 @@ TEST(CryptProfiles, DayMarkStopsAtAFileThatCannotBeWritten)
     CryptProfiles profiles;
     clearProfiles(profiles, 29);
     std::string error;
-    EXPECT_FALSE(writeDayMarkFiles(&crypt.list, 14.0f, 216.04f, true, profiles, "", error));
+    EXPECT_FALSE(writeDayMarkFiles(&crypt.list, CryptParameters(), 216.04f, true, profiles, "", error));
     EXPECT_NE(error.find("\"cells.dat\""), std::string::npos) << error;
     EXPECT_FALSE(fileExists("profiles_avg.dat"));
     EXPECT_EQ(folderEntries(folder.path), (std::vector<std::string>{"cells.dat", "profiles.dat", "snapshot_t0.dat"}));

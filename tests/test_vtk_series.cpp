@@ -92,7 +92,6 @@ struct Population {
     AgentList<Agent> list;
     Population()
     {
-        resetModelParameters();
         addCell(list, nullptr, 1, 2, 3, StemCell, 5.0f);
         addCell(list, nullptr, 4, 5, 6, SubstrateCell, 5.0f);
     }
@@ -149,7 +148,7 @@ TEST(VtkSeries, ListsEveryFrameOnDiskAfterEachStep)
     }
     // Frame 3 (1.5 h) holds the population at the step end that reached it.
     std::string frame = readFile(scratch.file(vtkFrameName(3)));
-    EXPECT_EQ(frame, composePolyData(&population.list, 1.7));
+    EXPECT_EQ(frame, composePolyData(&population.list, 1.7, ViewedModel()));
     EXPECT_NE(frame.find("NumberOfPoints=\"2\" NumberOfVerts=\"2\""), std::string::npos);
 }
 
@@ -203,7 +202,7 @@ TEST(VtkHooks, WriteTheSetUpAtTheFirstStepAndChainEarlierHooks)
     hooks.afterStep = [&](long step, float) { calls.push_back("after " + std::to_string(step)); };
     addVtkFrameHooks(hooks, series, &population.list);
 
-    std::string setUp = composePolyData(&population.list, 0.0);
+    std::string setUp = composePolyData(&population.list, 0.0, ViewedModel());
     hooks.beforeStep(0, 0.0f);
     EXPECT_EQ(series.frames.size(), 1u);
     hooks.afterStep(0, 0.3f);
@@ -213,8 +212,8 @@ TEST(VtkHooks, WriteTheSetUpAtTheFirstStepAndChainEarlierHooks)
     EXPECT_EQ(calls, (std::vector<std::string>{"before 0", "after 0", "before 1", "after 1"}));
     ASSERT_EQ(series.frames.size(), 2u);
     EXPECT_EQ(readFile(scratch.file(vtkFrameName(0))), setUp);
-    EXPECT_EQ(readFile(scratch.file(vtkFrameName(1))), composePolyData(&population.list, 0.6f));
-    EXPECT_NE(setUp, composePolyData(&population.list, 0.0));
+    EXPECT_EQ(readFile(scratch.file(vtkFrameName(1))), composePolyData(&population.list, 0.6f, ViewedModel()));
+    EXPECT_NE(setUp, composePolyData(&population.list, 0.0, ViewedModel()));
 }
 
 }  // namespace

@@ -2,25 +2,11 @@
 
 #include <cstdio>
 
+#include "scenarios/crypt/CryptSetup.h"
 #include "scenarios/crypt/CryptSimulation.h"
 
-bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
-              const double* parameters, int parameterCount, float endTime, const StepHooks& hooks,
-              const CryptCheckpointing* checkpointing, uint32_t seed)
+bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom)
 {
-    CryptSimulation crypt(list, boxes, time);
-    crypt.verbose = verbose;
-    crypt.writeSnapshots = writeSnapshots;
-    crypt.thresholds = parameters;
-    crypt.thresholdCount = parameterCount;
-    crypt.endTime = endTime;
-    crypt.seed = seed;
-    crypt.hooks = hooks;
-    const CryptCheckpoint* resumeFrom = nullptr;
-    if (checkpointing) {
-        crypt.checkpointing = *checkpointing;
-        resumeFrom = checkpointing->resumeFrom;
-    }
     std::string error;
     bool started = resumeFrom ? resumeSimulation(crypt, *resumeFrom, error) : setUpSimulation(crypt, error);
     if (!started) {
@@ -29,10 +15,26 @@ bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool ve
     }
     StepResult result = runToEnd(crypt);
     if (result.status == StepStatus::failed) {
-        reportStepFailure(result, verbose);
+        reportStepFailure(result, crypt.verbose);
         return false;
     }
     std::printf("%e\n", computeFitValue(crypt.profiles));
     std::fflush(stdout);
     return true;
+}
+
+bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
+              const double* parameters, int parameterCount, float endTime, const StepHooks& hooks,
+              const CryptCheckpointing* checkpointing, uint32_t seed)
+{
+    CryptSimulation crypt(list, boxes, time);
+    crypt.verbose = verbose;
+    crypt.writeSnapshots = writeSnapshots;
+    applyThresholdOverrides(crypt.parameters, parameters, parameterCount);
+    crypt.endTime = endTime;
+    crypt.seed = seed;
+    crypt.hooks = hooks;
+    if (checkpointing)
+        crypt.checkpointing = *checkpointing;
+    return runCrypt(crypt, checkpointing ? checkpointing->resumeFrom : nullptr);
 }

@@ -5,13 +5,22 @@
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
-#include "scenarios/crypt/CryptStep.h"
 #include "scenarios/StepHooks.h"
+#include "scenarios/crypt/CryptParameters.h"
 
-struct CryptCheckpointing;   // io/CryptCheckpoint.h
+struct CryptCheckpoint;      // io/CryptCheckpoint.h
+struct CryptCheckpointing;
+struct CryptSimulation;      // scenarios/crypt/CryptSimulation.h
 
-// Runs the crypt from set-up to 300 h on an empty list and grid, on the
-// calling thread. It holds list->mutex for the set-up and for every step,
+// Sets `crypt` up (or resumes it from `resumeFrom`), runs it to its end and
+// prints the fit value on standard output. False, after a message on
+// standard error, when the run cannot start (a reference that cannot be
+// read, a result file that cannot be written) or fails on the way.
+bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom = nullptr);
+
+// Runs the crypt of the default parameters from set-up to 300 h on an empty
+// list and grid, on the calling thread (a CryptSimulation driven to its end,
+// scenarios/crypt/CryptSimulation.h). It holds list->mutex for the set-up and for every step,
 // and publishes the simulated time after each step. The result files go to
 // the working directory at the day marks (the snapshots in the writing mode
 // only, `writeSnapshots` true); the comparison mode first loads the four
@@ -33,12 +42,11 @@ struct CryptCheckpointing;   // io/CryptCheckpoint.h
 // run continues that checkpoint's run instead of setting up a new one (the
 // thresholds, the mode and the generator come from the checkpoint;
 // `writeSnapshots` and `parameters` are not used), from the step after it,
-// with the result
-// files put back as they were then.
+// with the result files put back as they were then.
 //
 // `seed` starts the run's random engine (1, the default, and 0 give the
 // stream of the windowed application's run).
 bool simCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, bool verbose, bool writeSnapshots,
-              const double* parameters, int parameterCount, float endTime = cryptEndTime,
+              const double* parameters, int parameterCount, float endTime = CryptParameters().endTime,
               const StepHooks& hooks = StepHooks(), const CryptCheckpointing* checkpointing = nullptr,
               uint32_t seed = 1);

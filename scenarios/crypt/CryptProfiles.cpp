@@ -31,11 +31,13 @@ void clearProfiles(CryptProfiles& profiles, int rows)
     profiles.referenceDeviation.assign(entries, 0.0f);
 }
 
-void countDayProfile(const AgentList<Agent>* list, float boxLength, float tn, CryptProfiles& profiles)
+void countDayProfile(const AgentList<Agent>* list, const CryptParameters& parameters, float tn,
+                     CryptProfiles& profiles)
 {
     std::fill(profiles.dayCounts.begin(), profiles.dayCounts.end(), 0);
     std::fill(profiles.dayTotals.begin(), profiles.dayTotals.end(), 0);
-    bool averaged = tn > 200;
+    const float boxLength = parameters.boxLength;
+    bool averaged = tn > parameters.dayMarksStart;
     for (int i = 0; i < list->count; i++) {
         const Agent* cell = list->agents[i];
         if (cell->type == SubstrateCell)
@@ -112,7 +114,10 @@ std::string formatAveragedProfile(const CryptProfiles& profiles)
     return out;
 }
 
-int snapshotIndex(float tn) { return (int)((tn - 200) / 24); }
+int snapshotIndex(const CryptParameters& parameters, float tn)
+{
+    return (int)((tn - parameters.dayMarksStart) / parameters.hoursPerDay);
+}
 
 std::string snapshotFileName(int index)
 {
@@ -126,12 +131,12 @@ bool startProfileFile(const std::string& folder, std::string& error)
     return replaceFile(resultPath(folder, profileFileName), "", error);
 }
 
-bool writeDayMarkFiles(const AgentList<Agent>* list, float boxLength, float tn, bool writeSnapshots,
-                       CryptProfiles& profiles, const std::string& folder, std::string& error)
+bool writeDayMarkFiles(const AgentList<Agent>* list, const CryptParameters& parameters, float tn,
+                       bool writeSnapshots, CryptProfiles& profiles, const std::string& folder, std::string& error)
 {
-    countDayProfile(list, boxLength, tn, profiles);
-    if (writeSnapshots &&
-        !replaceFile(resultPath(folder, snapshotFileName(snapshotIndex(tn))), formatSnapshot(profiles), error))
+    countDayProfile(list, parameters, tn, profiles);
+    std::string snapshot = resultPath(folder, snapshotFileName(snapshotIndex(parameters, tn)));
+    if (writeSnapshots && !replaceFile(snapshot, formatSnapshot(profiles), error))
         return false;
     return appendToFile(resultPath(folder, profileFileName), formatProfileBlock(profiles, tn), error) &&
            replaceFile(resultPath(folder, cellListFileName), formatCellList(list), error) &&

@@ -10,6 +10,7 @@
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "scenarios/crypt/CryptParameters.h"
 
 constexpr int referenceSnapshotCount = 4;
 
@@ -25,8 +26,10 @@ struct CryptProfiles {
 void clearProfiles(CryptProfiles& profiles, int rows);
 
 // Counts the non-substrate cells of the list into the day arrays (cleared
-// first), and into the averaged ones too when tn > 200.
-void countDayProfile(const AgentList<Agent>* list, float boxLength, float tn, CryptProfiles& profiles);
+// first) in rows of the parameters' box length, and into the averaged ones
+// too when tn is past the first day marks' start.
+void countDayProfile(const AgentList<Agent>* list, const CryptParameters& parameters, float tn,
+                     CryptProfiles& profiles);
 
 // The text of each result file, with the records of the day just counted.
 std::string formatSnapshot(const CryptProfiles& profiles);              // "snapshot_t%i.dat"
@@ -34,8 +37,9 @@ std::string formatProfileBlock(const CryptProfiles& profiles, float tn);   // on
 std::string formatCellList(const AgentList<Agent>* list);              // "cells.dat"
 std::string formatAveragedProfile(const CryptProfiles& profiles);       // "profiles_avg.dat"
 
-// Index of the snapshot written at day mark tn: trunc((tn - 200) / 24).
-int snapshotIndex(float tn);
+// Index of the snapshot written at day mark tn: trunc((tn - dayMarksStart) /
+// hoursPerDay), 0 to 3 in the default run.
+int snapshotIndex(const CryptParameters& parameters, float tn);
 std::string snapshotFileName(int index);
 
 // "profiles.dat" of `folder` ("" is the working directory) emptied at the
@@ -46,8 +50,8 @@ bool startProfileFile(const std::string& folder, std::string& error);
 // the snapshot (writing mode only), one more block of "profiles.dat",
 // "cells.dat" and "profiles_avg.dat". Stops at the first file that cannot
 // be written and returns false with `error` naming it.
-bool writeDayMarkFiles(const AgentList<Agent>* list, float boxLength, float tn, bool writeSnapshots,
-                       CryptProfiles& profiles, const std::string& folder, std::string& error);
+bool writeDayMarkFiles(const AgentList<Agent>* list, const CryptParameters& parameters, float tn,
+                       bool writeSnapshots, CryptProfiles& profiles, const std::string& folder, std::string& error);
 
 // Reads the four reference snapshots "snapshot_t0.dat" ... "snapshot_t3.dat"
 // from `folder` into the reference mean and deviation. Each

@@ -7,16 +7,36 @@
 #include "kinetics/Division.h"
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
+#include "model/Matrix.h"
+#include "scenarios/crypt/CryptSetup.h"
+#include "scenarios/crypt/CryptStep.h"
 #include "scenarios/crypt/FateRules.h"
 
-CryptSimulation::CryptSimulation()
-    : population(29, 29, 29, 14.0f), list(population.list), boxes(population.boxes), time(population.time)
+CryptSimulation::CryptSimulation(const CryptParameters& parameters)
+    : population(parameters.gridX, parameters.gridY, parameters.gridZ, parameters.boxLength),
+      list(population.list),
+      boxes(population.boxes),
+      time(population.time),
+      parameters(parameters),
+      endTime(parameters.endTime)
 {
 }
 
-CryptSimulation::CryptSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time)
-    : population(list, boxes, time), list(list), boxes(boxes), time(time)
+CryptSimulation::CryptSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                                 const CryptParameters& parameters)
+    : population(list, boxes, time),
+      list(list),
+      boxes(boxes),
+      time(time),
+      parameters(parameters),
+      endTime(parameters.endTime)
 {
+}
+
+ViewedModel viewedModel(CryptSimulation& crypt)
+{
+    const CryptParameters& p = crypt.parameters;
+    return {&crypt.knockouts, p.wntmin, p.wntmax, p.pressureThreshold};
 }
 
 namespace {
@@ -55,40 +75,41 @@ StepResult runCryptStep(CryptSimulation& crypt)
 {
     AgentList<Agent>* list = crypt.list;
     Boxes<Agent*>* boxes = crypt.boxes;
-    CryptMechanics& m = crypt.mechanics;
+    CryptParameters& p = crypt.parameters;
+    MatrixRows<float, cellTypeCount> adhesion(p.adhesion);
+    const GrowthRule growth = {p.newbornRadius, p.divisionRadius, p.cycleTime, p.pressureThreshold};   // not by WNT
     std::string failure;
 
     resetAcceleration(list, 3);
-    addCellCellInteractionForces(list, 3, boxes, m.adhesion, m.elastic);   // also pressure and substrate contacts
+    addCellCellInteractionForces(list, 3, boxes, adhesion.rows, p.elastic);   // also pressure and substrate contacts
     lap(crypt.clock, crypt.clock.contactForces);
 
-    removeDetachedCells(list, boxes);                                    // cells touching no substrate cell
-    addBrownianMotion(list, 3, m.diffusion, crypt.dt, crypt.random);   // still the previous step's length
+    removeDetachedCells(list, boxes);                                   // cells touching no substrate cell
+    addBrownianMotion(list, 3, p.diffusion, crypt.dt, crypt.random);   // still the previous step's length
     lap(crypt.clock, crypt.clock.removalAndBrownian);
 
     float tn;
-    limitStepLength(getTimeStep(list, 3, overdampedMode), crypt.t, crypt.endTime, crypt.dt, tn);
+    limitStepLength(getTimeStep(list, 3, overdampedMode), p.longestStep, crypt.t, crypt.endTime, crypt.dt, tn);
     lap(crypt.clock, crypt.clock.timeStep);
 
     updatePositions(list, 3, boxes, crypt.dt, overdampedMode);   // cells leaving the grid are erased
     lap(crypt.clock, crypt.clock.motion);
 
-    bool divided = performCellDivisionAlongSubstrate(list, 3, boxes, crypt.dt, newbornRadius, divisionRadius,
-                                                     m.cycleTime, false, crypt.random, &failure);   // growth not scaled by WNT
+    bool divided = performCellDivisionAlongSubstrate(list, 3, boxes, crypt.dt, growth, crypt.random, &failure);
     lap(crypt.clock, crypt.clock.division);
     if (!divided)
         return failedStep(failure);
 
-    if (crypt.t > fateRulesStart)
-        updateCellFates(list, boxes, crypt.random);
+    if (crypt.t > p.fateRulesStart)
+        updateCellFates(list, boxes, p, crypt.knockouts, crypt.random);
 
     crypt.t = tn;
     publishTime(crypt.time, tn);
     if (crypt.verbose)
         printProgressLine(crypt);
     std::string error;
-    if (isDayMark(tn, crypt.dt) &&
-        !writeDayMarkFiles(list, boxes->boxLength, tn, crypt.writeSnapshots, crypt.profiles, crypt.folder, error))
+    if (isDayMark(p, tn, crypt.dt) &&
+        !writeDayMarkFiles(list, p, tn, crypt.writeSnapshots, crypt.profiles, crypt.folder, error))
         return fileFailure(error);
     return {};
 }
@@ -103,8 +124,7 @@ bool setUpSimulation(CryptSimulation& crypt, std::string& error)
     if (!crypt.writeSnapshots && !loadReferenceProfile(crypt.profiles, crypt.folder, error))
         return false;
     std::lock_guard hold(crypt.list->mutex);
-    setUpCrypt(crypt.list, crypt.boxes, crypt.verbose, crypt.thresholds, crypt.thresholdCount, crypt.mechanics,
-               crypt.random);
+    setUpCrypt(crypt.list, crypt.boxes, crypt.parameters, crypt.verbose, crypt.random);
     crypt.list->indexMovingCells();   // the wall and plate never change
     crypt.clock.mark = processorMicroseconds();
     return startProfileFile(crypt.folder, error);

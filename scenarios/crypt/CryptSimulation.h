@@ -3,7 +3,7 @@
 // parameters, the profile counts, the loop's clock and counters, and what
 // it writes. A checkpoint saves the state of it (io/CryptCheckpoint.h).
 //
-//     CryptSimulation crypt;               // its own list, grid and time
+//     CryptSimulation crypt;               // the default parameters; its own list, grid and time
 //     std::string error;
 //     if (!setUpSimulation(crypt, error)) ...
 //     StepResult result = runToEnd(crypt); // or stepSimulation(crypt) in a loop
@@ -15,11 +15,12 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
+#include "model/Snapshot.h"
 #include "scenarios/Simulation.h"
 #include "scenarios/StepHooks.h"
+#include "model/Knockouts.h"
+#include "scenarios/crypt/CryptParameters.h"
 #include "scenarios/crypt/CryptProfiles.h"
-#include "scenarios/crypt/CryptSetup.h"
-#include "scenarios/crypt/CryptStep.h"
 
 // Processor time spent in the phases of the step, for the progress line.
 struct StepClock {
@@ -32,29 +33,30 @@ struct StepClock {
 };
 
 struct CryptSimulation {
-    // A crypt on its own list and grid (the application's 29 x 29 x 29
-    // boxes of edge 14), or on a caller's, which must be empty.
-    CryptSimulation();
-    CryptSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time);
+    // A crypt of these parameters on its own list and grid (the grid the
+    // parameters give), or on a caller's, which must be empty.
+    explicit CryptSimulation(const CryptParameters& parameters = CryptParameters());
+    CryptSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                    const CryptParameters& parameters = CryptParameters());
 
     SimulatedPopulation population;
     AgentList<Agent>* list;
     Boxes<Agent*>* boxes;
     float* time;   // published after every step
 
+    CryptParameters parameters;   // the model; fixed once the run is set up
+    Knockouts knockouts;          // the signal switches, changed by keys and replayed logs
+
     // How the run goes; set before setUpSimulation.
     bool verbose = false;         // seed position, "SIMULATE (%i)" and the progress line
     bool writeSnapshots = true;   // false: the comparison mode (reads the snapshots)
-    float endTime = cryptEndTime; // hours; ends early below 300
+    float endTime;                // hours; the parameters' end time unless the run ends early
     uint32_t seed = 1;            // of the generator; 1 (and 0) give the windowed application's run
-    const double* thresholds = nullptr;   // TPwnt, TPnotch, TDwnt overrides, the first thresholdCount
-    int thresholdCount = 0;
     std::string folder;           // the result files' folder; "" is the working directory
     StepHooks hooks;              // at the start and end of every step, under the mutex
     CryptCheckpointing checkpointing;   // a checkpoint at the end of each interval
 
     // The run's state from step to step.
-    CryptMechanics mechanics;
     RandomEngine random;   // every draw of the run
     CryptProfiles profiles;
     StepClock clock;
@@ -62,6 +64,10 @@ struct CryptSimulation {
     float dt = 1e-10f;  // length of the last step; the first Brownian force gets this
     long step = 0;      // steps taken
 };
+
+// What the views and the VTK frames read of the crypt besides its cells: its
+// switches and the values the colours are made from.
+ViewedModel viewedModel(CryptSimulation& crypt);
 
 // A new run on the empty population: the reference snapshots (comparison
 // mode, read whole before anything is built), the crypt and an emptied
@@ -72,8 +78,9 @@ bool setUpSimulation(CryptSimulation& crypt, std::string& error);
 
 // The run `checkpoint` saved, on the empty population, with the result
 // files put back as they were then; its next step is the one after the
-// checkpoint. The thresholds, the mode and the generator come from the
-// checkpoint; crypt.endTime and the checkpoint interval stay as set.
+// checkpoint. The model values it holds, the switches, the mode and the
+// generator come from the checkpoint; crypt.endTime and the checkpoint
+// interval stay as set.
 bool resumeSimulation(CryptSimulation& crypt, const CryptCheckpoint& checkpoint, std::string& error);
 
 // One time step, under the population's mutex, with its hooks, its day-mark

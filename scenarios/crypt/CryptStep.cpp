@@ -21,11 +21,11 @@ void removeDetachedCells(AgentList<Agent>* list, Boxes<Agent*>* boxes)
     }
 }
 
-void limitStepLength(float suggested, float t, float endTime, float& dt, float& tn)
+void limitStepLength(float suggested, float longest, float t, float endTime, float& dt, float& tn)
 {
     dt = suggested;
-    if (!(dt < longestCryptStep))
-        dt = longestCryptStep;
+    if (!(dt < longest))
+        dt = longest;
     tn = t + dt;
     if (tn > endTime) {
         dt = endTime - t;
@@ -33,8 +33,8 @@ void limitStepLength(float suggested, float t, float endTime, float& dt, float& 
     }
 }
 
-bool isDayMark(float tn, float dt)
+bool isDayMark(const CryptParameters& p, float tn, float dt)
 {
-    return tn >= dayMarksStart && tn <= cryptEndTime &&
-           std::floor((tn - dt) / hoursPerDay) != std::floor(tn / hoursPerDay);
+    return tn >= p.dayMarksStart && tn <= p.endTime &&
+           std::floor((tn - dt) / p.hoursPerDay) != std::floor(tn / p.hoursPerDay);
 }

@@ -18,9 +18,8 @@ int countTouchingDeltaCells(const AgentList<Agent>* list, const Boxes<Agent*>* b
     return count;
 }
 
-int notchSignal(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const Agent* cell)
+int notchSignal(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const Agent* cell, int8_t knockout)
 {
-    int8_t knockout = Agent::NotchKnockout;
     if (knockout == forcedOn)
         return 10;
     if (knockout == knockedOut)
@@ -32,44 +31,45 @@ int notchSignal(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const 
 // a cell whose WNT level is not a number matches no row and keeps its type.
 // The Notch signal is counted only when a row reaches it.
 
-static int8_t nextStemCellType(float w, float n)
+static int8_t nextStemCellType(const CryptParameters& p, float w, float n)
 {
-    if (w > Agent::TPwnt && n < Agent::TPnotch)
+    if (w > p.TPwnt && n < p.TPnotch)
         return NicheDeltaCell;
-    if (w > Agent::TPwnt && n >= Agent::TPnotch)
+    if (w > p.TPwnt && n >= p.TPnotch)
         return StemCell;
-    if (w <= Agent::TPwnt && n < Agent::TPnotch)
+    if (w <= p.TPwnt && n < p.TPnotch)
         return DeltaProgenitor;
-    if (w <= Agent::TPwnt && n >= Agent::TPnotch)
+    if (w <= p.TPwnt && n >= p.TPnotch)
         return Progenitor;
     return StemCell;
 }
 
 template <class Notch>
-static int8_t nextProgenitorType(float w, Notch notch)
+static int8_t nextProgenitorType(const CryptParameters& p, float w, Notch notch)
 {
-    if (w > Agent::TPwnt)
+    if (w > p.TPwnt)
         return StemCell;
-    if (w <= Agent::TDwnt)
+    if (w <= p.TDwnt)
         return DifferentiatedCell;
-    if ((float)notch() < Agent::TPnotch)
+    if ((float)notch() < p.TPnotch)
         return DeltaProgenitor;
     return Progenitor;
 }
 
 template <class Notch>
-static int8_t nextDeltaProgenitorType(float w, Notch notch, RandomEngine& random)
+static int8_t nextDeltaProgenitorType(const CryptParameters& p, float w, Notch notch, RandomEngine& random)
 {
-    if (w <= Agent::TDwnt)
+    if (w <= p.TDwnt)
         return drawUnitInterval(random) < 0.5 ? DeltaCellA : DeltaCellB;
-    if (w > Agent::TPwnt)
+    if (w > p.TPwnt)
         return StemCell;
-    if (w < Agent::TPwnt && (float)notch() >= Agent::TPnotch)
+    if (w < p.TPwnt && (float)notch() >= p.TPnotch)
         return Progenitor;
     return DeltaProgenitor;
 }
 
-void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes, RandomEngine& random)
+void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes, const CryptParameters& parameters,
+                     const Knockouts& knockouts, RandomEngine& random)
 {
     // The neighbours are found ahead in three dimensions only; other
     // dimension counts search at each visit.
@@ -81,19 +81,21 @@ void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes, RandomE
         const int j = list->movingSlot(k);
         Agent* cell = list->agents[j];
         auto notch = [&] {
-            if (!ahead || found.size[j] < 0 || Agent::NotchKnockout != unaltered)
-                return notchSignal(list, boxes, cell);
+            const int8_t knockout = knockouts[NotchKnockout];
+            if (!ahead || found.size[j] < 0 || knockout != unaltered)
+                return notchSignal(list, boxes, cell, knockout);
             return countDeltaNeighbours(*list, found, j);
         };
+        const WntGradient wnt = {parameters.wntmin, parameters.wntmax, knockouts[WNTKnockout]};
         switch (cell->type) {
         case StemCell:
-            cell->type = nextStemCellType(AgentList<Agent>::wntLevel(cell), (float)notch());
+            cell->type = nextStemCellType(parameters, wntLevel(wnt, cell), (float)notch());
             break;
         case Progenitor:
-            cell->type = nextProgenitorType(AgentList<Agent>::wntLevel(cell), notch);
+            cell->type = nextProgenitorType(parameters, wntLevel(wnt, cell), notch);
             break;
         case DeltaProgenitor:
-            cell->type = nextDeltaProgenitorType(AgentList<Agent>::wntLevel(cell), notch, random);
+            cell->type = nextDeltaProgenitorType(parameters, wntLevel(wnt, cell), notch, random);
             break;
         default:
             break;   // terminal cells and the substrate

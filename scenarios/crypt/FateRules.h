@@ -5,7 +5,9 @@
 // substrate never change.
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "model/Knockouts.h"
 #include "model/RandomEngine.h"
+#include "scenarios/crypt/CryptParameters.h"
 
 // Number of Delta cells (types 1, 2, 3, 6) touching `cell`, searched in its
 // neighbour window; touching includes exactly touching.
@@ -13,10 +15,12 @@ int countTouchingDeltaCells(const AgentList<Agent>* list, const Boxes<Agent*>* b
 
 // The Notch signal: 10 when Notch is forced on, 0 when knocked out, else the
 // count of touching Delta cells.
-int notchSignal(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const Agent* cell);
+int notchSignal(const AgentList<Agent>* list, const Boxes<Agent*>* boxes, const Agent* cell, int8_t notchKnockout);
 
-// One fate update over the list in slot order. Types change in place, so a
-// later cell's Notch signal sees the new types of earlier ones; each cell
-// changes at most once. The signal statics are read afresh for every cell.
-// A Delta progenitor that becomes terminal draws one value from `random`.
-void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes, RandomEngine& random);
+// One fate update over the list in slot order, by the thresholds and the
+// WNT gradient of `parameters`. Types change in place, so a later cell's
+// Notch signal sees the new types of earlier ones; each cell changes at
+// most once. The switches are read afresh for every cell. A Delta
+// progenitor that becomes terminal draws one value from `random`.
+void updateCellFates(AgentList<Agent>* list, const Boxes<Agent*>* boxes, const CryptParameters& parameters,
+                     const Knockouts& knockouts, RandomEngine& random);

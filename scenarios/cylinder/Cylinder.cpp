@@ -21,71 +21,64 @@
 namespace {
 
 const int dimension = 2;
-const float cellRadius = 5.0f;
-const float initialRadius = 5.0f;
-const float divisionRadius = 7.0f;
-const float firstTimeStep = 0.001f;
-const float outputPeriod = 10.0f;
-
-const int wallCount = 6;
-const int wallRows = 201;          // y = 0, 5, ..., 1000
-const float wallRowSpacing = 5.0f;
-const float floorSpacing = 5.0f;
 
 const int profileBins = 10000;
-const double binWidth = 7.0;
 const float noValue = -1e10f;      // a bin that no ordinary cell covered
 // Longest line "%i %i %e %e %e %e\n": 11 + 1 + 11 + 1 + 4 * 14 characters.
 const size_t longestProfileLine = 80;
 
-// Wall x positions: from 0, a step of 200 that halves after every wall, so
-// the channels between walls are 200, 100, 50, 25 and 12.5 wide. Returns
-// where the next wall would stand, 393.75, which bounds the floor.
-float wallPositions(float* x)
+// Wall x positions: from 0, a step of the first channel's width (200) that
+// halves after every wall, so the channels between walls are 200, 100, 50,
+// 25 and 12.5 wide. Returns where the next wall would stand, 393.75, which
+// bounds the floor.
+float wallPositions(const CylinderParameters& p, std::vector<float>& x)
 {
-    float at = 0.0f, step = 200.0f;
-    for (int w = 0; w < wallCount; w++) {
-        x[w] = at;
+    float at = 0.0f, step = p.firstChannelWidth;
+    x.clear();
+    for (int w = 0; w < p.wallCount; w++) {
+        x.push_back(at);
         at += step;
         step *= 0.5f;
     }
     return at;
 }
 
-void addCylinderCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y, int type)
+void addCylinderCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y, int type, float radius)
 {
     Agent* cell = new Agent();
     cell->position[0] = x;
     cell->position[1] = y;
     cell->position[2] = 0.0f;
     cell->type = (int8_t)type;
-    cell->radius = cellRadius;
+    cell->radius = radius;
     boxes->add(x, y, 0.0f, cell);
     list->append(cell);
 }
 
-// Returns the x up to which the floor runs.
-float addChannelWalls(AgentList<Agent>* list, Boxes<Agent*>* boxes)
+// The walls, row by row (y = 0, 5, ..., 1000). Returns the x up to which
+// the floor runs.
+float addChannelWalls(AgentList<Agent>* list, Boxes<Agent*>* boxes, const CylinderParameters& p)
 {
-    float x[wallCount];
-    float end = wallPositions(x);
-    for (int row = 0; row < wallRows; row++)
-        for (int w = 0; w < wallCount; w++)
-            addCylinderCell(list, boxes, x[w], row * wallRowSpacing, SubstrateCell);
-    return end - cellRadius;
+    std::vector<float> x;
+    float end = wallPositions(p, x);
+    for (int row = 0; row < p.wallRows; row++)
+        for (float wallX : x)
+            addCylinderCell(list, boxes, wallX, row * p.wallRowSpacing, SubstrateCell, p.cellRadius);
+    return end - p.cellRadius;
 }
 
 // Every floor position i gets a first cell just above it, at (i + u1,
 // 5 + u2) with u uniform in [0, 1), and then its floor cell at (i, 0).
-void addFloorAndFirstCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, float floorEnd, RandomEngine& random)
+void addFloorAndFirstCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, const CylinderParameters& p,
+                           float floorEnd, RandomEngine& random)
 {
-    for (float i = floorSpacing; i <= floorEnd; i += floorSpacing) {
+    for (float i = p.floorSpacing; i <= floorEnd; i += p.floorSpacing) {
         int q1 = drawRandom(random);
         int q2 = drawRandom(random);
         float x = (float)(i + q1 * (1.0 / 2147483648.0));
-        float y = (float)(q2 * (1.0 / 2147483648.0) + 5.0);
-        addCylinderCell(list, boxes, x, y, StemCell);
-        addCylinderCell(list, boxes, i, 0.0f, SubstrateCell);
+        float y = (float)(q2 * (1.0 / 2147483648.0) + p.cellRadius);
+        addCylinderCell(list, boxes, x, y, StemCell, p.cellRadius);
+        addCylinderCell(list, boxes, i, 0.0f, SubstrateCell, p.cellRadius);
     }
 }
 
@@ -101,7 +94,7 @@ void resetProfile(HeightProfile& profile)
 
 // An ordinary cell covers the bins from its x - r/2 to its x + r/2. Bins
 // outside the array (a grid wider than 70000) are left out.
-void addToProfile(HeightProfile& profile, const Agent* cell, float dt)
+void addToProfile(HeightProfile& profile, const Agent* cell, float dt, double binWidth)
 {
     double lo = std::trunc((cell->position[0] - 0.5 * cell->radius) / binWidth);
     double hi = std::trunc((cell->position[0] + 0.5 * cell->radius) / binWidth);
@@ -119,7 +112,7 @@ void addToProfile(HeightProfile& profile, const Agent* cell, float dt)
 
 // Adds every ordinary cell to the profile; returns whether any cell,
 // substrate included, has left the plane z = 0.
-bool recordProfile(const AgentList<Agent>* list, HeightProfile& profile, float dt)
+bool recordProfile(const AgentList<Agent>* list, HeightProfile& profile, float dt, double binWidth)
 {
     bool offPlane = false;
     for (int i = 0; i < list->count; i++) {
@@ -127,7 +120,7 @@ bool recordProfile(const AgentList<Agent>* list, HeightProfile& profile, float d
         if (cell->position[2] != 0.0f)
             offPlane = true;
         if (cell->type != SubstrateCell)
-            addToProfile(profile, cell, dt);
+            addToProfile(profile, cell, dt, binWidth);
     }
     return offPlane;
 }
@@ -135,7 +128,7 @@ bool recordProfile(const AgentList<Agent>* list, HeightProfile& profile, float d
 // True when a multiple of 10 hours lies within the step of length `taken`
 // that ended at t. Testing against the step just taken (not the next one)
 // writes every 10-hour mark exactly once, and the end of the run as well.
-bool passedOutputMark(float t, float taken)
+bool passedOutputMark(float t, float taken, float outputPeriod)
 {
     return std::trunc(t / outputPeriod) != std::trunc(t / outputPeriod - taken / outputPeriod);
 }
@@ -158,29 +151,24 @@ bool writeBlock(std::FILE* file, const std::string& block)
 
 } // namespace
 
-CylinderMechanics::CylinderMechanics() : adhesion(allocMatrix<float>(cellTypeCount, cellTypeCount))
-{
-    for (int a = 0; a < cellTypeCount; a++)
-        for (int b = 0; b < cellTypeCount; b++)
-            adhesion[a][b] = 0.0f;
-}
-
-CylinderMechanics::~CylinderMechanics() { freeMatrix(adhesion, cellTypeCount); }
-
 HeightProfile::HeightProfile() : height(profileBins), pressure(profileBins), shiftX(profileBins), shiftY(profileBins)
 {
 }
 
-// The walls hold x < 393.75 (28.1 boxes of 14, within the 29 of the
-// application's grid) and y <= 1000 (72 boxes); the scenario stays in the
-// plane z = 0, so one box along z is enough.
-CylinderSimulation::CylinderSimulation()
-    : population(29, 72, 1, 14.0f), list(population.list), boxes(population.boxes), time(population.time)
+CylinderSimulation::CylinderSimulation(const CylinderParameters& parameters)
+    : population(parameters.gridX, parameters.gridY, parameters.gridZ, parameters.boxLength),
+      list(population.list),
+      boxes(population.boxes),
+      time(population.time),
+      parameters(parameters),
+      endTime(parameters.endTime)
 {
 }
 
-CylinderSimulation::CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time)
-    : population(list, boxes, time), list(list), boxes(boxes), time(time)
+CylinderSimulation::CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                                       const CylinderParameters& parameters)
+    : population(list, boxes, time), list(list), boxes(boxes), time(time), parameters(parameters),
+      endTime(parameters.endTime)
 {
 }
 
@@ -198,9 +186,9 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
     std::setlocale(LC_ALL, "C");
     list->dimensions = dimension;
     std::fputs("ADD BOUNDARY\n", stderr);
-    float floorEnd = addChannelWalls(list, boxes);
+    float floorEnd = addChannelWalls(list, boxes, cylinder.parameters);
     std::fputs("ADD CELLS\n", stderr);
-    addFloorAndFirstCells(list, boxes, floorEnd, cylinder.random);
+    addFloorAndFirstCells(list, boxes, cylinder.parameters, floorEnd, cylinder.random);
     std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
 
     resetProfile(cylinder.profile);
@@ -212,7 +200,7 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
         return false;
     }
     cylinder.t = 0.0f;
-    cylinder.dt = firstTimeStep;
+    cylinder.dt = cylinder.parameters.firstTimeStep;
     return true;
 }
 
@@ -222,18 +210,19 @@ static StepResult moveCylinderCells(CylinderSimulation& cylinder, float& taken, 
 {
     AgentList<Agent>* list = cylinder.list;
     Boxes<Agent*>* boxes = cylinder.boxes;
-    const CylinderMechanics& m = cylinder.mechanics;
+    CylinderParameters& p = cylinder.parameters;
+    MatrixRows<float, cellTypeCount> adhesion(p.adhesion);
+    const GrowthRule growth = {p.initialRadius, p.divisionRadius, p.cycleTime, p.pressureThreshold};
     std::lock_guard hold(list->mutex);
     if (cylinder.hooks.beforeStep)
         cylinder.hooks.beforeStep(cylinder.step, cylinder.t);
     float dt = cylinder.dt;
     resetAcceleration(list, dimension);
-    addBrownianMotion(list, dimension, m.diffusion, dt, cylinder.random);
-    addCellCellInteractionForces(list, dimension, boxes, m.adhesion, m.elastic);
+    addBrownianMotion(list, dimension, p.diffusion, dt, cylinder.random);
+    addCellCellInteractionForces(list, dimension, boxes, adhesion.rows, p.elastic);
     updatePositions(list, dimension, boxes, dt, overdampedMode);
     std::string failure;
-    if (!performCellDivisionAlongSubstrate(list, dimension, boxes, dt, initialRadius, divisionRadius, m.cycleTime,
-                                           false, cylinder.random, &failure))
+    if (!performCellDivisionAlongSubstrate(list, dimension, boxes, dt, growth, cylinder.random, &failure))
         return failedStep(failure);   // a cell with no direction to divide in
     taken = dt;
     cylinder.t = cylinder.t + dt;
@@ -242,7 +231,7 @@ static StepResult moveCylinderCells(CylinderSimulation& cylinder, float& taken, 
     if (cylinder.t + dt > cylinder.endTime)
         dt = cylinder.endTime - cylinder.t;
     cylinder.dt = dt;
-    offPlane = recordProfile(list, cylinder.profile, dt);
+    offPlane = recordProfile(list, cylinder.profile, dt, p.binWidth);
     if (cylinder.hooks.afterStep)
         cylinder.hooks.afterStep(cylinder.step, cylinder.t);
     cylinder.step++;
@@ -273,7 +262,7 @@ StepResult stepSimulation(CylinderSimulation& cylinder)
     float mark = offPlane ? cylinder.endTime : t;
     bool last = !(mark < cylinder.endTime);
     // The last block holds what the run gathered since the last mark.
-    if (passedOutputMark(mark, taken) || last) {
+    if (passedOutputMark(mark, taken, cylinder.parameters.outputPeriod) || last) {
         composeProfileBlock(cylinder.profile, (int)std::trunc(mark - taken), cylinder.block);
         if (!writeBlock(cylinder.heights, cylinder.block))
             return failedStep("cannot write \"height.dat\": " + std::string(std::strerror(errno)));

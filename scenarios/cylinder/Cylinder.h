@@ -10,32 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "kinetics/Contact.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
 #include "scenarios/Simulation.h"
 #include "scenarios/StepHooks.h"
+#include "scenarios/cylinder/CylinderParameters.h"
 
-constexpr float cylinderEndTime = 1500.0f;   // hours
-
-// Per-type parameters: only type 0 moves; type 7 cells never reach the
-// division radius; the cells do not adhere.
-struct CylinderMechanics {
-    float diffusion[cellTypeCount] = {10, 0, 0, 0, 0, 0, 0, 0};
-    float cycleTime[cellTypeCount] = {24, 0, 0, 0, 0, 24, 24, 1e8f};
-    float** adhesion = nullptr;
-    ElasticMaterials elastic;
-
-    CylinderMechanics();
-    ~CylinderMechanics();
-    CylinderMechanics(const CylinderMechanics&) = delete;
-    CylinderMechanics& operator=(const CylinderMechanics&) = delete;
-};
-
-// Per 7-wide bin along x, since the last output: the highest y and the
-// highest pressure of the ordinary cells covering it, and their summed
-// displacement a*dt.
+// Per bin along x (7 wide by default), since the last output: the highest
+// y and the highest pressure of the ordinary cells covering it, and their
+// summed displacement a*dt.
 struct HeightProfile {
     std::vector<float> height, pressure, shiftX, shiftY;
     HeightProfile();
@@ -43,10 +27,11 @@ struct HeightProfile {
 
 // One cylinder run: the population it drives and the loop's state.
 struct CylinderSimulation {
-    // The cylinder on its own list and grid (29 x 72 x 1 boxes of edge 14,
-    // which hold the walls), or on a caller's.
-    CylinderSimulation();
-    CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time);
+    // The cylinder of these parameters on its own list and grid (the grid
+    // the parameters give), or on a caller's.
+    explicit CylinderSimulation(const CylinderParameters& parameters = CylinderParameters());
+    CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                       const CylinderParameters& parameters = CylinderParameters());
     ~CylinderSimulation();
     CylinderSimulation(const CylinderSimulation&) = delete;
     CylinderSimulation& operator=(const CylinderSimulation&) = delete;
@@ -56,12 +41,13 @@ struct CylinderSimulation {
     Boxes<Agent*>* boxes;
     float* time;   // published after every step
 
+    CylinderParameters parameters;   // the model; fixed once the run is set up
+
     // How the run goes; set before setUpSimulation.
-    float endTime = cylinderEndTime;   // hours
+    float endTime;   // hours; the parameters' end time unless the run ends early
     std::string folder;   // where "height.dat" goes; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
 
-    CylinderMechanics mechanics;
     RandomEngine random;   // every draw of the run
     HeightProfile profile;
     std::string block;     // the next block of "height.dat"
@@ -91,5 +77,5 @@ StepResult stepSimulation(CylinderSimulation& cylinder);
 // and for every step and publishes the time after every step. Returns
 // false, with a message on standard error, when the run fails. `hooks` are
 // called at the start and at the end of every step, under the mutex.
-bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime = cylinderEndTime,
-                 const StepHooks& hooks = StepHooks());
+bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                 float endTime = CylinderParameters().endTime, const StepHooks& hooks = StepHooks());

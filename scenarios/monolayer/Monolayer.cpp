@@ -16,54 +16,48 @@
 namespace {
 
 constexpr int planar = 2;
-constexpr float initialRadius = 5.0f;
-constexpr float divisionRadius = 7.0f;
-constexpr float firstTimeStep = 0.001f;
-constexpr float firstOdeStep = 0.001f;   // widened to double when used
-constexpr double leastTimeStep = 1e-4;
-constexpr double largestTimeStep = 0.1;
 
-void addStemCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y)
+void addStemCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y, float radius)
 {
     Agent* cell = new Agent();
     cell->position[0] = x;
     cell->position[1] = y;
     cell->position[2] = 0.0f;
     cell->type = StemCell;
-    cell->radius = initialRadius;
+    cell->radius = radius;
     boxes->add(x, y, 0.0f, cell);
     list->append(cell);
 }
 
-void setParameters(MonolayerSimulation& run)
+// The step for the next turn: getTimeStep's proposal bounded to the least
+// and the largest step (1e-4 and 0.1 hours), each bound narrowed to float.
+float boundTimeStep(const MonolayerParameters& p, float dtNew)
 {
-    run.diffusion[StemCell] = 10.0f;
-    run.cycleTime[StemCell] = 24.0f;
-    run.adhesion = allocMatrix<float>(cellTypeCount, cellTypeCount);
-    for (int a = 0; a < cellTypeCount; a++)
-        for (int b = 0; b < cellTypeCount; b++)
-            run.adhesion[a][b] = 0.0f;
-    run.adhesion[StemCell][StemCell] = 50.0f;
-    AgentList<Agent>::pressureThreshold = 500.0f;
+    float dt = (float)std::fmin((double)dtNew, p.largestTimeStep);
+    return (float)std::fmax((double)dt, p.leastTimeStep);
 }
 
-// The step for the next turn: getTimeStep's proposal bounded to
-// [1e-4, 0.1] hours, each bound narrowed to float.
-float boundTimeStep(float dtNew)
+GrowthRule growthRule(const MonolayerParameters& p)
 {
-    float dt = (float)std::fmin((double)dtNew, largestTimeStep);
-    return (float)std::fmax((double)dt, leastTimeStep);
+    return {p.initialRadius, p.divisionRadius, p.cycleTime, p.pressureThreshold};
 }
 
 }  // namespace
 
-MonolayerSimulation::MonolayerSimulation()
-    : population(29, 29, 29, 14.0f), list(population.list), boxes(population.boxes), time(population.time)
+MonolayerSimulation::MonolayerSimulation(const MonolayerParameters& parameters)
+    : population(parameters.gridX, parameters.gridY, parameters.gridZ, parameters.boxLength),
+      list(population.list),
+      boxes(population.boxes),
+      time(population.time),
+      parameters(parameters),
+      endTime(parameters.endTime)
 {
 }
 
-MonolayerSimulation::MonolayerSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time)
-    : population(list, boxes, time), list(list), boxes(boxes), time(time)
+MonolayerSimulation::MonolayerSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                                         const MonolayerParameters& parameters)
+    : population(list, boxes, time), list(list), boxes(boxes), time(time), parameters(parameters),
+      endTime(parameters.endTime)
 {
 }
 
@@ -73,32 +67,32 @@ bool setUpSimulation(MonolayerSimulation& run, std::string&)
 {
     AgentList<Agent>* list = run.list;
     Boxes<Agent*>* boxes = run.boxes;
+    const MonolayerParameters& p = run.parameters;
     std::lock_guard hold(list->mutex);
     std::setlocale(LC_ALL, "C");
     list->dimensions = planar;
     std::fprintf(stderr, "ADD CELLS\n");
     float centreX = boxes->X * boxes->boxLength * 0.5f, centreY = boxes->Y * boxes->boxLength * 0.5f;
-    addStemCell(list, boxes, centreX, centreY);
-    addStemCell(list, boxes, centreX + 5.0f, centreY);
+    addStemCell(list, boxes, centreX, centreY, p.initialRadius);
+    addStemCell(list, boxes, centreX + 5.0f, centreY, p.initialRadius);
 
     std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
-    setParameters(run);
 
     // Medium and rows in one block, filled normal(100, 1) throughout; the
     // rows are overwritten below, the spare rows only by division.
     makeStateBlock(run.block, list, boxes, caspase8Species, run.blockLength, list->count);
-    normrnd(run.block.values.data(), (int)run.block.values.size(), 100.0, 1.0, run.random);
+    normrnd(run.block.values.data(), (int)run.block.values.size(), p.mediumMean, p.mediumDeviation, run.random);
     reserveRungeKuttaWork(run.work, run.block.values.size());
-    run.context = {list, boxes};
+    run.context = {list, boxes, &run.parameters.medium};
     for (int s = 0; s < list->count; s++) {
         std::fprintf(stderr, "INITIALIZE\n");
-        init(list->state + (size_t)caspase8Species * s, caspase8Species, monolayerInitialState);
+        init(list->state + (size_t)caspase8Species * s, caspase8Species, p.initialState.c_str());
     }
     // Opened and left as it is, as the scenario always has.
     run.countApt = std::fopen(resultPath(run.folder, "countApt.dat").c_str(), "a+");
     run.t = 0.0f;
-    run.dt = firstTimeStep;
-    run.h = firstOdeStep;
+    run.dt = p.firstTimeStep;
+    run.h = p.firstOdeStep;
     return true;
 }
 
@@ -106,15 +100,17 @@ void moveAndDivideCells(MonolayerSimulation& run, float dt)
 {
     AgentList<Agent>* list = run.list;
     Boxes<Agent*>* boxes = run.boxes;
+    MonolayerParameters& p = run.parameters;
+    MatrixRows<float, cellTypeCount> adhesion(p.adhesion);
     resetAcceleration(list, planar);
-    addBrownianMotion(list, planar, run.diffusion, dt, run.random);
-    addCellCellInteractionForces(list, planar, boxes, run.adhesion, run.elastic);
+    addBrownianMotion(list, planar, p.diffusion, dt, run.random);
+    addCellCellInteractionForces(list, planar, boxes, adhesion.rows, p.elastic);
     updatePositions(list, planar, boxes, dt, overdampedMode);
     // dt is below every cycle time, so a pass divides each cell at most once:
     // twice the cells' rows are enough for every daughter.
     if (reserveStateRows(run.block, list, boxes, 2 * list->count))
         reserveRungeKuttaWork(run.work, run.block.values.size());
-    performCellDivision(list, planar, boxes, dt, initialRadius, divisionRadius, run.cycleTime, false, run.random);
+    performCellDivision(list, planar, boxes, dt, growthRule(p), run.random);
 }
 
 void integrateCaspase8Hour(MonolayerSimulation& run, float t)
@@ -138,7 +134,7 @@ bool stepMonolayer(MonolayerSimulation& run)
     publishTime(run.time, t);
     float dtNew = getTimeStep(run.list, planar, overdampedMode);
     std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e, h = %e \b", (double)t, (double)dtNew, run.h);
-    float dt = boundTimeStep(dtNew);
+    float dt = boundTimeStep(run.parameters, dtNew);
     if (t + dt > run.endTime)
         dt = run.endTime - t;
     if (!(t < run.endTime))
@@ -158,13 +154,10 @@ void tearDownMonolayer(MonolayerSimulation& run)
     if (run.countApt)
         std::fclose(run.countApt);
     run.countApt = nullptr;
-    if (run.block.values.empty() && !run.adhesion)
+    if (run.block.values.empty())
         return;
     releaseStateBlock(run.block, run.list, run.boxes);
     run.work = RungeKuttaWork();
-    if (run.adhesion)
-        freeMatrix(run.adhesion, cellTypeCount);
-    run.adhesion = nullptr;
 }
 
 StepResult stepSimulation(MonolayerSimulation& run)

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "kinetics/Contact.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
@@ -17,21 +16,21 @@
 #include "scenarios/StepHooks.h"
 #include "intracellular/rungekutta.h"
 #include "scenarios/Simulation.h"
+#include "scenarios/monolayer/MonolayerParameters.h"
 
-constexpr float monolayerEndTime = 1500.0f;
 // Doubles in the state block at the start: with the 29^3 grid the box field
 // takes 24389 of them, which leaves rows for 4200 cells. The block grows
 // when the colony needs more.
 constexpr size_t monolayerStateBlockLength = 100000;
-constexpr const char* monolayerInitialState = "0 116 93 155 236 973 5178";
 
 // One monolayer run: the population it drives, the per-type parameters,
 // the ODE state of the cells and the medium, and the loop's state.
 struct MonolayerSimulation {
-    // A monolayer on its own list and grid (29 x 29 x 29 boxes of edge 14),
-    // or on a caller's, which must be empty.
-    MonolayerSimulation();
-    MonolayerSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time);
+    // A monolayer of these parameters on its own list and grid (the grid
+    // the parameters give), or on a caller's, which must be empty.
+    explicit MonolayerSimulation(const MonolayerParameters& parameters = MonolayerParameters());
+    MonolayerSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                        const MonolayerParameters& parameters = MonolayerParameters());
     ~MonolayerSimulation();
     MonolayerSimulation(const MonolayerSimulation&) = delete;
     MonolayerSimulation& operator=(const MonolayerSimulation&) = delete;
@@ -41,16 +40,14 @@ struct MonolayerSimulation {
     Boxes<Agent*>* boxes;
     float* time;   // published at the start of every step
 
+    MonolayerParameters parameters;   // the model; fixed once the run is set up
+
     // How the run goes; set before setUpSimulation.
-    float endTime = monolayerEndTime;   // hours
+    float endTime;   // hours; the parameters' end time unless the run ends early
     size_t blockLength = monolayerStateBlockLength;
     std::string folder;   // where "countApt.dat" is opened; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
 
-    float diffusion[cellTypeCount] = {};
-    float cycleTime[cellTypeCount] = {};
-    float** adhesion = nullptr;
-    ElasticMaterials elastic;
     StateBlock block;
     RungeKuttaWork work;
     ModelContext context = {nullptr, nullptr};
@@ -79,8 +76,8 @@ StepResult stepSimulation(MonolayerSimulation& monolayer);
 // thread, holding list->mutex for every step and publishing the time.
 // `hooks` are called at the start and at the end of every step, under the
 // mutex.
-void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime = monolayerEndTime,
-                  const StepHooks& hooks = StepHooks());
+void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                  float endTime = MonolayerParameters().endTime, const StepHooks& hooks = StepHooks());
 
 // The parts of a step, for tests. One mechanics step: forces, motion and
 // division, the state block made large enough for every daughter first.

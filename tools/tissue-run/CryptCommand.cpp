@@ -8,6 +8,8 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "scenarios/crypt/Crypt.h"
+#include "scenarios/crypt/CryptSetup.h"
+#include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
@@ -68,7 +70,8 @@ int runCryptCommand(int argc, char** argv)
     // The overrides go in the order TPwnt, TPnotch, TDwnt; the count covers
     // the last one given, and one left out before it keeps its default.
     const char* thresholdNames[] = {"tpwnt", "tpnotch", "tdwnt"};
-    double parameters[3] = {Agent::TPwnt, Agent::TPnotch, Agent::TDwnt};
+    const CryptParameters defaults;
+    double parameters[3] = {defaults.TPwnt, defaults.TPnotch, defaults.TDwnt};
     int parameterCount = 0;
     for (int k = 0; k < 3; k++) {
         // Any finite single-precision value is accepted.
@@ -77,8 +80,8 @@ int runCryptCommand(int argc, char** argv)
         if (line.has(thresholdNames[k]))
             parameterCount = k + 1;
     }
-    double hours = cryptEndTime;
-    if (!numberOption(line, "hours", 0.001, cryptEndTime, hours, error))
+    double hours = defaults.endTime;
+    if (!numberOption(line, "hours", 0.001, defaults.endTime, hours, error))
         return commandLineError(cryptUsage, error);
     long threads = 0;
     if (!integerOption(line, "threads", 1, 1024, threads, error))
@@ -100,24 +103,21 @@ int runCryptCommand(int argc, char** argv)
         return 1;
     }
 
-    // The windowed application's grid and list, fresh.
-    auto* list = new AgentList<Agent>();
-    auto* boxes = new Boxes<Agent*>(29, 29, 29, 14.0f);
-    float time = 0.0f;
-    StepHooks hooks;
+    // The windowed application's crypt, on a list and grid of its own.
+    CryptSimulation crypt;
+    applyThresholdOverrides(crypt.parameters, parameters, parameterCount);
+    crypt.verbose = verbose;
+    crypt.writeSnapshots = !compare;
+    crypt.endTime = (float)hours;
+    crypt.seed = experiment.seed;
+    crypt.checkpointing = experiment.checkpointing;
     VtkSeries vtk;
-    if (line.has("vtk") && !startVtkOutput(vtk, hooks, list)) {
-        delete list;
-        delete boxes;
+    if (line.has("vtk") && !startVtkOutput(vtk, crypt.hooks, crypt.list, viewedModel(crypt)))
         return 1;
-    }
-    addCryptExperimentHooks(experiment, hooks);
+    addCryptExperimentHooks(experiment, crypt.hooks, crypt.knockouts);
     if (threads > 0)
         setWorkerThreads((int)threads);
-    bool finished = simCrypt(list, boxes, &time, verbose, !compare, parameters, parameterCount, (float)hours, hooks,
-                             &experiment.checkpointing, experiment.seed);
-    delete list;
-    delete boxes;
+    bool finished = runCrypt(crypt, experiment.checkpointing.resumeFrom);
     if (finished && line.has("plot"))
         finished = plotAveragedProfile();
     return finished && !vtk.failed && !experiment.failed ? 0 : 1;

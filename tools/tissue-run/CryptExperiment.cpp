@@ -5,6 +5,7 @@
 
 #include "scenarios/crypt/CryptStep.h"
 #include "io/ResultFile.h"
+#include "scenarios/crypt/CryptParameters.h"
 #include "tools/tissue-run/Commands.h"
 
 static int fail(const std::string& message, int status)
@@ -58,7 +59,7 @@ int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const
     if (line.has("jobs"))
         return commandLineError(usage, "option '--jobs' needs '--replicates'");
     double every = 0;
-    if (!numberOption(line, "checkpoint-every", 0.001, cryptEndTime, every, error))
+    if (!numberOption(line, "checkpoint-every", 0.001, CryptParameters().endTime, every, error))
         return commandLineError(usage, error);
     experiment.checkpointing.everyHours = (float)every;
     if (line.has("resume"))
@@ -100,10 +101,10 @@ std::string cryptOutputFolder(const CommandLine& line)
     return "";
 }
 
-void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks)
+void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks, Knockouts& switches)
 {
     std::function<void(long, float)> before = hooks.beforeStep;
-    hooks.beforeStep = [&experiment, before](long step, float t) {
+    hooks.beforeStep = [&experiment, &switches, before](long step, float t) {
         // Written once the set-up (or the resume) has succeeded, so a run
         // that cannot start leaves its folder as it was.
         if (!experiment.recordWritten) {
@@ -114,7 +115,7 @@ void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks)
                 experiment.failed = true;
             }
         }
-        if (!replayKnockouts(experiment.replay, step, t) && !experiment.replayWarned) {
+        if (!replayKnockouts(experiment.replay, step, t, switches) && !experiment.replayWarned) {
             experiment.replayWarned = true;
             std::fprintf(stderr,
                          "tissue-run: warning: step %ld starts at %.6f hours, not at the time the knock-out log "

@@ -43,8 +43,8 @@ int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const
 std::string cryptOutputFolder(const CommandLine& line);
 
 // Adds to `hooks`: "run.json" written at the start of the first step, and
-// the replayed knock-out changes at the start of theirs.
-void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks);
+// the replayed knock-out changes (to `switches`) at the start of theirs.
+void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks, Knockouts& switches);
 
 // --replicates K: runs the replicates and combines their averaged profiles.
 // `specs` are all the command's options (to pass the others on).

@@ -62,7 +62,7 @@ int runCylinderCommand(int argc, char** argv)
     bool completed = true;
     StepHooks hooks;
     VtkSeries vtk;
-    if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list))
+    if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list, ViewedModel()))
         return 1;
     auto scenario = [&] {
         if (threads > 0)

@@ -32,8 +32,9 @@ int runMonolayerCommand(int argc, char** argv)
         return commandLineError(monolayerUsage, error);
     if (!line.positional.empty())
         return commandLineError(monolayerUsage, "unexpected argument '" + line.positional.front() + "'");
-    double hours = monolayerEndTime;
-    if (!numberOption(line, "hours", 0.0, monolayerEndTime, hours, error))
+    const double longest = MonolayerParameters().endTime;
+    double hours = longest;
+    if (!numberOption(line, "hours", 0.0, longest, hours, error))
         return commandLineError(monolayerUsage, error);
     long threads = 0;
     if (!integerOption(line, "threads", 1, 1024, threads, error))
@@ -53,7 +54,7 @@ int runMonolayerCommand(int argc, char** argv)
     float endTime = (float)hours;
     StepHooks hooks;
     VtkSeries vtk;
-    if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list))
+    if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list, ViewedModel()))
         return 1;
     auto scenario = [&] {
         if (threads > 0)

@@ -75,4 +75,8 @@ bool plotAveragedProfile()
     return false;
 }
 
-float firstAveragedProfileTime() { return std::ceil(dayMarksStart / hoursPerDay) * hoursPerDay; }
+float firstAveragedProfileTime()
+{
+    const CryptParameters defaults;
+    return std::ceil(defaults.dayMarksStart / defaults.hoursPerDay) * defaults.hoursPerDay;
+}

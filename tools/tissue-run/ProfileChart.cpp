@@ -118,7 +118,7 @@ void drawCryptMarks(QPainter& painter, const Axes& axes)
     const struct {
         double y;
         const char* label;
-    } marks[] = {{cryptBottom, "bottom"}, {cryptMouth, "mouth"}};
+    } marks[] = {{CryptParameters().cryptBottom, "bottom"}, {CryptParameters().cryptMouth, "mouth"}};
     for (const auto& mark : marks) {
         if (mark.y > axes.xMax)
             continue;

@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "model/Agent.h"
+#include "scenarios/crypt/CryptParameters.h"
 #include "tools/common/CommandLine.h"
 
 Thresholds getDefaultThresholds()
 {
     // Read before anything could override them: this program never does.
-    return {Agent::TPwnt, Agent::TPnotch, Agent::TDwnt};
+    const CryptParameters defaults;
+    return {defaults.TPwnt, defaults.TPnotch, defaults.TDwnt};
 }
 
 std::string formatThreshold(float value)

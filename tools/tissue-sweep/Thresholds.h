@@ -12,7 +12,7 @@ struct Thresholds {
     float tdwnt = 0.0f;
 };
 
-// The model's own defaults (the initial values of Agent::TPwnt etc.).
+// The model's own defaults (CryptParameters: TPwnt, TPnotch, TDwnt).
 Thresholds getDefaultThresholds();
 
 // The shortest text that reads back as the same float, so 0.7 stays "0.7".

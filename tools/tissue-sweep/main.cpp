@@ -1,6 +1,6 @@
 // tissue-sweep: fits the crypt's fate thresholds to reference snapshots by
 // running the crypt's comparison mode once per combination, each run its
-// own process (the thresholds are process-wide statics), on this machine or
+// own process (which keeps a run that fails or is killed from the others), on this machine or
 // over the ranks of an MPI job.
 #include <clocale>
 #include <cstdio>
