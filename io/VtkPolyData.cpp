@@ -43,89 +43,117 @@ void putFloat64(std::string& bytes, double value)
     putUInt64(bytes, bits);
 }
 
-struct DataArray {
-    const char* name;
-    const char* type;   // VTK's name of the value type
-    int components;
-    std::string bytes;  // the values, tuple after tuple
-};
+bool inPart(const Agent* cell, VtkPart part)
+{
+    return (cell->type == SubstrateCell) == (part == VtkPart::Substrate);
+}
 
 // <DataArray> with the values as base64 of (UInt64 byte count, values),
 // one stream, as VTK's readers expect for uncompressed binary data.
-void appendDataArray(std::string& xml, const DataArray& array, const char* extraAttributes = "")
+void appendDataArray(std::string& xml, const char* name, const char* type, int components, const std::string& values,
+                     const char* extraAttributes = "")
 {
     std::string block;
-    block.reserve(8 + array.bytes.size());
-    putUInt64(block, array.bytes.size());
-    block += array.bytes;
-    appendFormatted(xml, "<DataArray type=\"%s\" Name=\"%s\" NumberOfComponents=\"%i\"%s format=\"binary\">\n",
-                    array.type, array.name, array.components, extraAttributes);
+    block.reserve(8 + values.size());
+    putUInt64(block, values.size());
+    block += values;
+    appendFormatted(xml, "<DataArray type=\"%s\" Name=\"%s\" NumberOfComponents=\"%i\"%s format=\"binary\">\n", type,
+                    name, components, extraAttributes);
     appendBase64(xml, block);
     xml += "\n</DataArray>\n";
 }
 
 }  // namespace
 
-std::string composePolyData(const AgentList<Agent>* list, double time)
+bool PolyDataArrays::operator==(const PolyDataArrays& o) const
 {
-    const int n = list->count;
+    // The values are compared as bytes: a non-number equals itself.
+    return points == o.points && stateComponents == o.stateComponents && positions == o.positions &&
+           radius == o.radius && type == o.type && pressure == o.pressure && contacts == o.contacts &&
+           wnt == o.wnt && state == o.state;
+}
+
+PolyDataArrays collectPolyData(const AgentList<Agent>* list, VtkPart part)
+{
+    PolyDataArrays a;
     const bool withState = list->state != nullptr && list->stateCount > 0;
-    DataArray points{"Points", "Float32", 3, {}};
-    DataArray radius{"radius", "Float32", 1, {}}, type{"type", "Int32", 1, {}};
-    DataArray pressure{"pressure", "Float32", 1, {}}, contacts{"contacts", "Int32", 1, {}};
-    DataArray wnt{"wnt", "Float32", 1, {}};
-    DataArray state{"state", "Float64", withState ? list->stateCount : 1, {}};
-    DataArray connectivity{"connectivity", "Int32", 1, {}}, offsets{"offsets", "Int32", 1, {}};
-    for (DataArray* array : {&points, &radius, &type, &pressure, &contacts, &wnt, &connectivity, &offsets})
-        array->bytes.reserve((size_t)n * 4 * array->components);
-    if (withState)
-        state.bytes.reserve((size_t)n * 8 * list->stateCount);
-    for (int i = 0; i < n; i++) {
+    a.stateComponents = withState ? list->stateCount : 0;
+    int n = 0;
+    for (int i = 0; i < list->count; i++)
+        n += inPart(list->agents[i], part);
+    a.points = n;
+    a.positions.reserve((size_t)n * 12);
+    for (std::string* array : {&a.radius, &a.type, &a.pressure, &a.contacts, &a.wnt})
+        array->reserve((size_t)n * 4);
+    a.state.reserve((size_t)n * 8 * a.stateComponents);
+    for (int i = 0; i < list->count; i++) {
         const Agent* cell = list->agents[i];
+        if (!inPart(cell, part))
+            continue;
         for (int d = 0; d < 3; d++)
-            putFloat32(points.bytes, cell->position[d]);
-        putFloat32(radius.bytes, cell->radius);
-        putInt32(type.bytes, cell->type);
-        putFloat32(pressure.bytes, cell->pressure);
-        putInt32(contacts.bytes, cell->contacts);
+            putFloat32(a.positions, cell->position[d]);
+        putFloat32(a.radius, cell->radius);
+        putInt32(a.type, cell->type);
+        putFloat32(a.pressure, cell->pressure);
+        putInt32(a.contacts, cell->contacts);
         float level = AgentList<Agent>::wntLevel(cell);
-        putFloat32(wnt.bytes, std::isfinite(level) ? level : NAN);
+        putFloat32(a.wnt, std::isfinite(level) ? level : NAN);
         if (withState) {
             bool hasRow = list->hasStateRowFor(i);
             for (int m = 0; m < list->stateCount; m++)
-                putFloat64(state.bytes, hasRow ? list->state[(size_t)i * list->stateCount + m] : NAN);
+                putFloat64(a.state, hasRow ? list->state[(size_t)i * list->stateCount + m] : NAN);
         }
-        // Vertex i is the one point i.
-        putInt32(connectivity.bytes, i);
-        putInt32(offsets.bytes, i + 1);
     }
-    DataArray timeValue{"TimeValue", "Float64", 1, {}};
-    putFloat64(timeValue.bytes, time);
+    return a;
+}
+
+std::string composePolyData(const PolyDataArrays& a, std::optional<double> time)
+{
+    const int n = a.points;
+    // Vertex k is the one point k.
+    std::string connectivity, offsets;
+    connectivity.reserve((size_t)n * 4);
+    offsets.reserve((size_t)n * 4);
+    for (int k = 0; k < n; k++) {
+        putInt32(connectivity, k);
+        putInt32(offsets, k + 1);
+    }
 
     std::string xml;
-    xml.reserve(((size_t)n * (12 + 20 + 8 + 8 * (withState ? list->stateCount : 0)) * 4) / 3 + 2048);
+    xml.reserve(((a.positions.size() + 5 * a.radius.size() + a.state.size() + 2 * connectivity.size()) * 4) / 3 +
+                2048);
     xml += "<?xml version=\"1.0\"?>\n"
            "<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n"
-           "<PolyData>\n<FieldData>\n";
-    appendDataArray(xml, timeValue, " NumberOfTuples=\"1\"");
-    xml += "</FieldData>\n";
+           "<PolyData>\n";
+    if (time) {
+        std::string timeValue;
+        putFloat64(timeValue, *time);
+        xml += "<FieldData>\n";
+        appendDataArray(xml, "TimeValue", "Float64", 1, timeValue, " NumberOfTuples=\"1\"");
+        xml += "</FieldData>\n";
+    }
     appendFormatted(xml,
                     "<Piece NumberOfPoints=\"%i\" NumberOfVerts=\"%i\" NumberOfLines=\"0\" NumberOfStrips=\"0\" "
                     "NumberOfPolys=\"0\">\n",
                     n, n);
     xml += "<PointData Scalars=\"type\">\n";
-    appendDataArray(xml, radius);
-    appendDataArray(xml, type);
-    appendDataArray(xml, pressure);
-    appendDataArray(xml, contacts);
-    appendDataArray(xml, wnt);
-    if (withState)
-        appendDataArray(xml, state);
+    appendDataArray(xml, "radius", "Float32", 1, a.radius);
+    appendDataArray(xml, "type", "Int32", 1, a.type);
+    appendDataArray(xml, "pressure", "Float32", 1, a.pressure);
+    appendDataArray(xml, "contacts", "Int32", 1, a.contacts);
+    appendDataArray(xml, "wnt", "Float32", 1, a.wnt);
+    if (a.stateComponents > 0)
+        appendDataArray(xml, "state", "Float64", a.stateComponents, a.state);
     xml += "</PointData>\n<Points>\n";
-    appendDataArray(xml, points);
+    appendDataArray(xml, "Points", "Float32", 3, a.positions);
     xml += "</Points>\n<Verts>\n";
-    appendDataArray(xml, connectivity);
-    appendDataArray(xml, offsets);
+    appendDataArray(xml, "connectivity", "Int32", 1, connectivity);
+    appendDataArray(xml, "offsets", "Int32", 1, offsets);
     xml += "</Verts>\n</Piece>\n</PolyData>\n</VTKFile>\n";
     return xml;
+}
+
+std::string composePolyData(const AgentList<Agent>* list, VtkPart part, double time)
+{
+    return composePolyData(collectPolyData(list, part), time);
 }

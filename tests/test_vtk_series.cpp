@@ -1,11 +1,15 @@
 // The VTK time series: base64, which frames a run writes and when, the
-// collection that lists them, and what is left on disk when a write fails.
+// substrate written once and again only when it changes, the collection
+// that lists them, the files of an earlier series, and what is left on disk
+// when a write fails.
 // (The files themselves are opened with VTK's reader in program_vtk.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -78,16 +82,57 @@ TEST(FrameName, HoldsTheIndexInSixDigits)
     EXPECT_EQ(vtkFrameName(1234567), "cells_1234567.vtp");
 }
 
-// The (time, file) entries of a collection, in their order.
-std::vector<std::pair<std::string, std::string>> collectionEntries(const std::string& xml)
+TEST(SubstrateName, IsPlainForTheFirstAndNumberedForAChange)
 {
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::regex dataset("<DataSet timestep=\"([^\"]*)\" group=\"\" part=\"0\" file=\"([^\"]*)\"/>");
+    EXPECT_EQ(vtkSubstrateName(-1), "substrate.vtp");
+    EXPECT_EQ(vtkSubstrateName(0), "substrate_000000.vtp");
+    EXPECT_EQ(vtkSubstrateName(37), "substrate_000037.vtp");
+}
+
+struct SeriesNameCase {
+    const char* name;
+    bool ours;
+};
+
+// The names a series writes, and names like them that it never writes.
+const SeriesNameCase seriesNameCases[] = {
+    {"cells.pvd", true},           {"cells_000000.vtp", true},       {"cells_001234.vtp", true},
+    {"cells_1234567.vtp", true},   {"substrate.vtp", true},          {"substrate_000012.vtp", true},
+    {"cells_12.vtp", false},       {"cells_00001.vtp", false},       {"cells_00000a.vtp", false},
+    {"cells_000001.vtp.bak", false}, {"cells_000001.vtp.77.tmp", false}, {"cells_.vtp", false},
+    {"cells.pvd.old", false},      {"substrate_1.vtp", false},       {"substrate.vtk", false},
+    {"notes.txt", false},          {"Cells_000001.vtp", false},      {"cells_-00001.vtp", false},
+};
+
+void PrintTo(const SeriesNameCase& c, std::ostream* out) { *out << c.name; }
+
+class SeriesFileName : public testing::TestWithParam<SeriesNameCase> {};
+
+TEST_P(SeriesFileName, IsTheSeriesOwnExactlyWhenItWritesSuchNames)
+{
+    EXPECT_EQ(isVtkSeriesFile(GetParam().name), GetParam().ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SeriesFileName, testing::ValuesIn(seriesNameCases));
+
+struct Entry {
+    std::string time, part, file;
+    bool operator==(const Entry& o) const { return time == o.time && part == o.part && file == o.file; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Entry& e) { return out << e.time << " " << e.part << " " << e.file; }
+
+// The (time, part, file) entries of a collection, in their order.
+std::vector<Entry> collectionEntries(const std::string& xml)
+{
+    std::vector<Entry> entries;
+    std::regex dataset("<DataSet timestep=\"([^\"]*)\" group=\"\" part=\"([^\"]*)\" file=\"([^\"]*)\"/>");
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), dataset); it != std::sregex_iterator(); ++it)
-        entries.push_back({(*it)[1], (*it)[2]});
+        entries.push_back({(*it)[1], (*it)[2], (*it)[3]});
     return entries;
 }
 
+// A stem cell (slot 0) and two substrate cells (slots 1 and 2).
 struct Population {
     AgentList<Agent> list;
     Population()
@@ -95,8 +140,47 @@ struct Population {
         resetModelParameters();
         addCell(list, nullptr, 1, 2, 3, StemCell, 5.0f);
         addCell(list, nullptr, 4, 5, 6, SubstrateCell, 5.0f);
+        addCell(list, nullptr, 7, 7, 7, SubstrateCell, 5.0f);
     }
+    ~Population() { resetModelParameters(); }
 };
+
+std::string substrateFileOf(const AgentList<Agent>& list)
+{
+    return composePolyData(collectPolyData(&list, VtkPart::Substrate), std::nullopt);
+}
+
+TEST(VtkParts, SplitThePopulationIntoMovingCellsAndSubstrate)
+{
+    resetModelParameters();
+    AgentList<Agent> list;
+    addCell(list, nullptr, 1, 2, 3, SubstrateCell, 5.0f);
+    addCell(list, nullptr, 4, 5, 6, StemCell, 5.5f);
+    addCell(list, nullptr, 7, 8, 9, SubstrateCell, 5.0f);
+    addCell(list, nullptr, 1, 1, 1, DeltaProgenitor, 6.0f);
+    PolyDataArrays moving = collectPolyData(&list, VtkPart::MovingCells);
+    PolyDataArrays substrate = collectPolyData(&list, VtkPart::Substrate);
+    EXPECT_EQ(moving.points, 2);
+    EXPECT_EQ(substrate.points, 2);
+    // slot order within each part: 4, 5, 6 then 1, 1, 1
+    std::string expected(24, '\0');
+    const float movingPositions[6] = {4, 5, 6, 1, 1, 1};
+    std::memcpy(&expected[0], movingPositions, 24);
+    EXPECT_EQ(moving.positions, expected);
+    const int32_t movingTypes[2] = {StemCell, DeltaProgenitor};
+    EXPECT_EQ(moving.type, std::string(reinterpret_cast<const char*>(movingTypes), 8));
+    const int32_t substrateTypes[2] = {SubstrateCell, SubstrateCell};
+    EXPECT_EQ(substrate.type, std::string(reinterpret_cast<const char*>(substrateTypes), 8));
+
+    std::string frame = composePolyData(&list, VtkPart::MovingCells, 2.5);
+    EXPECT_NE(frame.find("NumberOfPoints=\"2\" NumberOfVerts=\"2\""), std::string::npos);
+    EXPECT_NE(frame.find("Name=\"TimeValue\""), std::string::npos);
+    // The substrate holds for many moments: no time of its own.
+    std::string fixed = composePolyData(substrate, std::nullopt);
+    EXPECT_NE(fixed.find("NumberOfPoints=\"2\" NumberOfVerts=\"2\""), std::string::npos);
+    EXPECT_EQ(fixed.find("TimeValue"), std::string::npos);
+    resetModelParameters();
+}
 
 // Step ends of a run and the frames the series holds after each: a frame
 // at the first step end in each half hour, none for a half hour that a long
@@ -129,7 +213,7 @@ TEST(VtkSeries, StartsWithAnEmptyCollectionInANewFolder)
     EXPECT_EQ(folderEntries(scratch.file("run/vtk")), std::vector<std::string>{"cells.pvd"});
 }
 
-TEST(VtkSeries, ListsEveryFrameOnDiskAfterEachStep)
+TEST(VtkSeries, ListsEveryFrameWithTheSubstrateOnDiskAfterEachStep)
 {
     ScratchDir scratch;
     Population population;
@@ -138,19 +222,127 @@ TEST(VtkSeries, ListsEveryFrameOnDiskAfterEachStep)
     ASSERT_TRUE(startVtkSeries(series, scratch.path, error)) << error;
     for (const SeriesStep& step : seriesSteps) {
         ASSERT_TRUE(writeDueVtkFrame(series, &population.list, step.t, error)) << error;
-        auto entries = collectionEntries(readFile(scratch.file("cells.pvd")));
-        ASSERT_EQ(entries.size(), step.times.size()) << "after t = " << step.t;
-        for (size_t k = 0; k < entries.size(); k++) {
-            EXPECT_EQ(entries[k].first, step.times[k]) << "after t = " << step.t;
-            long index = std::lround(std::stod(step.times[k]) * 2);
-            EXPECT_EQ(entries[k].second, vtkFrameName(index));
-            EXPECT_TRUE(fileExists(scratch.file(entries[k].second))) << entries[k].second;
+        std::vector<Entry> expected;
+        for (const std::string& time : step.times) {
+            long index = std::lround(std::stod(time) * 2);
+            expected.push_back({time, "0", vtkFrameName(index)});
+            expected.push_back({time, "1", "substrate.vtp"});
         }
+        EXPECT_EQ(collectionEntries(readFile(scratch.file("cells.pvd"))), expected) << "after t = " << step.t;
+        for (const Entry& entry : expected)
+            EXPECT_TRUE(fileExists(scratch.file(entry.file))) << entry.file;
     }
-    // Frame 3 (1.5 h) holds the population at the step end that reached it.
+    // Frame 3 (1.5 h) holds the moving cells at the step end that reached
+    // it; the substrate was written once.
     std::string frame = readFile(scratch.file(vtkFrameName(3)));
-    EXPECT_EQ(frame, composePolyData(&population.list, 1.7));
-    EXPECT_NE(frame.find("NumberOfPoints=\"2\" NumberOfVerts=\"2\""), std::string::npos);
+    EXPECT_EQ(frame, composePolyData(&population.list, VtkPart::MovingCells, 1.7));
+    EXPECT_NE(frame.find("NumberOfPoints=\"1\" NumberOfVerts=\"1\""), std::string::npos);
+    EXPECT_EQ(readFile(scratch.file("substrate.vtp")), substrateFileOf(population.list));
+    EXPECT_EQ(folderEntries(scratch.path),
+              (std::vector<std::string>{"cells.pvd", vtkFrameName(0), vtkFrameName(1), vtkFrameName(3),
+                                        vtkFrameName(4), "substrate.vtp"}));
+}
+
+TEST(VtkSeries, APopulationWithoutSubstrateHasNoSecondPart)
+{
+    ScratchDir scratch;
+    resetModelParameters();
+    AgentList<Agent> list;
+    addCell(list, nullptr, 1, 2, 0, StemCell, 5.0f);
+    addCell(list, nullptr, 6, 2, 0, StemCell, 5.0f);
+    VtkSeries series;
+    std::string error;
+    ASSERT_TRUE(startVtkSeries(series, scratch.path, error)) << error;
+    ASSERT_TRUE(writeDueVtkFrame(series, &list, 0.0, error)) << error;
+    ASSERT_TRUE(writeDueVtkFrame(series, &list, 0.6, error)) << error;
+    EXPECT_EQ(collectionEntries(readFile(scratch.file("cells.pvd"))),
+              (std::vector<Entry>{{"0", "0", vtkFrameName(0)}, {"0.5", "0", vtkFrameName(1)}}));
+    EXPECT_EQ(folderEntries(scratch.path), (std::vector<std::string>{"cells.pvd", vtkFrameName(0), vtkFrameName(1)}));
+    EXPECT_NE(readFile(scratch.file(vtkFrameName(1))).find("NumberOfPoints=\"2\""), std::string::npos);
+}
+
+struct SubstrateChange {
+    const char* what;
+    std::function<void(AgentList<Agent>&)> change;   // made after frame 0
+    bool newSubstrate;                               // frame 1 gets a substrate file of its own
+};
+
+void PrintTo(const SubstrateChange& c, std::ostream* out) { *out << c.what; }
+
+const SubstrateChange substrateChanges[] = {
+    {"a moving cell moves", [](AgentList<Agent>& l) { l.agents[0]->position[0] = 9.0f; }, false},
+    {"a moving cell changes type", [](AgentList<Agent>& l) { l.agents[0]->type = Progenitor; }, false},
+    {"the substrate cell moves", [](AgentList<Agent>& l) { l.agents[1]->position[2] = 6.5f; }, true},
+    {"the substrate cell grows", [](AgentList<Agent>& l) { l.agents[1]->radius = 5.0000005f; }, true},
+    {"the WNT level is forced on", [](AgentList<Agent>&) { Agent::WNTKnockout = forcedOn; }, true},
+    {"a substrate cell is added", [](AgentList<Agent>& l) { addCell(l, nullptr, 0, 0, 0, SubstrateCell, 5.0f); }, true},
+    {"the substrate cells change slots",
+     [](AgentList<Agent>& l) {
+         std::swap(l.agents[1], l.agents[2]);
+         l.agents[1]->index = 1;
+         l.agents[2]->index = 2;
+     },
+     true},
+};
+
+class SubstrateChanges : public testing::TestWithParam<SubstrateChange> {};
+
+TEST_P(SubstrateChanges, AreWrittenAsANewFileThatLaterFramesName)
+{
+    const SubstrateChange& c = GetParam();
+    ScratchDir scratch;
+    Population population;
+    VtkSeries series;
+    std::string error;
+    ASSERT_TRUE(startVtkSeries(series, scratch.path, error)) << error;
+    ASSERT_TRUE(writeDueVtkFrame(series, &population.list, 0.0, error)) << error;
+    std::string first = substrateFileOf(population.list);
+    c.change(population.list);
+    ASSERT_TRUE(writeDueVtkFrame(series, &population.list, 0.5, error)) << error;
+    ASSERT_TRUE(writeDueVtkFrame(series, &population.list, 1.0, error)) << error;
+    std::string second = c.newSubstrate ? vtkSubstrateName(1) : "substrate.vtp";
+    EXPECT_EQ(collectionEntries(readFile(scratch.file("cells.pvd"))),
+              (std::vector<Entry>{{"0", "0", vtkFrameName(0)},
+                                  {"0", "1", "substrate.vtp"},
+                                  {"0.5", "0", vtkFrameName(1)},
+                                  {"0.5", "1", second},
+                                  {"1", "0", vtkFrameName(2)},
+                                  {"1", "1", second}}));
+    // The first substrate file still holds the substrate of frame 0.
+    EXPECT_EQ(readFile(scratch.file("substrate.vtp")), first);
+    EXPECT_EQ(readFile(scratch.file(second)), substrateFileOf(population.list));
+    EXPECT_EQ(fileExists(scratch.file(vtkSubstrateName(1))), c.newSubstrate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SubstrateChanges, testing::ValuesIn(substrateChanges));
+
+TEST(VtkSeries, RemovesTheFilesOfAnEarlierSeriesAndNothingElse)
+{
+    ScratchDir scratch;
+    const std::vector<std::string> earlier = {"cells.pvd", "cells_000000.vtp", "cells_000001.vtp",
+                                              "cells_000600.vtp", "cells_1234567.vtp", "substrate.vtp",
+                                              "substrate_000042.vtp"};
+    const std::vector<std::string> others = {"cells_12.vtp", "cells_000001.vtp.bak", "cells_final.vtp",
+                                             "notes.txt", "substrate.vtp.4242.tmp"};
+    for (const std::string& name : earlier)
+        writeFile(scratch.file(name), "earlier series");
+    for (const std::string& name : others)
+        writeFile(scratch.file(name), "mine");
+    // A folder with a frame's name is not a frame, and is left alone.
+    std::filesystem::create_directories(scratch.file("cells_000002.vtp/inside"));
+
+    VtkSeries series;
+    std::string error;
+    ASSERT_TRUE(startVtkSeries(series, scratch.path, error)) << error;
+    std::vector<std::string> left = others;
+    left.push_back("cells.pvd");
+    left.push_back("cells_000002.vtp");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(folderEntries(scratch.path), left);
+    for (const std::string& name : others)
+        EXPECT_EQ(readFile(scratch.file(name)), "mine") << name;
+    EXPECT_TRUE(collectionEntries(readFile(scratch.file("cells.pvd"))).empty());
+    EXPECT_TRUE(fileExists(scratch.file("cells_000002.vtp/inside")));
 }
 
 TEST(VtkSeries, AFolderThatCannotBeMadeIsReported)
@@ -164,8 +356,25 @@ TEST(VtkSeries, AFolderThatCannotBeMadeIsReported)
     EXPECT_EQ(readFile(scratch.file("vtk")), "a file in the way");
 }
 
-TEST(VtkSeries, AFailedFrameLeavesTheCollectionWholeAndEndsTheSeries)
+// A folder (not empty) where a file of the series should go: the rename
+// onto it fails, whoever runs the test.
+struct BlockedFile {
+    const char* name;    // in the way of the frame at 0.5 h
+    long framesBefore;   // frames the series wrote before it
+};
+
+void PrintTo(const BlockedFile& c, std::ostream* out) { *out << c.name; }
+
+const BlockedFile blockedFiles[] = {
+    {"cells_000001.vtp", 1},        // the cells of frame 1
+    {"substrate_000001.vtp", 1},    // the changed substrate of frame 1
+};
+
+class BlockedFiles : public testing::TestWithParam<BlockedFile> {};
+
+TEST_P(BlockedFiles, LeaveTheCollectionWholeAndEndTheSeries)
 {
+    const BlockedFile& c = GetParam();
     ScratchDir scratch;
     Population population;
     VtkSeries series;
@@ -173,22 +382,26 @@ TEST(VtkSeries, AFailedFrameLeavesTheCollectionWholeAndEndsTheSeries)
     ASSERT_TRUE(startVtkSeries(series, scratch.path, error)) << error;
     ASSERT_TRUE(writeDueVtkFrame(series, &population.list, 0.0, error)) << error;
     std::string before = readFile(scratch.file("cells.pvd"));
-    // A folder (not empty) where frame 1 should go: the rename onto it fails,
-    // whoever runs the test.
-    std::filesystem::create_directories(scratch.file(vtkFrameName(1) + "/inside"));
+    std::filesystem::create_directories(scratch.file(std::string(c.name) + "/inside"));
+    population.list.agents[1]->position[0] = 4.5f;   // the substrate changes
 
     EXPECT_FALSE(writeDueVtkFrame(series, &population.list, 0.5, error));
     EXPECT_TRUE(series.failed);
-    EXPECT_NE(error.find(vtkFrameName(1)), std::string::npos) << error;
+    EXPECT_NE(error.find(c.name), std::string::npos) << error;
     EXPECT_EQ(readFile(scratch.file("cells.pvd")), before);
+    EXPECT_EQ((long)series.frames.size(), c.framesBefore);
     // Later frames are not tried, so the collection never lists a gap it
     // cannot explain, and no temporary file is left behind.
     std::string later;
     EXPECT_FALSE(writeDueVtkFrame(series, &population.list, 1.0, later));
     EXPECT_EQ(later, error);
     EXPECT_EQ(readFile(scratch.file("cells.pvd")), before);
-    EXPECT_EQ(folderEntries(scratch.path), (std::vector<std::string>{"cells.pvd", vtkFrameName(0), vtkFrameName(1)}));
+    for (const std::string& name : folderEntries(scratch.path))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_FALSE(fileExists(scratch.file(vtkFrameName(2))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, BlockedFiles, testing::ValuesIn(blockedFiles));
 
 TEST(VtkHooks, WriteTheSetUpAtTheFirstStepAndChainEarlierHooks)
 {
@@ -203,7 +416,7 @@ TEST(VtkHooks, WriteTheSetUpAtTheFirstStepAndChainEarlierHooks)
     hooks.afterStep = [&](long step, float) { calls.push_back("after " + std::to_string(step)); };
     addVtkFrameHooks(hooks, series, &population.list);
 
-    std::string setUp = composePolyData(&population.list, 0.0);
+    std::string setUp = composePolyData(&population.list, VtkPart::MovingCells, 0.0);
     hooks.beforeStep(0, 0.0f);
     EXPECT_EQ(series.frames.size(), 1u);
     hooks.afterStep(0, 0.3f);
@@ -213,8 +426,8 @@ TEST(VtkHooks, WriteTheSetUpAtTheFirstStepAndChainEarlierHooks)
     EXPECT_EQ(calls, (std::vector<std::string>{"before 0", "after 0", "before 1", "after 1"}));
     ASSERT_EQ(series.frames.size(), 2u);
     EXPECT_EQ(readFile(scratch.file(vtkFrameName(0))), setUp);
-    EXPECT_EQ(readFile(scratch.file(vtkFrameName(1))), composePolyData(&population.list, 0.6f));
-    EXPECT_NE(setUp, composePolyData(&population.list, 0.0));
+    EXPECT_EQ(readFile(scratch.file(vtkFrameName(1))), composePolyData(&population.list, VtkPart::MovingCells, 0.6f));
+    EXPECT_NE(setUp, composePolyData(&population.list, VtkPart::MovingCells, 0.0));
 }
 
 }  // namespace
