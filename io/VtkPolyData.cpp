@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+#include <zlib.h>
 
 #include "io/Base64.h"
 #include "io/ResultFile.h"
@@ -48,18 +51,44 @@ bool inPart(const Agent* cell, VtkPart part)
     return (cell->type == SubstrateCell) == (part == VtkPart::Substrate);
 }
 
-// <DataArray> with the values as base64 of (UInt64 byte count, values),
-// one stream, as VTK's readers expect for uncompressed binary data.
+// VTK's zlib block compression (vtkZLibDataCompressor): the values are cut
+// into blocks of vtkCompressionBlock bytes, each compressed on its own, and
+// a header of UInt64 words goes before them: the number of blocks, the
+// block size, the size of the last block when it is partial (0 when it is
+// full) and the compressed size of each block. Inline, the header and the
+// compressed blocks are base64-encoded one after the other, each on its
+// own, as VTK's reader decodes them.
+void appendCompressed(std::string& xml, const std::string& values)
+{
+    const size_t blocks = (values.size() + vtkCompressionBlock - 1) / vtkCompressionBlock;
+    std::string header, compressed;
+    putUInt64(header, blocks);
+    putUInt64(header, vtkCompressionBlock);
+    putUInt64(header, values.size() % vtkCompressionBlock);
+    for (size_t b = 0; b < blocks; b++) {
+        const size_t start = b * vtkCompressionBlock;
+        const size_t length = values.size() - start < vtkCompressionBlock ? values.size() - start : vtkCompressionBlock;
+        uLongf size = compressBound((uLong)length);
+        const size_t at = compressed.size();
+        compressed.resize(at + size);
+        if (compress2(reinterpret_cast<Bytef*>(&compressed[at]), &size,
+                      reinterpret_cast<const Bytef*>(values.data() + start), (uLong)length,
+                      vtkCompressionLevel) != Z_OK)
+            std::abort();   // only a lack of memory can make it fail: the buffer is large enough
+        compressed.resize(at + size);
+        putUInt64(header, size);
+    }
+    appendBase64(xml, header);
+    appendBase64(xml, compressed);
+}
+
+// <DataArray> with its values compressed, inline.
 void appendDataArray(std::string& xml, const char* name, const char* type, int components, const std::string& values,
                      const char* extraAttributes = "")
 {
-    std::string block;
-    block.reserve(8 + values.size());
-    putUInt64(block, values.size());
-    block += values;
     appendFormatted(xml, "<DataArray type=\"%s\" Name=\"%s\" NumberOfComponents=\"%i\"%s format=\"binary\">\n", type,
                     name, components, extraAttributes);
-    appendBase64(xml, block);
+    appendCompressed(xml, values);
     xml += "\n</DataArray>\n";
 }
 
@@ -120,10 +149,11 @@ std::string composePolyData(const PolyDataArrays& a, std::optional<double> time)
     }
 
     std::string xml;
-    xml.reserve(((a.positions.size() + 5 * a.radius.size() + a.state.size() + 2 * connectivity.size()) * 4) / 3 +
+    xml.reserve(((a.positions.size() + 5 * a.radius.size() + a.state.size() + 2 * connectivity.size()) * 4) / 3 / 2 +
                 2048);
     xml += "<?xml version=\"1.0\"?>\n"
-           "<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n"
+           "<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\" "
+           "compressor=\"vtkZLibDataCompressor\">\n"
            "<PolyData>\n";
     if (time) {
         std::string timeValue;

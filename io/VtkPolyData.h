@@ -9,12 +9,19 @@
 // fixed substrate (type 7), which a time series writes only when it
 // changes (VtkSeries.h).
 //
-// Arrays are binary: little-endian values behind a UInt64 byte count, the
-// two together base64-encoded inline, so the file stays valid XML.
+// Arrays are binary and inline, so the file stays valid XML: little-endian
+// values, compressed in blocks with zlib as VTK's vtkZLibDataCompressor
+// does (UInt64 header words), base64-encoded.
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "model/Agent.h"
+
+// Bytes of values per compressed block (VTK's own default) and zlib's
+// compression level.
+constexpr size_t vtkCompressionBlock = 32768;
+constexpr int vtkCompressionLevel = 6;
 
 enum class VtkPart {
     MovingCells,   // every cell but substrate cells, in slot order

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "intracellular/Caspase8Model.h"
+#include "io/VtkSeries.h"
 #include "scenarios/crypt/Crypt.h"
 #include "scenarios/cylinder/Cylinder.h"
 #include "scenarios/monolayer/Monolayer.h"
@@ -333,6 +334,58 @@ TEST(VtkFrames, MonolayerStateMatchesTheHourlyLines)
             EXPECT_NEAR(frame.arrays.at("state").first[m], printed[1 + m], 1e-6 * std::fabs(printed[1 + m]) + 1e-300)
                 << "hour " << hour << " species " << m;
     }
+}
+
+// Frames of sizes the scenarios' short runs do not reach, read by VTK: no
+// cells at all (arrays of no compressed block), ten thousand moving cells
+// with a state row and three thousand substrate cells (arrays of many
+// blocks), and one cell.
+TEST(VtkFrames, OfAnySizeReadIntact)
+{
+    ScratchDir scratch;
+    resetModelParameters();
+    Agent::wntmin = 180;
+    Agent::wntmax = 30;
+    AgentList<Agent> empty, large, single;
+    QrandModel draw(3);
+    auto coordinate = [&] { return (float)(draw.next() % 400000) / 1000.0f; };
+    for (int i = 0; i < 13000; i++) {
+        Agent* cell = addCell(large, nullptr, coordinate(), coordinate(), coordinate(),
+                              i < 10000 ? draw.next() % 7 : SubstrateCell, 5.0f + (float)(draw.next() % 2000) / 1000.0f);
+        cell->pressure = (float)(draw.next() % 100000) / 100.0f;
+        cell->contacts = draw.next() % 5;
+    }
+    std::vector<double> state((size_t)large.count * caspase8Species);
+    for (double& value : state)
+        value = (double)draw.next() / 1000.0;
+    large.state = state.data();
+    large.stateCount = caspase8Species;
+    large.stateRows = large.count;
+    addCell(single, nullptr, 1.5f, 2.5f, 3.5f, Progenitor, 6.0f);
+
+    VtkSeries series;
+    std::string error;
+    ASSERT_TRUE(startVtkSeries(series, scratch.path, error)) << error;
+    const AgentList<Agent>* lists[] = {&empty, &large, &single};
+    for (int k = 0; k < 3; k++)
+        ASSERT_TRUE(writeDueVtkFrame(series, lists[k], 0.5 * k, error)) << error;
+    std::string failure;
+    std::vector<FrameInfo> sets = readFrames(scratch.file("cells.pvd"), failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_EQ(sets.size(), 4u);   // the large population alone has a substrate
+    const FrameInfo* found[] = {&sets[0], &sets[1], &sets[3]};
+    for (int k = 0; k < 3; k++) {
+        std::string where = "frame " + std::to_string(k);
+        EXPECT_EQ(found[k]->part, 0) << where;
+        EXPECT_EQ(found[k]->file, frameName(k)) << where;
+        expectPart(*found[k], summarize(lists[k], false), lists[k]->stateCount, where);
+    }
+    EXPECT_EQ(sets[2].part, 1);
+    EXPECT_EQ(sets[2].file, "substrate.vtp");
+    EXPECT_EQ(sets[2].points, 3000);
+    expectPart(sets[2], summarize(&large, true), caspase8Species, "substrate");
+    large.state = nullptr;
+    resetModelParameters();
 }
 
 TEST(VtkFrames, RepeatByteForByte)

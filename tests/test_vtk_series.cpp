@@ -1,4 +1,5 @@
-// The VTK time series: base64, which frames a run writes and when, the
+// The VTK time series: base64, the compressed arrays taken apart by the
+// format's own rules, which frames a run writes and when, the
 // substrate written once and again only when it changes, the collection
 // that lists them, the files of an earlier series, and what is left on disk
 // when a write fails.
@@ -14,6 +15,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "io/Base64.h"
 #include "io/VtkPolyData.h"
@@ -181,6 +184,166 @@ TEST(VtkParts, SplitThePopulationIntoMovingCellsAndSubstrate)
     EXPECT_EQ(fixed.find("TimeValue"), std::string::npos);
     resetModelParameters();
 }
+
+// Base64 back to bytes (what VTK's reader does first).
+std::string decodeBase64(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned group = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=')
+            break;
+        size_t digit = alphabet.find(c);
+        if (digit == std::string::npos) {
+            ADD_FAILURE() << "not a base64 digit: '" << c << "'";
+            return bytes;
+        }
+        group = group << 6 | (unsigned)digit;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += (char)(group >> bits & 0xff);
+        }
+    }
+    return bytes;
+}
+
+uint64_t wordAt(const std::string& bytes, size_t word)
+{
+    uint64_t value = 0;
+    for (int k = 7; k >= 0; k--)
+        value = value << 8 | (unsigned char)bytes[word * 8 + k];
+    return value;
+}
+
+// The text between <DataArray ... Name="name" ...> and </DataArray>.
+std::string encodedArray(const std::string& xml, const std::string& name)
+{
+    size_t at = xml.find("Name=\"" + name + "\"");
+    if (at == std::string::npos)
+        return "";
+    size_t start = xml.find(">\n", at) + 2;
+    return xml.substr(start, xml.find("\n</DataArray>", start) - start);
+}
+
+// One compressed inline array taken apart as VTK's XML format documents
+// it: a base64 header of UInt64 words (blocks, block size, size of a
+// partial last block, compressed size of each block), then, encoded on its
+// own, the blocks, each inflated on its own. Returns the values.
+std::string inflateArray(const std::string& encoded, size_t expectedSize)
+{
+    // The first three words are 24 bytes: 32 digits without padding.
+    std::string start = decodeBase64(encoded.substr(0, 32));
+    const uint64_t blocks = wordAt(start, 0), blockSize = wordAt(start, 1), lastSize = wordAt(start, 2);
+    EXPECT_EQ(blockSize, vtkCompressionBlock);
+    EXPECT_EQ(blocks, (expectedSize + blockSize - 1) / blockSize);
+    EXPECT_EQ(lastSize, expectedSize % blockSize);
+    const size_t headerDigits = (8 * (3 + blocks) + 2) / 3 * 4;
+    std::string header = decodeBase64(encoded.substr(0, headerDigits));
+    std::string data = decodeBase64(encoded.substr(headerDigits));
+    std::string values;
+    size_t offset = 0;
+    for (uint64_t b = 0; b < blocks; b++) {
+        const size_t compressed = wordAt(header, 3 + b);
+        const size_t size = b + 1 == blocks && lastSize > 0 ? lastSize : blockSize;
+        std::string block(size, '\0');
+        uLongf got = size;
+        EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(&block[0]), &got,
+                             reinterpret_cast<const Bytef*>(data.data() + offset), compressed),
+                  Z_OK)
+            << "block " << b;
+        EXPECT_EQ(got, size) << "block " << b;
+        values += block;
+        offset += compressed;
+    }
+    EXPECT_EQ(offset, data.size()) << "the compressed sizes do not add up to the data";
+    return values;
+}
+
+struct CompressionCase {
+    int cells;
+    int stateCount;
+};
+
+void PrintTo(const CompressionCase& c, std::ostream* out) { *out << c.cells << " cells, state " << c.stateCount; }
+
+// No values; one cell; radius and type exactly one full block (8192 cells
+// of 4 bytes); several blocks with a partial last one; the state of a
+// monolayer-sized colony.
+const CompressionCase compressionCases[] = {{0, 0}, {1, 0}, {8192, 0}, {10001, 0}, {3000, 18}};
+
+class CompressedArrays : public testing::TestWithParam<CompressionCase> {};
+
+TEST_P(CompressedArrays, InflateToTheValuesByTheFormatsRules)
+{
+    const CompressionCase& c = GetParam();
+    resetModelParameters();
+    Agent::wntmin = 180;
+    Agent::wntmax = 30;
+    AgentList<Agent> list;
+    QrandModel draw(7);
+    for (int i = 0; i < c.cells; i++) {
+        Agent* cell = addCell(list, nullptr, (float)(draw.next() % 400000) / 1000.0f, (float)(draw.next() % 400000) / 1000.0f,
+                              (float)(draw.next() % 400000) / 1000.0f, draw.next() % 7, 5.0f + (float)(draw.next() % 2000) / 1000.0f);
+        cell->pressure = (float)(draw.next() % 100000) / 100.0f;
+        cell->contacts = draw.next() % 5;
+    }
+    std::vector<double> state((size_t)c.cells * c.stateCount);
+    for (double& value : state)
+        value = (double)draw.next() / 1000.0;
+    if (c.stateCount > 0) {
+        list.state = state.data();
+        list.stateCount = c.stateCount;
+        list.stateRows = c.cells;
+    }
+    PolyDataArrays arrays = collectPolyData(&list, VtkPart::MovingCells);
+    std::string xml = composePolyData(arrays, 1.5);
+    EXPECT_NE(xml.find("header_type=\"UInt64\" compressor=\"vtkZLibDataCompressor\""), std::string::npos);
+
+    // Little-endian, whatever the host.
+    auto littleEndian = [](uint64_t value, int bytes) {
+        std::string out;
+        for (int k = 0; k < bytes; k++)
+            out += (char)(value >> (8 * k) & 0xff);
+        return out;
+    };
+    std::string connectivity, offsets;
+    for (int k = 0; k < c.cells; k++) {
+        connectivity += littleEndian((uint64_t)k, 4);
+        offsets += littleEndian((uint64_t)k + 1, 4);
+    }
+    const double time = 1.5;
+    uint64_t timeBits;
+    std::memcpy(&timeBits, &time, 8);
+    const std::pair<const char*, std::string> expected[] = {
+        {"TimeValue", littleEndian(timeBits, 8)},
+        {"radius", arrays.radius},
+        {"type", arrays.type},
+        {"pressure", arrays.pressure},
+        {"contacts", arrays.contacts},
+        {"wnt", arrays.wnt},
+        {"Points", arrays.positions},
+        {"connectivity", connectivity},
+        {"offsets", offsets},
+    };
+    for (const auto& [name, values] : expected) {
+        std::string encoded = encodedArray(xml, name);
+        ASSERT_FALSE(encoded.empty() && !values.empty()) << name;
+        EXPECT_TRUE(inflateArray(encoded, values.size()) == values) << name;
+    }
+    if (c.stateCount > 0) {
+        EXPECT_EQ(arrays.state.size(), state.size() * 8);
+        EXPECT_TRUE(inflateArray(encodedArray(xml, "state"), arrays.state.size()) == arrays.state);
+    } else {
+        EXPECT_EQ(xml.find("Name=\"state\""), std::string::npos);
+    }
+    list.state = nullptr;
+    resetModelParameters();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CompressedArrays, testing::ValuesIn(compressionCases));
 
 // Step ends of a run and the frames the series holds after each: a frame
 // at the first step end in each half hour, none for a half hour that a long
