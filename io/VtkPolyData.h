@@ -19,9 +19,10 @@
 #include "model/Agent.h"
 
 // Bytes of values per compressed block (VTK's own default) and zlib's
-// compression level.
+// compression level: the fastest, since the floats of a frame shrink by
+// about as much at it as at the default level, in a third of the time.
 constexpr size_t vtkCompressionBlock = 32768;
-constexpr int vtkCompressionLevel = 6;
+constexpr int vtkCompressionLevel = 1;
 
 enum class VtkPart {
     MovingCells,   // every cell but substrate cells, in slot order
