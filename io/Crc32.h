@@ -1,7 +1,7 @@
 #pragma once
 // CRC-32 as zlib and PNG compute it (reflected polynomial 0xEDB88320,
-// initial value and final xor 0xFFFFFFFF): the checksum of a checkpoint's
-// payload.
+// initial value and final xor 0xFFFFFFFF), taken from zlib: the checksum of
+// a checkpoint's payload.
 #include <cstddef>
 #include <cstdint>
 

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+#include <zlib.h>
 
 #include "io/Base64.h"
 #include "io/ResultFile.h"
@@ -43,91 +46,146 @@ void putFloat64(std::string& bytes, double value)
     putUInt64(bytes, bits);
 }
 
-struct DataArray {
-    const char* name;
-    const char* type;   // VTK's name of the value type
-    int components;
-    std::string bytes;  // the values, tuple after tuple
-};
-
-// <DataArray> with the values as base64 of (UInt64 byte count, values),
-// one stream, as VTK's readers expect for uncompressed binary data.
-void appendDataArray(std::string& xml, const DataArray& array, const char* extraAttributes = "")
+bool inPart(const Agent* cell, VtkPart part)
 {
-    std::string block;
-    block.reserve(8 + array.bytes.size());
-    putUInt64(block, array.bytes.size());
-    block += array.bytes;
-    appendFormatted(xml, "<DataArray type=\"%s\" Name=\"%s\" NumberOfComponents=\"%i\"%s format=\"binary\">\n",
-                    array.type, array.name, array.components, extraAttributes);
-    appendBase64(xml, block);
+    return (cell->type == SubstrateCell) == (part == VtkPart::Substrate);
+}
+
+// VTK's zlib block compression (vtkZLibDataCompressor): the values are cut
+// into blocks of vtkCompressionBlock bytes, each compressed on its own, and
+// a header of UInt64 words goes before them: the number of blocks, the
+// block size, the size of the last block when it is partial (0 when it is
+// full) and the compressed size of each block. Inline, the header and the
+// compressed blocks are base64-encoded one after the other, each on its
+// own, as VTK's reader decodes them.
+void appendCompressed(std::string& xml, const std::string& values)
+{
+    const size_t blocks = (values.size() + vtkCompressionBlock - 1) / vtkCompressionBlock;
+    std::string header, compressed;
+    putUInt64(header, blocks);
+    putUInt64(header, vtkCompressionBlock);
+    putUInt64(header, values.size() % vtkCompressionBlock);
+    for (size_t b = 0; b < blocks; b++) {
+        const size_t start = b * vtkCompressionBlock;
+        const size_t length = values.size() - start < vtkCompressionBlock ? values.size() - start : vtkCompressionBlock;
+        uLongf size = compressBound((uLong)length);
+        const size_t at = compressed.size();
+        compressed.resize(at + size);
+        if (compress2(reinterpret_cast<Bytef*>(&compressed[at]), &size,
+                      reinterpret_cast<const Bytef*>(values.data() + start), (uLong)length,
+                      vtkCompressionLevel) != Z_OK)
+            std::abort();   // only a lack of memory can make it fail: the buffer is large enough
+        compressed.resize(at + size);
+        putUInt64(header, size);
+    }
+    appendBase64(xml, header);
+    appendBase64(xml, compressed);
+}
+
+// <DataArray> with its values compressed, inline.
+void appendDataArray(std::string& xml, const char* name, const char* type, int components, const std::string& values,
+                     const char* extraAttributes = "")
+{
+    appendFormatted(xml, "<DataArray type=\"%s\" Name=\"%s\" NumberOfComponents=\"%i\"%s format=\"binary\">\n", type,
+                    name, components, extraAttributes);
+    appendCompressed(xml, values);
     xml += "\n</DataArray>\n";
 }
 
 }  // namespace
 
-std::string composePolyData(const AgentList<Agent>* list, double time, const ViewedModel& model)
+bool PolyDataArrays::operator==(const PolyDataArrays& o) const
 {
-    const int n = list->count;
-    const bool withState = list->state != nullptr && list->stateCount > 0;
-    DataArray points{"Points", "Float32", 3, {}};
-    DataArray radius{"radius", "Float32", 1, {}}, type{"type", "Int32", 1, {}};
-    DataArray pressure{"pressure", "Float32", 1, {}}, contacts{"contacts", "Int32", 1, {}};
-    DataArray wnt{"wnt", "Float32", 1, {}};
-    DataArray state{"state", "Float64", withState ? list->stateCount : 1, {}};
-    DataArray connectivity{"connectivity", "Int32", 1, {}}, offsets{"offsets", "Int32", 1, {}};
-    for (DataArray* array : {&points, &radius, &type, &pressure, &contacts, &wnt, &connectivity, &offsets})
-        array->bytes.reserve((size_t)n * 4 * array->components);
-    if (withState)
-        state.bytes.reserve((size_t)n * 8 * list->stateCount);
+    // The values are compared as bytes: a non-number equals itself.
+    return points == o.points && stateComponents == o.stateComponents && positions == o.positions &&
+           radius == o.radius && type == o.type && pressure == o.pressure && contacts == o.contacts &&
+           wnt == o.wnt && state == o.state;
+}
+
+PolyDataArrays collectPolyData(const AgentList<Agent>* list, VtkPart part, const ViewedModel& model)
+{
     const WntGradient gradient = {model.wntmin, model.wntmax,
                                   model.knockouts ? (*model.knockouts)[WNTKnockout] : unaltered};
-    for (int i = 0; i < n; i++) {
+    PolyDataArrays a;
+    const bool withState = list->state != nullptr && list->stateCount > 0;
+    a.stateComponents = withState ? list->stateCount : 0;
+    int n = 0;
+    for (int i = 0; i < list->count; i++)
+        n += inPart(list->agents[i], part);
+    a.points = n;
+    a.positions.reserve((size_t)n * 12);
+    for (std::string* array : {&a.radius, &a.type, &a.pressure, &a.contacts, &a.wnt})
+        array->reserve((size_t)n * 4);
+    a.state.reserve((size_t)n * 8 * a.stateComponents);
+    for (int i = 0; i < list->count; i++) {
         const Agent* cell = list->agents[i];
+        if (!inPart(cell, part))
+            continue;
         for (int d = 0; d < 3; d++)
-            putFloat32(points.bytes, cell->position[d]);
-        putFloat32(radius.bytes, cell->radius);
-        putInt32(type.bytes, cell->type);
-        putFloat32(pressure.bytes, cell->pressure);
-        putInt32(contacts.bytes, cell->contacts);
+            putFloat32(a.positions, cell->position[d]);
+        putFloat32(a.radius, cell->radius);
+        putInt32(a.type, cell->type);
+        putFloat32(a.pressure, cell->pressure);
+        putInt32(a.contacts, cell->contacts);
         float level = wntLevel(gradient, cell);
-        putFloat32(wnt.bytes, std::isfinite(level) ? level : NAN);
+        putFloat32(a.wnt, std::isfinite(level) ? level : NAN);
         if (withState) {
             bool hasRow = list->hasStateRowFor(i);
             for (int m = 0; m < list->stateCount; m++)
-                putFloat64(state.bytes, hasRow ? list->state[(size_t)i * list->stateCount + m] : NAN);
+                putFloat64(a.state, hasRow ? list->state[(size_t)i * list->stateCount + m] : NAN);
         }
-        // Vertex i is the one point i.
-        putInt32(connectivity.bytes, i);
-        putInt32(offsets.bytes, i + 1);
     }
-    DataArray timeValue{"TimeValue", "Float64", 1, {}};
-    putFloat64(timeValue.bytes, time);
+    return a;
+}
+
+std::string composePolyData(const PolyDataArrays& a, std::optional<double> time)
+{
+    const int n = a.points;
+    // Vertex k is the one point k.
+    std::string connectivity, offsets;
+    connectivity.reserve((size_t)n * 4);
+    offsets.reserve((size_t)n * 4);
+    for (int k = 0; k < n; k++) {
+        putInt32(connectivity, k);
+        putInt32(offsets, k + 1);
+    }
 
     std::string xml;
-    xml.reserve(((size_t)n * (12 + 20 + 8 + 8 * (withState ? list->stateCount : 0)) * 4) / 3 + 2048);
+    xml.reserve(((a.positions.size() + 5 * a.radius.size() + a.state.size() + 2 * connectivity.size()) * 4) / 3 / 2 +
+                2048);
     xml += "<?xml version=\"1.0\"?>\n"
-           "<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n"
-           "<PolyData>\n<FieldData>\n";
-    appendDataArray(xml, timeValue, " NumberOfTuples=\"1\"");
-    xml += "</FieldData>\n";
+           "<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\" "
+           "compressor=\"vtkZLibDataCompressor\">\n"
+           "<PolyData>\n";
+    if (time) {
+        std::string timeValue;
+        putFloat64(timeValue, *time);
+        xml += "<FieldData>\n";
+        appendDataArray(xml, "TimeValue", "Float64", 1, timeValue, " NumberOfTuples=\"1\"");
+        xml += "</FieldData>\n";
+    }
     appendFormatted(xml,
                     "<Piece NumberOfPoints=\"%i\" NumberOfVerts=\"%i\" NumberOfLines=\"0\" NumberOfStrips=\"0\" "
                     "NumberOfPolys=\"0\">\n",
                     n, n);
     xml += "<PointData Scalars=\"type\">\n";
-    appendDataArray(xml, radius);
-    appendDataArray(xml, type);
-    appendDataArray(xml, pressure);
-    appendDataArray(xml, contacts);
-    appendDataArray(xml, wnt);
-    if (withState)
-        appendDataArray(xml, state);
+    appendDataArray(xml, "radius", "Float32", 1, a.radius);
+    appendDataArray(xml, "type", "Int32", 1, a.type);
+    appendDataArray(xml, "pressure", "Float32", 1, a.pressure);
+    appendDataArray(xml, "contacts", "Int32", 1, a.contacts);
+    appendDataArray(xml, "wnt", "Float32", 1, a.wnt);
+    if (a.stateComponents > 0)
+        appendDataArray(xml, "state", "Float64", a.stateComponents, a.state);
     xml += "</PointData>\n<Points>\n";
-    appendDataArray(xml, points);
+    appendDataArray(xml, "Points", "Float32", 3, a.positions);
     xml += "</Points>\n<Verts>\n";
-    appendDataArray(xml, connectivity);
-    appendDataArray(xml, offsets);
+    appendDataArray(xml, "connectivity", "Int32", 1, connectivity);
+    appendDataArray(xml, "offsets", "Int32", 1, offsets);
     xml += "</Verts>\n</Piece>\n</PolyData>\n</VTKFile>\n";
     return xml;
+}
+
+std::string composePolyData(const AgentList<Agent>* list, VtkPart part, double time, const ViewedModel& model)
+{
+    return composePolyData(collectPolyData(list, part, model), time);
 }

@@ -1,16 +1,21 @@
 #pragma once
-// A run's VTK time series: a frame of the population (VtkPolyData.h) every
-// simulated half hour, "cells_%06li.vtp" for the k-th half hour, and the
-// ParaView collection "cells.pvd" beside them that lists the frames written
-// so far with their times. Every file is replaced whole (ResultFile.h), the
-// frame before the collection names it, so ParaView can open the
-// collection while the run goes on.
+// A run's VTK time series: every simulated half hour a frame of the cells
+// that move (VtkPolyData.h), "cells_%06li.vtp" for the k-th half hour; the
+// fixed substrate (type 7) once, "substrate.vtp", written again only when
+// it changes (then as "substrate_%06li.vtp" of the frame it changed in);
+// and the ParaView collection "cells.pvd" beside them that lists, for every
+// frame written so far, its time with the cells as part 0 and the
+// substrate in force then as part 1. A population without substrate cells
+// has no part 1. Every file is replaced whole (ResultFile.h), each file
+// before the collection names it, so ParaView can open the collection
+// while the run goes on.
 //
 // Frames are chosen by simulated time alone (the first step end at or past
 // each half hour), so a run writes the same frames every time.
 #include <string>
 #include <vector>
 
+#include "io/VtkPolyData.h"
 #include "model/Agent.h"
 #include "model/Snapshot.h"
 #include "scenarios/StepHooks.h"
@@ -19,14 +24,17 @@ constexpr double vtkFramePeriod = 0.5;   // hours
 constexpr const char* vtkCollectionName = "cells.pvd";
 
 struct VtkFrame {
-    long index;         // half hours
-    std::string file;   // name within the folder
+    long index;              // half hours
+    std::string file;        // the cells, a name within the folder
+    std::string substrate;   // the substrate then; empty: none
 };
 
 struct VtkSeries {
     std::string folder;
     ViewedModel model;              // the WNT gradient and switch of the "wnt" array
     std::vector<VtkFrame> frames;   // written so far, by rising index
+    PolyDataArrays substrate;       // the substrate as last written
+    std::string substrateFile;      // its file; empty before the first
     bool failed = false;            // a file could not be written; no more frames are tried
     std::string error;              // what failed
 };
@@ -34,17 +42,26 @@ struct VtkSeries {
 // Half hour that time t falls in: floor(t / 0.5).
 long vtkFrameIndex(double t);
 std::string vtkFrameName(long index);
+// "substrate.vtp" for the series' first substrate (index < 0), else
+// "substrate_%06li.vtp" of the frame in which it changed.
+std::string vtkSubstrateName(long index);
+
+// Whether `name` is one of the names a series writes (the collection, a
+// frame, a substrate), which an earlier series in the folder may have left.
+bool isVtkSeriesFile(const std::string& name);
 
 // The collection listing `frames`, each at time index * 0.5.
 std::string composeCollection(const std::vector<VtkFrame>& frames);
 
-// Makes `folder` (and its parents) if missing and writes an empty
-// collection into it. False with `error` naming the folder or file.
+// Makes `folder` (and its parents) if missing, removes the files of an
+// earlier series from it (and nothing else) and writes an empty collection.
+// False with `error` naming the folder or file.
 bool startVtkSeries(VtkSeries& series, const std::string& folder, std::string& error);
 
 // Writes the frame of index vtkFrameIndex(t) when it is later than the last
-// one written, then the collection. After a failure the series is marked
-// failed, keeps what it wrote and writes nothing more.
+// one written: the substrate first if it is new or changed, then the cells,
+// then the collection. After a failure the series is marked failed, keeps
+// what it wrote and writes nothing more.
 bool writeDueVtkFrame(VtkSeries& series, const AgentList<Agent>* list, double t, std::string& error);
 
 // Adds the series to a scenario's hooks, after any calls they already make:

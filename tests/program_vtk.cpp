@@ -1,6 +1,7 @@
-// tissue-run --vtk for real: short runs of every scenario, their frames
-// opened with VTK's own reader (Debian's python3-vtk9, tests/vtk/read_frames.py),
-// and compared with the same scenario run here, step by step.
+// tissue-run --vtk for real: short runs of every scenario, their frames and
+// substrate opened with VTK's own reader (Debian's python3-vtk9,
+// tests/vtk/read_frames.py), and compared with the same scenario run here,
+// step by step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "intracellular/Caspase8Model.h"
+#include "io/VtkSeries.h"
 #include "scenarios/crypt/Crypt.h"
 #include "scenarios/cylinder/Cylinder.h"
 #include "scenarios/monolayer/Monolayer.h"
@@ -32,8 +34,10 @@ struct ArrayInfo {
     std::vector<double> first;   // the first tuple
 };
 
+// One data set of the collection: a part at a time.
 struct FrameInfo {
     double time = -1;   // in the collection
+    int part = -1;
     std::string file;
     long points = -1, verts = -1;
     std::vector<double> timeValue;
@@ -66,7 +70,8 @@ std::vector<FrameInfo> readFrames(const std::string& collection, std::string& fa
         in >> kind;
         if (kind == "frame") {
             frames.emplace_back();
-            in >> frames.back().time >> frames.back().file >> frames.back().points >> frames.back().verts;
+            in >> frames.back().time >> frames.back().part >> frames.back().file >> frames.back().points >>
+                frames.back().verts;
         } else if (frames.empty()) {
             failure = "output before the first frame: " + line;
             return {};
@@ -98,8 +103,9 @@ std::vector<FrameInfo> readFrames(const std::string& collection, std::string& fa
     return frames;
 }
 
-// The population at one moment, summed over the cells in slot order in
-// double precision, as the reader sums the frame's arrays.
+// One part of the population at one moment (the moving cells, or the
+// substrate), summed over its cells in slot order in double precision, as
+// the reader sums the file's arrays.
 struct PopulationSummary {
     long count = 0;
     double radius = 0, type = 0, pressure = 0, contacts = 0, wnt = 0, state = 0;
@@ -107,12 +113,15 @@ struct PopulationSummary {
     double position[3] = {0, 0, 0};
 };
 
-PopulationSummary summarize(const AgentList<Agent>* list, const WntGradient& gradient)
+PopulationSummary summarize(const AgentList<Agent>* list, bool substrate, const WntGradient& gradient)
 {
     PopulationSummary s;
-    s.count = list->count;
+    bool first = true;
     for (int i = 0; i < list->count; i++) {
         const Agent* cell = list->agents[i];
+        if ((cell->type == SubstrateCell) != substrate)
+            continue;
+        s.count++;
         s.radius += cell->radius;
         s.type += cell->type;
         s.pressure += cell->pressure;
@@ -120,13 +129,19 @@ PopulationSummary summarize(const AgentList<Agent>* list, const WntGradient& gra
         s.wnt += wntLevel(gradient, cell);
         for (int d = 0; d < 3; d++)
             s.position[d] += cell->position[d];
-        for (int m = 0; m < list->stateCount && list->state; m++)
+        for (int m = 0; m < list->stateCount && list->state; m++) {
             s.state += list->state[(size_t)i * list->stateCount + m];
+            if (first)
+                s.firstState.push_back(list->state[(size_t)i * list->stateCount + m]);
+        }
+        first = false;
     }
-    for (int m = 0; m < list->stateCount && list->state && list->count > 0; m++)
-        s.firstState.push_back(list->state[m]);
     return s;
 }
+
+struct MomentSummary {
+    PopulationSummary cells, substrate;
+};
 
 using Scenario = std::function<void(AgentList<Agent>*, Boxes<Agent*>*, float*, float, const StepHooks&)>;
 
@@ -136,6 +151,7 @@ struct ScenarioCase {
     int grid[3];             // the command's grid of boxes of edge 14
     Scenario run;
     int stateComponents;     // 0: no "state" array
+    long substrateCells;     // 0: no substrate part
     WntGradient gradient;    // of the "wnt" array
 };
 
@@ -146,35 +162,38 @@ const ScenarioCase scenarioCases[] = {
      [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
          simCrypt(list, boxes, time, false, true, nullptr, 0, hours, hooks);
      },
-     0, {180, 30, unaltered}},
+     0, 7587, {180, 30, unaltered}},
     {"monolayer", "monolayer", {29, 29, 29},
      [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
          simMonolayer(list, boxes, time, hours, hooks);
      },
-     caspase8Species, {}},
+     caspase8Species, 0, {}},
     {"cylinder", "cylinder", {29, 72, 1},
      [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
          simCylinder(list, boxes, time, hours, hooks);
      },
-     0, {}},
+     0, 1283, {}},
 };
 
 // Runs the scenario in this process, on a new thread like the program's,
 // recording the population at the start of the run and after every step.
-std::map<float, PopulationSummary> recordRun(const ScenarioCase& c, const std::string& folder)
+std::map<float, MomentSummary> recordRun(const ScenarioCase& c, const std::string& folder)
 {
     std::filesystem::create_directories(folder);
     InFolder inside(folder);
     AgentList<Agent> list;
     Boxes<Agent*> boxes(c.grid[0], c.grid[1], c.grid[2], 14.0f);
     float time = 0;
-    std::map<float, PopulationSummary> record;
+    std::map<float, MomentSummary> record;
+    auto moment = [&] {
+        return MomentSummary{summarize(&list, false, c.gradient), summarize(&list, true, c.gradient)};
+    };
     StepHooks hooks;
     hooks.beforeStep = [&](long step, float t) {
         if (step == 0)
-            record[t] = summarize(&list, c.gradient);
+            record[t] = moment();
     };
-    hooks.afterStep = [&](long, float tn) { record[tn] = summarize(&list, c.gradient); };
+    hooks.afterStep = [&](long, float tn) { record[tn] = moment(); };
     std::thread worker([&] { c.run(&list, &boxes, &time, (float)runHours, hooks); });
     worker.join();
     return record;
@@ -195,9 +214,43 @@ std::string frameName(int index)
     return name;
 }
 
+// One data set as VTK's reader found it, against the part of the
+// population it should hold: every array there with the right components,
+// and its values as they were.
+void expectPart(const FrameInfo& set, const PopulationSummary& s, int stateComponents, const std::string& where)
+{
+    EXPECT_EQ(set.points, s.count) << where;
+    EXPECT_EQ(set.verts, s.count) << where;
+    std::vector<std::pair<std::string, int>> expectedArrays = {
+        {"contacts", 1}, {"pressure", 1}, {"radius", 1}, {"type", 1}, {"wnt", 1}};
+    if (stateComponents > 0)
+        expectedArrays.push_back({"state", stateComponents});
+    std::sort(expectedArrays.begin(), expectedArrays.end());
+    std::vector<std::pair<std::string, int>> found;
+    for (const auto& [name, array] : set.arrays) {
+        found.push_back({name, array.components});
+        EXPECT_EQ(array.tuples, s.count) << where << " " << name;
+    }
+    ASSERT_EQ(found, expectedArrays) << where;
+    expectSame(set.arrays.at("radius").sum, s.radius, where + " radius");
+    expectSame(set.arrays.at("type").sum, s.type, where + " type");
+    expectSame(set.arrays.at("pressure").sum, s.pressure, where + " pressure");
+    expectSame(set.arrays.at("contacts").sum, s.contacts, where + " contacts");
+    // Outside the crypt there is no gradient: the level is not a number.
+    expectSame(set.arrays.at("wnt").sum, std::isfinite(s.wnt) ? s.wnt : NAN, where + " wnt");
+    for (int d = 0; d < 3; d++)
+        expectSame(set.pointSum[d], s.position[d], where + " position " + std::to_string(d));
+    if (stateComponents > 0) {
+        expectSame(set.arrays.at("state").sum, s.state, where + " state");
+        ASSERT_EQ(set.arrays.at("state").first.size(), s.firstState.size()) << where;
+        for (size_t m = 0; m < s.firstState.size(); m++)
+            expectSame(set.arrays.at("state").first[m], s.firstState[m], where + " state " + std::to_string(m));
+    }
+}
+
 class VtkFrames : public testing::TestWithParam<ScenarioCase> {};
 
-TEST_P(VtkFrames, HoldTheCellsOfTheRunAtEveryHalfHour)
+TEST_P(VtkFrames, HoldTheCellsAndTheSubstrateOfTheRunAtEveryHalfHour)
 {
     const ScenarioCase& c = GetParam();
     ScratchDir scratch;
@@ -205,16 +258,20 @@ TEST_P(VtkFrames, HoldTheCellsOfTheRunAtEveryHalfHour)
                                    scratch.path);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string failure;
-    std::vector<FrameInfo> frames = readFrames(scratch.file("run/vtk/cells.pvd"), failure);
+    std::vector<FrameInfo> sets = readFrames(scratch.file("run/vtk/cells.pvd"), failure);
     ASSERT_TRUE(failure.empty()) << failure;
-    ASSERT_EQ((int)frames.size(), framesOfTheRun);
+    // At every time the cells as part 0 and, with a substrate, the
+    // substrate as part 1.
+    const int parts = c.substrateCells > 0 ? 2 : 1;
+    ASSERT_EQ((int)sets.size(), framesOfTheRun * parts);
 
-    std::map<float, PopulationSummary> record = recordRun(c, scratch.file("here"));
+    std::map<float, MomentSummary> record = recordRun(c, scratch.file("here"));
     ASSERT_FALSE(record.empty());
     for (int k = 0; k < framesOfTheRun; k++) {
-        const FrameInfo& frame = frames[k];
+        const FrameInfo& frame = sets[parts * k];
         std::string where = std::string(c.name) + " frame " + std::to_string(k);
         EXPECT_EQ(frame.time, 0.5 * k) << where;
+        EXPECT_EQ(frame.part, 0) << where;
         EXPECT_EQ(frame.file, frameName(k)) << where;
         ASSERT_EQ(frame.timeValue.size(), 1u) << where;
         // The frame is the population at the first step end in its half
@@ -227,37 +284,25 @@ TEST_P(VtkFrames, HoldTheCellsOfTheRunAtEveryHalfHour)
         if (moment != record.begin()) {
             EXPECT_LT(std::prev(moment)->first, 0.5 * k) << where << ": an earlier step end was in the half hour";
         }
-        const PopulationSummary& s = moment->second;
-
         EXPECT_GT(frame.points, 0) << where;
-        EXPECT_EQ(frame.points, s.count) << where;
-        EXPECT_EQ(frame.verts, s.count) << where;
-        std::vector<std::pair<std::string, int>> expectedArrays = {
-            {"contacts", 1}, {"pressure", 1}, {"radius", 1}, {"type", 1}, {"wnt", 1}};
-        if (c.stateComponents > 0)
-            expectedArrays.push_back({"state", c.stateComponents});
-        std::sort(expectedArrays.begin(), expectedArrays.end());
-        std::vector<std::pair<std::string, int>> found;
-        for (const auto& [name, array] : frame.arrays) {
-            found.push_back({name, array.components});
-            EXPECT_EQ(array.tuples, s.count) << where << " " << name;
-        }
-        ASSERT_EQ(found, expectedArrays) << where;
-        expectSame(frame.arrays.at("radius").sum, s.radius, where + " radius");
-        expectSame(frame.arrays.at("type").sum, s.type, where + " type");
-        expectSame(frame.arrays.at("pressure").sum, s.pressure, where + " pressure");
-        expectSame(frame.arrays.at("contacts").sum, s.contacts, where + " contacts");
-        // Outside the crypt there is no gradient: the level is not a number.
-        expectSame(frame.arrays.at("wnt").sum, std::isfinite(s.wnt) ? s.wnt : NAN, where + " wnt");
-        for (int d = 0; d < 3; d++)
-            expectSame(frame.pointSum[d], s.position[d], where + " position " + std::to_string(d));
-        if (c.stateComponents > 0) {
-            expectSame(frame.arrays.at("state").sum, s.state, where + " state");
-            ASSERT_EQ(frame.arrays.at("state").first.size(), s.firstState.size()) << where;
-            for (size_t m = 0; m < s.firstState.size(); m++)
-                expectSame(frame.arrays.at("state").first[m], s.firstState[m], where + " state " + std::to_string(m));
+        expectPart(frame, moment->second.cells, c.stateComponents, where);
+        if (parts == 2) {
+            // The substrate never changes: one file, named at every time.
+            const FrameInfo& substrate = sets[parts * k + 1];
+            EXPECT_EQ(substrate.time, 0.5 * k) << where;
+            EXPECT_EQ(substrate.part, 1) << where;
+            EXPECT_EQ(substrate.file, "substrate.vtp") << where;
+            EXPECT_TRUE(substrate.timeValue.empty()) << where;
+            EXPECT_EQ(substrate.points, c.substrateCells) << where;
+            expectPart(substrate, moment->second.substrate, c.stateComponents, where + " substrate");
         }
     }
+    std::vector<std::string> files = {"cells.pvd"};
+    for (int k = 0; k < framesOfTheRun; k++)
+        files.push_back(frameName(k));
+    if (parts == 2)
+        files.push_back("substrate.vtp");
+    EXPECT_EQ(folderEntries(scratch.file("run/vtk")), files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, VtkFrames, testing::ValuesIn(scenarioCases),
@@ -273,7 +318,7 @@ TEST(VtkFrames, MonolayerStateMatchesTheHourlyLines)
     std::string failure;
     std::vector<FrameInfo> frames = readFrames(scratch.file("run/vtk/cells.pvd"), failure);
     ASSERT_TRUE(failure.empty()) << failure;
-    ASSERT_EQ((int)frames.size(), framesOfTheRun);
+    ASSERT_EQ((int)frames.size(), framesOfTheRun);   // no substrate part
     std::istringstream lines(run.out);
     std::vector<std::vector<double>> hourly;
     for (std::string line; std::getline(lines, line);) {
@@ -292,6 +337,59 @@ TEST(VtkFrames, MonolayerStateMatchesTheHourlyLines)
     }
 }
 
+// Frames of sizes the scenarios' short runs do not reach, read by VTK: no
+// cells at all (arrays of no compressed block), ten thousand moving cells
+// with a state row and three thousand substrate cells (arrays of many
+// blocks), and one cell.
+TEST(VtkFrames, OfAnySizeReadIntact)
+{
+    ScratchDir scratch;
+    ViewedModel crypt;
+    crypt.wntmin = 180;
+    crypt.wntmax = 30;
+    const WntGradient gradient = {180, 30, unaltered};
+    AgentList<Agent> empty, large, single;
+    QrandModel draw(3);
+    auto coordinate = [&] { return (float)(draw.next() % 400000) / 1000.0f; };
+    for (int i = 0; i < 13000; i++) {
+        Agent* cell = addCell(large, nullptr, coordinate(), coordinate(), coordinate(),
+                              i < 10000 ? draw.next() % 7 : SubstrateCell, 5.0f + (float)(draw.next() % 2000) / 1000.0f);
+        cell->pressure = (float)(draw.next() % 100000) / 100.0f;
+        cell->contacts = draw.next() % 5;
+    }
+    std::vector<double> state((size_t)large.count * caspase8Species);
+    for (double& value : state)
+        value = (double)draw.next() / 1000.0;
+    large.state = state.data();
+    large.stateCount = caspase8Species;
+    large.stateRows = large.count;
+    addCell(single, nullptr, 1.5f, 2.5f, 3.5f, Progenitor, 6.0f);
+
+    VtkSeries series;
+    std::string error;
+    ASSERT_TRUE(startVtkSeries(series, scratch.path, error)) << error;
+    series.model = crypt;
+    const AgentList<Agent>* lists[] = {&empty, &large, &single};
+    for (int k = 0; k < 3; k++)
+        ASSERT_TRUE(writeDueVtkFrame(series, lists[k], 0.5 * k, error)) << error;
+    std::string failure;
+    std::vector<FrameInfo> sets = readFrames(scratch.file("cells.pvd"), failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_EQ(sets.size(), 4u);   // the large population alone has a substrate
+    const FrameInfo* found[] = {&sets[0], &sets[1], &sets[3]};
+    for (int k = 0; k < 3; k++) {
+        std::string where = "frame " + std::to_string(k);
+        EXPECT_EQ(found[k]->part, 0) << where;
+        EXPECT_EQ(found[k]->file, frameName(k)) << where;
+        expectPart(*found[k], summarize(lists[k], false, gradient), lists[k]->stateCount, where);
+    }
+    EXPECT_EQ(sets[2].part, 1);
+    EXPECT_EQ(sets[2].file, "substrate.vtp");
+    EXPECT_EQ(sets[2].points, 3000);
+    expectPart(sets[2], summarize(&large, true, gradient), caspase8Species, "substrate");
+    large.state = nullptr;
+}
+
 TEST(VtkFrames, RepeatByteForByte)
 {
     ScratchDir scratch;
@@ -301,8 +399,29 @@ TEST(VtkFrames, RepeatByteForByte)
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
     auto first = folderContents(scratch.file("first/vtk")), second = folderContents(scratch.file("second/vtk"));
-    EXPECT_EQ(first.size(), 4u);   // three frames and the collection
+    EXPECT_EQ(first.size(), 5u);   // three frames, the substrate and the collection
     EXPECT_TRUE(first == second);
+}
+
+// A new series in the folder of an earlier one: the earlier frames go, the
+// other files stay.
+TEST(VtkFrames, ReplaceTheFramesOfAnEarlierRun)
+{
+    ScratchDir scratch;
+    ProgramResult longer = runProgram(binary("tissue-run") + " crypt --quiet --hours 2 --vtk --out run", scratch.path);
+    ASSERT_EQ(longer.exitCode, 0) << longer.err;
+    writeFile(scratch.file("run/vtk/notes.txt"), "mine");
+    writeFile(scratch.file("run/vtk/cells_final.vtp"), "mine too");
+    ProgramResult shorter = runProgram(binary("tissue-run") + " crypt --quiet --hours 1 --vtk --out run", scratch.path);
+    ASSERT_EQ(shorter.exitCode, 0) << shorter.err;
+    EXPECT_EQ(folderEntries(scratch.file("run/vtk")),
+              (std::vector<std::string>{"cells.pvd", frameName(0), frameName(1), frameName(2), "cells_final.vtp",
+                                        "notes.txt", "substrate.vtp"}));
+    std::string failure;
+    std::vector<FrameInfo> sets = readFrames(scratch.file("run/vtk/cells.pvd"), failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_EQ(sets.size(), 6u);   // three times, two parts
+    EXPECT_EQ(readFile(scratch.file("run/vtk/notes.txt")), "mine");
 }
 
 class VtkFolderInTheWay : public testing::TestWithParam<ScenarioCase> {};

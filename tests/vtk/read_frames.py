@@ -2,17 +2,19 @@
 
 usage: read_frames.py COLLECTION.pvd
 
-The collection is parsed as XML; every frame it lists is opened with VTK's
-own vtkXMLPolyDataReader. For each frame the output is
+The collection is parsed as XML; every data set it lists (each part at
+each time, the way ParaView's collection reader takes them) is opened with
+VTK's own vtkXMLPolyDataReader. For each data set the output is
 
-    frame TIME FILE POINTS VERTS
+    frame TIME PART FILE POINTS VERTS
     field NAME COMPONENTS TUPLES VALUE...
     array NAME COMPONENTS TUPLES SUM MIN MAX FIRST...
     points SUM_X SUM_Y SUM_Z
 
 with one "array" line per point-data array (SUM over all its values in
 order, FIRST the components of the first tuple). Any error or warning from VTK,
-or a frame that cannot be read, ends the script with status 1.
+a data set that cannot be read, or a time whose parts are not numbered
+0, 1, ... ends the script with status 1.
 """
 import os
 import sys
@@ -54,6 +56,12 @@ def main():
     if root.tag != "VTKFile" or root.get("type") != "Collection":
         fail(collection + " is not a VTK collection")
     datasets = root.findall("./Collection/DataSet")
+    parts = {}
+    for dataset in datasets:
+        parts.setdefault(dataset.get("timestep"), []).append(int(dataset.get("part")))
+    for time, numbers in parts.items():
+        if sorted(numbers) != list(range(len(numbers))):
+            fail("the parts at time %s are %s" % (time, numbers))
     for dataset in datasets:
         name = dataset.get("file")
         path = os.path.join(folder, name)
@@ -65,8 +73,8 @@ def main():
         if messages.GetOutput():
             fail("VTK reported while reading " + name + ": " + messages.GetOutput().strip())
         data = reader.GetOutput()
-        print("frame %s %s %d %d" % (dataset.get("timestep"), name, data.GetNumberOfPoints(),
-                                     data.GetNumberOfVerts()))
+        print("frame %s %s %s %d %d" % (dataset.get("timestep"), dataset.get("part"), name,
+                                        data.GetNumberOfPoints(), data.GetNumberOfVerts()))
         fields = data.GetFieldData()
         for k in range(fields.GetNumberOfArrays()):
             array = fields.GetArray(k)
