@@ -434,7 +434,8 @@ TEST(Faults, FullResultFolderKeepsEveryFileWhole)
 // Runs killed by SIGKILL, SIGINT or SIGTERM at random moments after 200 h in
 // a folder holding a complete earlier run: every result file is afterwards
 // either the earlier run's or a whole new one, and a temporary file left by
-// the killed run carries its process id, so no other run ever renames it.
+// the killed run carries its process id and a random part, so no other run
+// ever opens or renames it.
 
 namespace {
 
@@ -528,14 +529,17 @@ TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
         EXPECT_TRUE(wasKilled || finished) << what.str() << ": status " << trial.status;
         killed += wasKilled;
 
-        std::string temporarySuffix = "." + std::to_string(trial.pid) + ".tmp";
+        std::string process = "." + std::to_string(trial.pid) + ".";
         for (const std::string& name : folderEntries(trial.folder)) {
             if (earlier.count(name))
                 continue;
-            // A temporary file of the killed run: "<result file>.<pid>.tmp".
-            size_t stem = name.size() - std::min(name.size(), temporarySuffix.size());
-            bool temporary = wasKilled && name.compare(stem, std::string::npos, temporarySuffix) == 0 &&
-                             earlier.count(name.substr(0, stem));
+            // A temporary file of the killed run: "<result file>.<pid>.<16
+            // hex digits>.tmp".
+            size_t at = name.find(process);
+            size_t random = at + process.size();
+            bool temporary = wasKilled && at != std::string::npos && earlier.count(name.substr(0, at)) &&
+                             name.size() == random + 16 + 4 && name.compare(random + 16, 4, ".tmp") == 0 &&
+                             name.find_first_not_of("0123456789abcdef", random) == random + 16;
             EXPECT_TRUE(temporary) << what.str() << ": unexpected file " << name;
             leftovers += temporary;
         }
@@ -621,3 +625,64 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"last", 3, false, "cannot read reference snapshot \"snapshot_t3.dat\": No such file"},
         ReferenceCase{"folderInstead", 2, true, "reference snapshot \"snapshot_t2.dat\""}),
     [](const testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Symbolic links planted in the output folder: at the temporary name a run
+// would once have used ("<name>.<pid>.tmp", which the shell knows as $$
+// before it becomes the run), and at the result's own name. The run writes
+// through neither: every target keeps its content, and every result ends
+// up a regular file of its own.
+
+TEST(Faults, PlantedLinksAreNeverWrittenThrough)
+{
+    ScratchDir scratch;
+    std::string folder = scratch.file("run");
+    fs::create_directory(folder);
+    const std::vector<std::string> results = {"run.json", "profiles.dat", "snapshot_t0.dat", "cells.dat",
+                                              "profiles_avg.dat"};
+    std::string plant;
+    for (const std::string& name : results) {
+        writeFile(scratch.file("victim-" + name), "not a result: " + name + "\n");
+        plant += "ln -s ../victim-" + name + " " + name + ".$$.tmp\n";
+    }
+    // And one at a result's own name.
+    writeFile(scratch.file("victim-final"), "not a result either\n");
+    fs::create_symlink("../victim-final", folder + "/profiles_avg.dat");
+    writeFile(scratch.file("plant.sh"), plant + "exec " + tissueRun() + " crypt --quiet --hours 217\n");
+
+    ProgramResult r = runProgram("sh " + shellQuoted(scratch.file("plant.sh")), folder);
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+    for (const std::string& name : results) {
+        EXPECT_EQ(readFile(scratch.file("victim-" + name)), "not a result: " + name + "\n") << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/" + name))) << name;
+    }
+    EXPECT_EQ(readFile(scratch.file("victim-final")), "not a result either\n");
+    EXPECT_EQ(checkAveragedProfile(readFile(folder + "/profiles_avg.dat")), "");
+    EXPECT_EQ(checkSnapshot(readFile(folder + "/snapshot_t0.dat")), "");
+}
+
+// Result files are made with the permissions of any new file: 0666 less
+// the umask, not the 0600 of a private temporary file.
+TEST(Faults, ResultFilesTakeTheUmask)
+{
+    struct Case {
+        const char* umask;
+        fs::perms expected;
+    };
+    const fs::perms r = fs::perms::owner_read | fs::perms::owner_write;
+    const Case cases[] = {
+        {"022", r | fs::perms::group_read | fs::perms::others_read},
+        {"027", r | fs::perms::group_read},
+        {"002", r | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read},
+    };
+    for (const Case& c : cases) {
+        ScratchDir folder;
+        ProgramResult run = runProgram(std::string("umask ") + c.umask + " && " + tissueRun() +
+                                           " crypt --quiet --hours 1 --out run",
+                                       folder.path);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const char* name : {"run.json", "profiles.dat"})
+            EXPECT_EQ(fs::status(folder.file("run/") + name).permissions(), c.expected)
+                << name << " under umask " << c.umask;
+    }
+}

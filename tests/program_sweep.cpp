@@ -517,3 +517,28 @@ TEST(Sweep, RealCryptFitsBestAtTheThresholdsThatMadeTheReference)
     EXPECT_EQ(readFile(dir.file("out/results.csv")).find(",failed,"), std::string::npos);
     EXPECT_NE(lastLine(r.out).find("best: tpwnt 0.8, tpnotch 1, tdwnt 0.2"), std::string::npos) << r.out;
 }
+
+// Links planted in the sweep's folder, at the fixed name its table used to be
+// written through and at a run's own standard output and error files: the
+// sweep writes through none of them. The runs whose files are links fail
+// (their rows say so); the table is a regular file.
+TEST(Sweep, PlantedLinksAreNeverWrittenThrough)
+{
+    FakeCrypt fake;
+    const char* planted[] = {"out/results.csv.tmp", "out/sweep-settings.txt", "out/run_0.6_1_0.2/stdout.txt",
+                             "out/run_0.7_1_0.2/stderr.txt"};
+    runProgram("mkdir -p out/run_0.6_1_0.2 out/run_0.7_1_0.2", fake.dir.path);
+    for (int k = 0; k < 4; k++) {
+        std::string victim = fake.dir.file("victim" + std::to_string(k));
+        writeFile(victim, "not the sweep's\n");
+        ASSERT_EQ(symlink(victim.c_str(), fake.dir.file(planted[k]).c_str()), 0) << planted[k];
+    }
+    ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 1");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(readFile(fake.dir.file("victim" + std::to_string(k))), "not the sweep's\n") << planted[k];
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")),
+              tableHeader + rowFor08 + "0.6,1,0.2,,failed,-1,run_0.6_1_0.2\n0.7,1,0.2,,failed,-1,run_0.7_1_0.2\n");
+    EXPECT_NE(r.err.find("stdout.txt"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(fake.dir.file("out/sweep-settings.txt")), "hours default\n");
+}

@@ -2,6 +2,8 @@
 // replacement, the reference loader and the fit value.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -257,6 +259,46 @@ TEST(ResultFile, FailuresNameTheFileAndLeaveNoTrace)
     }
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"taken.dat"});
     EXPECT_EQ(readFile(folder.file("taken.dat/inside")), "kept");
+}
+
+// A link at the result's name is replaced by the new file; what it pointed
+// at is never written, and never read into an appended result either.
+TEST(ResultFile, LinkAtTheNameIsReplacedNotFollowed)
+{
+    for (bool append : {false, true}) {
+        ScratchDir folder;
+        writeFile(folder.file("elsewhere"), "someone else's\n");
+        std::string path = folder.file("result.dat");
+        ASSERT_EQ(symlink("elsewhere", path.c_str()), 0);
+        std::string error;
+        bool ok = append ? appendToFile(path, "block\n", error) : replaceFile(path, "new\n", error);
+        EXPECT_EQ(readFile(folder.file("elsewhere")), "someone else's\n") << append;
+        if (append) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+            EXPECT_TRUE(std::filesystem::is_symlink(path)) << "a failed append leaves the name as it was";
+        } else {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_FALSE(std::filesystem::is_symlink(path));
+            EXPECT_EQ(readFile(path), "new\n");
+        }
+    }
+}
+
+// Reading back a result file (to append to it, or to keep it in a
+// checkpoint) takes only a regular file: a FIFO would hang the run.
+TEST(ResultFile, ReadRefusesWhatIsNotARegularFile)
+{
+    ScratchDir folder;
+    ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", folder.file("zero").c_str()), 0);
+    for (const char* name : {"fifo", "zero"}) {
+        std::string content, error;
+        bool exists = false;
+        EXPECT_FALSE(readResultFile(folder.file(name), content, exists, error)) << name;
+        EXPECT_NE(error.find(folder.file(name)), std::string::npos) << error;
+        EXPECT_EQ(content, "");
+    }
 }
 
 TEST(ResultFile, AppendFormattedHandlesLongText)

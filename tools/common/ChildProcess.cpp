@@ -74,11 +74,24 @@ pid_t startChild(const std::string& program, const std::vector<std::string>& arg
             environment.push_back(*entry);
     environment.push_back(nullptr);
 
+    // Opened here, so a failure names the file; a link at either name is
+    // not followed.
+    int streams[2] = {-1, -1};
+    const std::string* paths[2] = {&outPath, &errPath};
+    for (int k = 0; k < 2; k++) {
+        streams[k] = open(paths[k]->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (streams[k] < 0) {
+            error = "cannot write '" + *paths[k] + "': " + std::strerror(errno);
+            if (k == 1)
+                close(streams[0]);
+            return -1;
+        }
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, streams[0], 1);
+    posix_spawn_file_actions_adddup2(&actions, streams[1], 2);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -109,6 +122,8 @@ pid_t startChild(const std::string& program, const std::vector<std::string>& arg
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    close(streams[0]);
+    close(streams[1]);
     return id;
 }
 

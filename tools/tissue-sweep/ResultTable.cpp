@@ -9,6 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "io/ResultFile.h"
 #include "tools/common/CommandLine.h"
 #include "tools/tissue-sweep/Combinations.h"
 
@@ -98,23 +99,10 @@ bool readResultTable(const std::string& path, std::vector<RunResult>& results, s
 bool writeResultTable(const std::string& path, std::vector<RunResult> results, std::string& error)
 {
     sortResults(results);
-    std::string text = formatResultTable(results), temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "w");
-    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-                   fsync(fileno(file)) == 0;
-    // Saved before fclose or rename can change errno.
-    int reason = errno;
-    if (file && std::fclose(file) != 0 && written) {
-        written = false;
-        reason = errno;
-    }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        reason = errno;
-    }
-    if (!written) {
+    // Replaced whole through a temporary file of an unguessable name.
+    int reason = replaceFileContent(path, formatResultTable(results));
+    if (reason != 0) {
         error = "cannot write result table '" + path + "': " + std::strerror(reason);
-        std::remove(temporary.c_str());
         return false;
     }
     return true;
