@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "io/FolderLock.h"
 #include "tests/support/TestSupport.h"
 
 // Plays `tissue-run crypt --compare --quiet --out DIR --tpwnt X --tpnotch Y
@@ -541,4 +542,25 @@ TEST(Sweep, PlantedLinksAreNeverWrittenThrough)
               tableHeader + rowFor08 + "0.6,1,0.2,,failed,-1,run_0.6_1_0.2\n0.7,1,0.2,,failed,-1,run_0.7_1_0.2\n");
     EXPECT_NE(r.err.find("stdout.txt"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(fake.dir.file("out/sweep-settings.txt")), "hours default\n");
+}
+
+// A run folder still held (by a run an earlier sweep left behind, say) is
+// not touched: its references are not copied over, the run is not started
+// and its row says it failed; the other runs go on.
+TEST(Sweep, HeldRunFolderFailsThatRunAlone)
+{
+    FakeCrypt fake;
+    runProgram("mkdir -p out/run_0.7_1_0.2", fake.dir.path);
+    FolderLock lock;
+    std::string error;
+    ASSERT_TRUE(lockFolder(fake.dir.file("out/run_0.7_1_0.2"), lock, error)) << error;
+    ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 2");
+    unlockFolder(lock);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")),
+              tableHeader + rowFor08 + rowFor06 + "0.7,1,0.2,,failed,-1,run_0.7_1_0.2\n");
+    EXPECT_NE(r.err.find("is in use by another run (process " + std::to_string(getpid()) + ")"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fileExists(fake.dir.file("out/run_0.7_1_0.2/snapshot_t0.dat")));
+    EXPECT_EQ(sorted(fake.calls()), (std::vector<std::string>{"0.6 1 0.2 hours=", "0.8 1 0.2 hours="}));
 }

@@ -36,7 +36,3 @@ bool numberOption(const CommandLine& line, const std::string& name, double low, 
                   std::string& error);
 bool integerOption(const CommandLine& line, const std::string& name, long low, long high, long& value,
                    std::string& error);
-
-// Creates `directory` (and its parents) if missing and makes it the working
-// directory. Returns false with `error` set when that fails.
-bool enterOutputDirectory(const std::string& directory, std::string& error);

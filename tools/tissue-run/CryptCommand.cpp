@@ -10,6 +10,7 @@
 #include "model/Boxes.h"
 #include "scenarios/crypt/Crypt.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/OutputFolder.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 #include "tools/tissue-run/VtkOutput.h"
@@ -95,8 +96,9 @@ int runCryptCommand(int argc, char** argv)
     if (int status = prepareCryptExperiment(argc, argv, line, cryptUsage, parameters, compare, hours, experiment))
         return status;
 
-    std::string folder = cryptOutputFolder(line);
-    if (!folder.empty() && !enterOutputDirectory(folder, error)) {
+    // Held until the process ends: the folder is this run's alone.
+    FolderLock lock;
+    if (!enterOutputDirectory(cryptOutputFolder(line), lock, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }

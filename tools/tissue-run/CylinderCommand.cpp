@@ -7,6 +7,7 @@
 #include "kinetics/Threads.h"
 #include "scenarios/cylinder/Cylinder.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/OutputFolder.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ScenarioWindow.h"
 #include "tools/tissue-run/VtkOutput.h"
@@ -52,7 +53,9 @@ int runCylinderCommand(int argc, char** argv)
     long threads = 0;
     if (!integerOption(line, "threads", 1, 1024, threads, error))
         return commandLineError(cylinderUsage, error);
-    if (line.has("out") && !enterOutputDirectory(line.value("out"), error)) {
+    // Held until the process ends: the folder is this run's alone.
+    FolderLock lock;
+    if (!enterOutputDirectory(line.has("out") ? line.value("out") : "", lock, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "model/Boxes.h"
 #include "scenarios/monolayer/Monolayer.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/OutputFolder.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ScenarioWindow.h"
 #include "tools/tissue-run/VtkOutput.h"
@@ -43,7 +44,9 @@ int runMonolayerCommand(int argc, char** argv)
         std::fputs(monolayerUsage, stdout);
         return 0;
     }
-    if (line.has("out") && !enterOutputDirectory(line.value("out"), error)) {
+    // Held until the process ends: the folder is this run's alone.
+    FolderLock lock;
+    if (!enterOutputDirectory(line.has("out") ? line.value("out") : "", lock, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }

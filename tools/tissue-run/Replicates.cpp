@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "scenarios/crypt/CryptStep.h"
+#include "io/FolderLock.h"
 #include "io/ProfileEnsemble.h"
 #include "io/ResultFile.h"
 #include "io/RunRecord.h"
@@ -178,6 +179,12 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     if (code) {
         std::fprintf(stderr, "tissue-run: cannot create output folder '%s': %s\n", top.c_str(),
                      code.message().c_str());
+        return 1;
+    }
+    // The ensemble's folder is this run's alone; each replicate locks its own.
+    FolderLock lock;
+    if (!lockFolder(top, lock, error)) {
+        std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
     if (!replaceFile((std::filesystem::path(top) / runRecordFileName).string(), formatRunRecord(record), error)) {
