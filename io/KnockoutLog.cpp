@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "io/BoundedRead.h"
 #include "model/Agent.h"
 
 namespace {
@@ -147,21 +148,9 @@ bool parseKnockoutLog(const std::string& text, const std::string& name, std::vec
 
 bool readKnockoutLog(const std::string& path, std::vector<KnockoutChange>& changes, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot read knock-out log '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    std::string text;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    int code = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "cannot read knock-out log '" + path + "': " + std::strerror(code);
+    std::string text, problem;
+    if (!readBoundedFile(path, knockoutLogLimit, text, problem)) {
+        error = "cannot read knock-out log '" + path + "': " + problem;
         return false;
     }
     return parseKnockoutLog(text, path, changes, error);

@@ -686,3 +686,103 @@ TEST(Faults, ResultFilesTakeTheUmask)
                 << name << " under umask " << c.umask;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Inputs without an end, or far too large: each reader stops at its cap (or
+// at a checkpoint's header) and says so in one line, instead of reading
+// until memory runs out. Outside the sanitizers each run gets 4 GB of
+// address space, so a reader without a cap fails the test rather than the
+// machine.
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const char* const boundedMemory = "";   // the sanitizers reserve more than that
+#else
+const char* const boundedMemory = "ulimit -v 4000000; ";
+#endif
+
+// A checkpoint header: magic, version 1, the payload size it declares and a
+// checksum, with no payload after it.
+std::string checkpointHeader(uint64_t payload)
+{
+    std::string header = "TISSUECP";
+    for (int k = 0; k < 4; k++)
+        header += (char)(k == 0 ? 1 : 0);
+    for (int k = 0; k < 8; k++)
+        header += (char)((payload >> (8 * k)) & 0xFF);
+    header += std::string(4, '\0');
+    return header;
+}
+
+struct EndlessCase {
+    const char* name;
+    const char* arguments;   // run in a folder prepared as below
+    int exitCode;
+    const char* message;     // the line on standard error
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* out) { *out << c.name; }
+
+class EndlessInput : public testing::TestWithParam<EndlessCase> {};
+
+}  // namespace
+
+TEST_P(EndlessInput, IsRefusedInOneLine)
+{
+    const EndlessCase& c = GetParam();
+    ScratchDir folder;
+    fs::create_directory(folder.file("zero"));
+    for (int i = 0; i < 4; i++)
+        fs::create_symlink("/dev/zero", folder.file("zero/snapshot_t" + std::to_string(i) + ".dat"));
+    writeFile(folder.file("huge.bin"), checkpointHeader(uint64_t(1) << 40));
+    writeFile(folder.file("cut.bin"), checkpointHeader(1000));
+    // Sparse: large without taking the disk.
+    for (const char* big : {"big.log", "big.dat"}) {
+        writeFile(folder.file(big), "");
+        fs::resize_file(folder.file(big), uint64_t(20) << 20);
+    }
+    ProgramResult r = runProgram(std::string(boundedMemory) + tissueRun() + " " + c.arguments, folder.path);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.substr(0, 2000);
+    EXPECT_EQ(firstLine(r.err), c.message) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EndlessInput,
+    testing::Values(
+        EndlessCase{"resumeZero", "crypt --resume /dev/zero", 1,
+                    "tissue-run: cannot resume from '/dev/zero': not a checkpoint file"},
+        EndlessCase{"resumeHugePayload", "crypt --resume huge.bin", 1,
+                    "tissue-run: cannot resume from 'huge.bin': the file is damaged (its header gives a payload of "
+                    "1099511627776 bytes, more than the 1 GiB a checkpoint may hold)"},
+        EndlessCase{"resumeCutPayload", "crypt --resume cut.bin", 1,
+                    "tissue-run: cannot resume from 'cut.bin': the file is truncated (24 of 1024 bytes)"},
+        EndlessCase{"replayZero", "crypt --replay /dev/zero", 2,
+                    "tissue-run: cannot read knock-out log '/dev/zero': it is larger than 4 MiB, the most it may hold"},
+        EndlessCase{"replayBig", "crypt --replay big.log", 2,
+                    "tissue-run: cannot read knock-out log 'big.log': it is larger than 4 MiB, the most it may hold"},
+        EndlessCase{"referenceZero", "crypt --compare --quiet --out zero", 1,
+                    "crypt: cannot read reference snapshot \"snapshot_t0.dat\": it is larger than 1 MiB, the most it "
+                    "may hold"},
+        EndlessCase{"plotZero", "plot /dev/zero -o zero.png", 1,
+                    "tissue-run: cannot read profile file \"/dev/zero\": it is larger than 16 MiB, the most it may "
+                    "hold"},
+        EndlessCase{"plotBig", "plot big.dat", 1,
+                    "tissue-run: cannot read profile file \"big.dat\": it is larger than 16 MiB, the most it may hold"}),
+    [](const testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
+
+// Memory that runs out is a message and exit status 1, not a crash.
+TEST(Faults, OutOfMemoryIsAMessage)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    ScratchDir folder;
+    ProgramResult r = runProgram("ulimit -v 100000; " + tissueRun() + " crypt --quiet --hours 20 --out run", folder.path);
+    if (r.exitCode == 127 && r.err.find("error while loading shared libraries") != std::string::npos)
+        GTEST_SKIP() << "the libraries alone take more than 100 MB here: " << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "tissue-run: out of memory\n");
+    EXPECT_EQ(r.out, "");
+}

@@ -399,6 +399,8 @@ TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
     writeFile(fake.dir.file("badcount.csv"), "tpwnt,tdwnt\n0.7,0.2\n0.8\n");
     writeFile(fake.dir.file("headeronly.csv"), "tpwnt,tpnotch,tdwnt\n");
     writeFile(fake.dir.file("notexecutable"), "#!/bin/sh\necho 1\n");
+    // Sparse files beyond the readers' caps.
+    runProgram("mkdir hugetable && truncate -s 300M hugetable/results.csv && truncate -s 70M huge.csv", fake.dir.path);
 
     std::string arguments = GetParam().arguments;
     for (size_t at; (at = arguments.find('@')) != std::string::npos;)
@@ -439,6 +441,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"CombinationsFieldNotNumber", "--combinations @/badnumber.csv --out out", "badnumber.csv:3:"},
         BadInputCase{"CombinationsFieldMissing", "--combinations @/badcount.csv --out out", "badcount.csv:3:"},
         BadInputCase{"CombinationsEmpty", "--combinations @/headeronly.csv --out out", "no combination"},
+        BadInputCase{"CombinationsTooLarge", "--combinations @/huge.csv --out out",
+                     "huge.csv': it is larger than 64 MiB, the most it may hold"},
+        BadInputCase{"TableTooLarge", "--out hugetable",
+                     "hugetable/results.csv': it is larger than 256 MiB, the most it may hold"},
         BadInputCase{"CombinationsMixedWithRange", "--combinations @/badnumber.csv --tpwnt 0.7 --out out",
                      "--combinations"},
         BadInputCase{"JobsZero", "--jobs 0 --out out", "--jobs"},

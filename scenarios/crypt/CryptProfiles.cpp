@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/BoundedRead.h"
 #include "io/ResultFile.h"
 
 static const char* profileFileName = "profiles.dat";
@@ -155,55 +156,52 @@ static bool parseSnapshotLine(const char* line, float& row, float* fractions)
 static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profiles, std::vector<float>& sum,
                                   std::vector<float>& sumOfSquares, std::string& error)
 {
-    std::FILE* file = std::fopen(name.c_str(), "r");
-    if (!file) {
-        error = "cannot read reference snapshot \"" + name + "\": " + std::strerror(errno);
+    // Read whole, up to a cap, before any line is looked at: a snapshot
+    // that is /dev/zero or a huge file is refused, not read until memory
+    // runs out.
+    std::string text, problem;
+    if (!readBoundedFile(name, referenceSnapshotLimit, text, problem)) {
+        error = "cannot read reference snapshot \"" + name + "\": " + problem;
         return false;
     }
-    // getline gives the line's true length: a NUL byte inside would hide
-    // the rest of the line from a string function.
-    char* line = nullptr;
-    size_t capacity = 0;
-    ssize_t got;
     int lineNumber = 0;
-    bool ok = true;
-    while (ok && (got = getline(&line, &capacity, file)) >= 0) {
-        lineNumber++;
-        std::string where = "reference snapshot \"" + name + "\", line " + std::to_string(lineNumber) + ": ";
-        size_t length = (size_t)got - (got > 0 && line[got - 1] == '\n');
+    for (size_t start = 0; start < text.size(); lineNumber++) {
+        size_t end = text.find('\n', start);
+        size_t length = (end == std::string::npos ? text.size() : end) - start;
+        // A NUL byte inside would hide the rest of the line from strtof.
+        std::string line = text.substr(start, length);
+        start += length + 1;
+        std::string where = "reference snapshot \"" + name + "\", line " + std::to_string(lineNumber + 1) + ": ";
         float row, fractions[cellTypeCount];
         if (length > 1023) {
             error = where + "longer than 1023 characters";
-            ok = false;
-        } else if (std::memchr(line, '\0', length)) {
+            return false;
+        }
+        if (line.find('\0') != std::string::npos) {
             error = where + "holds a NUL byte";
-            ok = false;
-        } else if (!parseSnapshotLine(line, row, fractions)) {
+            return false;
+        }
+        if (!parseSnapshotLine(line.c_str(), row, fractions)) {
             error = where + "expected a row index and eight fractions";
-            ok = false;
-        } else if (!(row > -1.0f && row < (float)profiles.rows)) {
+            return false;
+        }
+        if (!(row > -1.0f && row < (float)profiles.rows)) {
             // The row is the truncated number; compared before the
             // conversion, which would be undefined out of range.
             error = where + "row index outside 0.." + std::to_string(profiles.rows - 1);
-            ok = false;
-        } else {
-            int j = (int)row;
-            for (int type = 0; type < cellTypeCount; type++) {
-                sum[at(j, type)] += fractions[type];
-                sumOfSquares[at(j, type)] += fractions[type] * fractions[type];
-            }
+            return false;
+        }
+        int j = (int)row;
+        for (int type = 0; type < cellTypeCount; type++) {
+            sum[at(j, type)] += fractions[type];
+            sumOfSquares[at(j, type)] += fractions[type] * fractions[type];
         }
     }
-    if (ok && std::ferror(file)) {
-        error = "cannot read reference snapshot \"" + name + "\": " + std::strerror(errno);
-        ok = false;
-    } else if (ok && lineNumber == 0) {
+    if (lineNumber == 0) {
         error = "reference snapshot \"" + name + "\" holds no rows";
-        ok = false;
+        return false;
     }
-    std::free(line);
-    std::fclose(file);
-    return ok;
+    return true;
 }
 
 bool loadReferenceProfile(CryptProfiles& profiles, std::string& error)

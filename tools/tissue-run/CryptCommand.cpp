@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "io/ProgramGuard.h"
 #include "kinetics/Threads.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
@@ -119,16 +120,20 @@ int runCryptCommand(int argc, char** argv)
     // the windowed application's simulation thread, so both draw the same
     // numbers and write the same files.
     bool finished = false;
-    std::thread simulation([&] {
-        if (threads > 0)
-            setWorkerThreads((int)threads);
-        startRandomStream(experiment);
-        finished = simCrypt(list, boxes, &time, verbose, !compare, parameters, parameterCount, (float)hours, hooks,
-                            &experiment.checkpointing);
-    });
+    std::exception_ptr failure;
+    std::thread simulation(keepingExceptions(
+        [&] {
+            if (threads > 0)
+                setWorkerThreads((int)threads);
+            startRandomStream(experiment);
+            finished = simCrypt(list, boxes, &time, verbose, !compare, parameters, parameterCount, (float)hours,
+                                hooks, &experiment.checkpointing);
+        },
+        failure));
     simulation.join();
     delete list;
     delete boxes;
+    rethrowKept(failure);
     if (finished && line.has("plot"))
         finished = plotAveragedProfile();
     return finished && !vtk.failed && !experiment.failed ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "io/ProgramGuard.h"
 #include "kinetics/Threads.h"
 #include "scenarios/cylinder/Cylinder.h"
 #include "tools/common/CommandLine.h"
@@ -68,18 +69,23 @@ int runCylinderCommand(int argc, char** argv)
     VtkSeries vtk;
     if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list))
         return 1;
-    auto scenario = [&] {
-        if (threads > 0)
-            setWorkerThreads((int)threads);
-        completed = simCylinder(&list, &boxes, &time, (float)hours, hooks);
-    };
+    std::exception_ptr failure;
+    auto scenario = keepingExceptions(
+        [&] {
+            if (threads > 0)
+                setWorkerThreads((int)threads);
+            completed = simCylinder(&list, &boxes, &time, (float)hours, hooks);
+        },
+        failure);
     if (line.has("window")) {
         int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
+        rethrowKept(failure);
         return completed && !vtk.failed ? status : 1;
     }
     // A thread of its own, which never seeded qrand, as in the application.
     std::thread worker(scenario);
     worker.join();
+    rethrowKept(failure);
     std::fputc('\n', stderr);
     return completed && !vtk.failed ? 0 : 1;
 }

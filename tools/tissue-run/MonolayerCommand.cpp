@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 
+#include "io/ProgramGuard.h"
 #include "model/Agent.h"
 #include "kinetics/Threads.h"
 #include "model/Boxes.h"
@@ -59,18 +60,23 @@ int runMonolayerCommand(int argc, char** argv)
     VtkSeries vtk;
     if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list))
         return 1;
-    auto scenario = [&] {
-        if (threads > 0)
-            setWorkerThreads((int)threads);
-        simMonolayer(&list, &boxes, &time, endTime, hooks);
-    };
+    std::exception_ptr failure;
+    auto scenario = keepingExceptions(
+        [&] {
+            if (threads > 0)
+                setWorkerThreads((int)threads);
+            simMonolayer(&list, &boxes, &time, endTime, hooks);
+        },
+        failure);
     if (line.has("window")) {
         int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
+        rethrowKept(failure);
         return vtk.failed ? 1 : status;
     }
     // A thread of its own that never seeds qrand, like every simulation
     // thread, so a run repeats itself whatever the caller did.
     std::thread simulation(scenario);
     simulation.join();
+    rethrowKept(failure);
     return vtk.failed ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/ProgramGuard.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/StandardOutput.h"
 
@@ -35,7 +36,7 @@ int commandLineError(const char* commandUsage, const std::string& message)
     return 2;
 }
 
-int main(int argc, char** argv)
+static int runTissue(int argc, char** argv)
 {
     if (argc < 2)
         return commandLineError(usage, "no command given");
@@ -52,4 +53,9 @@ int main(int argc, char** argv)
         if (name == command.name)
             return finishStandardOutput(command.run(argc, argv));
     return commandLineError(usage, "unknown command '" + name + "'");
+}
+
+int main(int argc, char** argv)
+{
+    return runGuarded("tissue-run", [&] { return runTissue(argc, argv); });
 }

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
+#include "io/BoundedRead.h"
 #include "io/ResultFile.h"
 #include "tools/common/CommandLine.h"
 #include "tools/tissue-sweep/Combinations.h"
@@ -52,13 +53,16 @@ bool readResultTable(const std::string& path, std::vector<RunResult>& results, s
     std::error_code code;
     if (!std::filesystem::exists(path, code))
         return true;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, code))
-        in.open(path);
-    if (!in.is_open()) {
+    std::string text, problem;
+    if (!std::filesystem::is_regular_file(path, code)) {
         error = "cannot read result table '" + path + "'";
         return false;
     }
+    if (!readBoundedFile(path, resultTableLimit, text, problem)) {
+        error = "cannot read result table '" + path + "': " + problem;
+        return false;
+    }
+    std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); number++) {
         std::string where = path + ":" + std::to_string(number) + ": ";
@@ -88,10 +92,6 @@ bool readResultTable(const std::string& path, std::vector<RunResult>& results, s
             return false;
         }
         results.push_back(r);
-    }
-    if (in.bad()) {
-        error = "cannot read result table '" + path + "'";
-        return false;
     }
     return true;
 }
