@@ -369,16 +369,37 @@ TEST(ReferenceProfile, RowIndexIsTruncatedAndLinesMayFillTheBuffer)
 {
     ScratchDir folder;
     writeReference(folder);
-    // Row "2.9" is row 2; a line of exactly 1023 characters is whole.
+    // Row "2.9" is row 2; a line of exactly 1023 characters is whole. It
+    // stands in the place of the snapshot's own row 2, so no row is given
+    // twice.
     std::string line = "2.9 1 0 0 0 0 0 0 0";
     line += std::string(1023 - line.size(), ' ');
-    writeFile(folder.file("snapshot_t0.dat"), line + "\n" + referenceSnapshot(0));
+    std::string snapshot = referenceSnapshot(0);
+    size_t row2 = snapshot.find(emptyRow(2));
+    ASSERT_NE(row2, std::string::npos);
+    snapshot.replace(row2, emptyRow(2).size(), line + "\n");
+    writeFile(folder.file("snapshot_t0.dat"), snapshot);
     InFolder inside(folder.path);
     CryptProfiles profiles;
     clearProfiles(profiles, 29);
     std::string error;
     ASSERT_TRUE(loadReferenceProfile(profiles, error)) << error;
     EXPECT_EQ(profiles.referenceMean[2 * 8 + StemCell], 0.25f);
+}
+
+// A row left out is a row without cells; only a row given twice, or a file
+// cut inside a line, is a damaged file.
+TEST(ReferenceProfile, MissingRowsCountAsEmpty)
+{
+    ScratchDir folder;
+    writeReference(folder);
+    writeFile(folder.file("snapshot_t0.dat"), "3 1 0 0 0 0 0 0 0 \n");
+    InFolder inside(folder.path);
+    CryptProfiles profiles;
+    clearProfiles(profiles, 29);
+    std::string error;
+    ASSERT_TRUE(loadReferenceProfile(profiles, error)) << error;
+    EXPECT_EQ(profiles.referenceMean[7 * 8 + DifferentiatedCell], 0.75f) << "row 7 missing from one snapshot";
 }
 
 TEST(ReferenceProfile, DamagedReferenceNamesFileAndLine)
@@ -405,6 +426,22 @@ TEST(ReferenceProfile, DamagedReferenceNamesFileAndLine)
         {"blank line", 2, emptyRow(0) + "\n" + emptyRow(1), false, "\"snapshot_t2.dat\", line 2: expected"},
         {"line too long", 1, emptyRow(0) + tooLong, false, "\"snapshot_t1.dat\", line 2: longer than 1023 characters"},
         {"empty file", 3, "", false, "\"snapshot_t3.dat\" holds no rows"},
+        {"fraction not a number", 1, emptyRow(0) + "1 nan 0 0 0 0 0 0 1\n", false,
+         "\"snapshot_t1.dat\", line 2: the fraction of type 0 is not a finite number"},
+        {"fraction infinite", 2, "0 0 0 0 0 0 0 -inf 1\n", false,
+         "\"snapshot_t2.dat\", line 1: the fraction of type 6 is not a finite number"},
+        {"fraction beyond single precision", 0, "0 0 0 0 1e39 0 0 0 1\n", false,
+         "\"snapshot_t0.dat\", line 1: the fraction of type 3 is not a finite number"},
+        {"cut inside the first line", 0, "0 0.000000e+00 0.000000e+00 0.0", false,
+         "\"snapshot_t0.dat\", line 1: the file ends inside this line"},
+        {"cut after nine numbers", 3, emptyRow(0) + "1 0 0 0 0 0 0 0 1", false,
+         "\"snapshot_t3.dat\", line 2: the file ends inside this line"},
+        {"text after the fractions", 2, emptyRow(0) + "1 0 0 0 0 0 0 0 1 extra\n", false,
+         "\"snapshot_t2.dat\", line 2: unexpected text after the eight fractions"},
+        {"a tenth number", 1, "0 0 0 0 0 0 0 0 1 0\n", false,
+         "\"snapshot_t1.dat\", line 1: unexpected text after the eight fractions"},
+        {"row given twice", 0, emptyRow(0) + emptyRow(1) + "0.5 1 0 0 0 0 0 0 0\n", false,
+         "\"snapshot_t0.dat\", line 3: row 0 is given twice (first on line 1)"},
     };
     for (const Case& c : cases) {
         ScratchDir folder;

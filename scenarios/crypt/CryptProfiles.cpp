@@ -134,21 +134,34 @@ bool writeDayMarkFiles(const AgentList<Agent>* list, float boxLength, float tn, 
            replaceFile(averagedProfileFileName, formatAveragedProfile(profiles), error);
 }
 
-// Reads one snapshot line into its row and eight fractions; false when the
-// line holds fewer than nine numbers.
-static bool parseSnapshotLine(const char* line, float& row, float* fractions)
+// Reads one snapshot line into its row and eight fractions. False with
+// `problem` when the line holds fewer than nine numbers, anything but
+// blanks after them, or a fraction that is not finite (it would drop out of
+// the fit without a word).
+static bool parseSnapshotLine(const char* line, float& row, float* fractions, std::string& problem)
 {
     const char* cursor = line;
     for (int field = 0; field <= cellTypeCount; field++) {
         char* end = nullptr;
         float value = std::strtof(cursor, &end);
-        if (end == cursor)
+        if (end == cursor) {
+            problem = "expected a row index and eight fractions";
             return false;
-        if (field == 0)
+        }
+        if (field == 0) {
             row = value;
-        else
+        } else if (!std::isfinite(value)) {
+            problem = "the fraction of type " + std::to_string(field - 1) + " is not a finite number";
+            return false;
+        } else {
             fractions[field - 1] = value;
+        }
         cursor = end;
+    }
+    cursor += std::strspn(cursor, " \t\r");
+    if (*cursor != '\0') {
+        problem = "unexpected text after the eight fractions";
+        return false;
     }
     return true;
 }
@@ -164,6 +177,9 @@ static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profil
         error = "cannot read reference snapshot \"" + name + "\": " + problem;
         return false;
     }
+    // The line on which each row was given; a row may be left out (a
+    // snapshot of this program never does), but not given twice.
+    std::vector<int> given((size_t)profiles.rows, 0);
     int lineNumber = 0;
     for (size_t start = 0; start < text.size(); lineNumber++) {
         size_t end = text.find('\n', start);
@@ -172,7 +188,7 @@ static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profil
         std::string line = text.substr(start, length);
         start += length + 1;
         std::string where = "reference snapshot \"" + name + "\", line " + std::to_string(lineNumber + 1) + ": ";
-        float row, fractions[cellTypeCount];
+        float row = 0, fractions[cellTypeCount] = {};
         if (length > 1023) {
             error = where + "longer than 1023 characters";
             return false;
@@ -181,8 +197,14 @@ static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profil
             error = where + "holds a NUL byte";
             return false;
         }
-        if (!parseSnapshotLine(line.c_str(), row, fractions)) {
-            error = where + "expected a row index and eight fractions";
+        // Every record ends with a line feed: a file without one at the end
+        // was cut inside its last line.
+        if (end == std::string::npos) {
+            error = where + "the file ends inside this line (it has no line feed)";
+            return false;
+        }
+        if (!parseSnapshotLine(line.c_str(), row, fractions, problem)) {
+            error = where + problem;
             return false;
         }
         if (!(row > -1.0f && row < (float)profiles.rows)) {
@@ -192,6 +214,12 @@ static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profil
             return false;
         }
         int j = (int)row;
+        if (given[j] != 0) {
+            error = where + "row " + std::to_string(j) + " is given twice (first on line " + std::to_string(given[j]) +
+                    ")";
+            return false;
+        }
+        given[j] = lineNumber + 1;
         for (int type = 0; type < cellTypeCount; type++) {
             sum[at(j, type)] += fractions[type];
             sumOfSquares[at(j, type)] += fractions[type] * fractions[type];
