@@ -12,6 +12,7 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "io/KnockoutLog.h"
+#include "io/ProgramGuard.h"
 
 // The options are accepted for compatibility and change nothing.
 static void readOptions(int argc, char** argv)
@@ -27,6 +28,7 @@ static void readOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    openStandardDescriptors();
     readOptions(argc, argv);
     std::setlocale(LC_ALL, "C");
     QApplication application(argc, argv);

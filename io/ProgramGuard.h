@@ -1,17 +1,33 @@
 #pragma once
 // What every program does around its work, so that a fault of its
 // surroundings ends in a one-line message and exit status 1, never in a
-// crash: an exception that would leave `main` (std::bad_alloc when memory
-// runs out, above all) is caught there, and one thrown on a worker thread,
-// which would end the process through std::terminate, is carried back to
-// the thread that waits for it.
+// crash or in results written to the wrong place:
+//  - a standard descriptor (0, 1 or 2) that the caller closed is opened on
+//    /dev/null first; otherwise the first file the program opens would get
+//    its number, and what it prints would land in that file;
+//  - standard output carries results (the crypt's fit value, the
+//    monolayer's state lines, the text of --help), so a write to it that
+//    fails, on a full disk or a closed pipe, is a failed run;
+//  - an exception that would leave `main` (std::bad_alloc when memory runs
+//    out, above all) is caught there, and one thrown on a worker thread,
+//    which would end the process through std::terminate, is carried back
+//    to the thread that waits for it.
 #include <exception>
 #include <functional>
 
-// Runs `body`, the program's main, and returns its status. An exception
-// escaping it prints "<program>: out of memory" (std::bad_alloc, or a
-// thread that could not get its memory) or "<program>: <what>" on standard
-// error and gives 1.
+// Opens each of descriptors 0, 1 and 2 that is closed on /dev/null.
+void openStandardDescriptors();
+
+// Flushes standard output. Returns `status` when everything written to it
+// has gone out; otherwise prints "<program>: cannot write standard output:
+// <reason>" to standard error and returns 1 (or `status`, when that already
+// reports a failure).
+int finishStandardOutput(const char* program, int status);
+
+// The whole of a program's main: openStandardDescriptors, then `body`, then
+// finishStandardOutput on its status. An exception escaping `body` prints
+// "<program>: out of memory" (std::bad_alloc, or a thread that could not
+// get its memory) or "<program>: <what>" on standard error and gives 1.
 int runGuarded(const char* program, const std::function<int()>& body);
 
 // `work` wrapped for a thread of its own: an exception it throws is kept in

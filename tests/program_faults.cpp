@@ -386,6 +386,64 @@ INSTANTIATE_TEST_SUITE_P(Faults, FullStandardOutput,
                                          FullOutputCase{"help", "crypt --help"}),
                          [](const testing::TestParamInfo<FullOutputCase>& info) { return info.param.name; });
 
+// Every command's standard output, --help and --version included: a full
+// device is a failure of the program that printed, whichever it is.
+TEST(Faults, EveryCommandFailsOnAFullStandardOutput)
+{
+    struct Case {
+        const char* program;
+        const char* arguments;
+    };
+    const Case cases[] = {
+        {"tissue-run", "--help"},           {"tissue-run", "-h"},           {"tissue-run", "--version"},
+        {"tissue-run", "crypt --version"},  {"tissue-run", "monolayer --help"}, {"tissue-run", "cylinder --help"},
+        {"tissue-run", "plot --help"},      {"tissue-sweep", "--help"},     {"tissue-sweep", "--version"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir folder;
+        ProgramResult r = runProgram(
+            "sh -c " + shellQuoted("exec " + binary(c.program) + " " + c.arguments + " >/dev/full"), folder.path);
+        EXPECT_EQ(r.exitCode, 1) << c.program << " " << c.arguments << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(std::string(c.program) + ": cannot write standard output: No space left on device", 0),
+                  0u)
+            << c.program << " " << c.arguments << ": " << r.err;
+    }
+}
+
+// Standard descriptors closed by the caller: the program opens them on
+// /dev/null before anything else, so no result file takes over the number
+// of standard output (or error) and gets the state lines or the progress
+// written into it.
+TEST(Faults, ClosedStandardDescriptorsTakeNoResultFile)
+{
+    struct Case {
+        const char* name;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"monolayerOutput", "monolayer --hours 2 --out run >&-"},
+        {"monolayerAll", "monolayer --hours 2 --out run <&- >&- 2>&-"},
+        {"cryptOutput", "crypt --hours 217 --out run >&-"},
+        {"cryptAll", "crypt --hours 217 --out run <&- >&- 2>&-"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir folder;
+        ProgramResult r = runProgram("sh -c " + shellQuoted("exec " + tissueRun() + " " + c.command), folder.path);
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        if (fileExists(folder.file("run/countApt.dat"))) {
+            EXPECT_EQ(readFile(folder.file("run/countApt.dat")), "") << c.name << ": it is opened and never written";
+        }
+        if (std::string(c.command).rfind("crypt", 0) == 0) {
+            EXPECT_EQ(checkSnapshot(readFile(folder.file("run/snapshot_t0.dat"))), "") << c.name;
+            EXPECT_EQ(checkAveragedProfile(readFile(folder.file("run/profiles_avg.dat"))), "") << c.name;
+            EXPECT_EQ(checkCellList(readFile(folder.file("run/cells.dat"))), "") << c.name;
+            EXPECT_EQ(readFile(folder.file("run/run.json")).rfind("{\n", 0), 0u) << c.name;
+        } else {
+            EXPECT_TRUE(fileExists(folder.file("run/countApt.dat"))) << c.name;
+        }
+    }
+}
+
 // The result folder on a small file system of its own (tmpfs in a private
 // mount namespace, so no privilege is needed): the first day mark fills it
 // while writing cells.dat. That file and those not yet written stay the

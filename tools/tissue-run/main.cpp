@@ -5,7 +5,6 @@
 
 #include "io/ProgramGuard.h"
 #include "tools/tissue-run/Commands.h"
-#include "tools/tissue-run/StandardOutput.h"
 
 static const char* usage =
     "usage: tissue-run COMMAND [options]\n"
@@ -51,7 +50,7 @@ static int runTissue(int argc, char** argv)
     }
     for (const Command& command : commands)
         if (name == command.name)
-            return finishStandardOutput(command.run(argc, argv));
+            return command.run(argc, argv);
     return commandLineError(usage, "unknown command '" + name + "'");
 }
 
