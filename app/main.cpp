@@ -28,7 +28,7 @@ static void readOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    openStandardDescriptors();
+    prepareProcess();
     readOptions(argc, argv);
     std::setlocale(LC_ALL, "C");
     QApplication application(argc, argv);

@@ -1,6 +1,7 @@
 #include "io/ProgramGuard.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,12 @@ void openStandardDescriptors()
             close(opened);
         }
     }
+}
+
+void prepareProcess()
+{
+    openStandardDescriptors();
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int finishStandardOutput(const char* program, int status)
@@ -59,7 +66,7 @@ static int reportExceptions(const char* program, const std::function<int()>& bod
 
 int runGuarded(const char* program, const std::function<int()>& body)
 {
-    openStandardDescriptors();
+    prepareProcess();
     return finishStandardOutput(program, reportExceptions(program, body));
 }
 

@@ -488,6 +488,29 @@ TEST(Faults, FullResultFolderKeepsEveryFileWhole)
     EXPECT_EQ(profiles.size() - profiles.rfind("\n\n\n"), 3u) << "one whole block";
 }
 
+// Under a file size limit (ulimit -f: 200 blocks, some 100 or 200 kB) the
+// cell list of the first day mark does not fit: the run says so naming the
+// file, exits 1 and leaves no temporary file; the files written before it
+// are whole. Standard output into a file beyond the limit is a failure too.
+TEST(Faults, FileSizeLimitIsAMessage)
+{
+    ScratchDir folder;
+    ProgramResult r = runProgram(
+        "sh -c " + shellQuoted("ulimit -f 200 && exec " + tissueRun() + " crypt --quiet --hours 217 --out run"),
+        folder.path);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write result file \"cells.dat\": File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folderEntries(folder.file("run")),
+              (std::vector<std::string>{"profiles.dat", "run.json", "snapshot_t0.dat"}));
+    EXPECT_EQ(checkSnapshot(readFile(folder.file("run/snapshot_t0.dat"))), "");
+
+    ProgramResult help = runProgram(
+        "sh -c " + shellQuoted("ulimit -f 1 && exec " + tissueRun() + " crypt --help >help.txt"), folder.path);
+    EXPECT_EQ(help.exitCode, 1) << help.err;
+    EXPECT_EQ(help.err, "tissue-run: cannot write standard output: File too large\n");
+}
+
 // ---------------------------------------------------------------------------
 // Runs killed by SIGKILL, SIGINT or SIGTERM at random moments after 200 h in
 // a folder holding a complete earlier run: every result file is afterwards
