@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -161,4 +162,56 @@ TEST(Lock, TwoRunsStartedTogetherDoNotMix)
     std::string profiles = readFile(scratch.file("D/profiles.dat"));
     EXPECT_EQ(profiles.rfind("2.160000e+02 ", 0), 0u);
     EXPECT_EQ(profiles.find("\n\n\n"), profiles.size() - 3) << "one block of one run";
+}
+
+// An ensemble killed outright (SIGKILL): its replicates, each holding its
+// own folder, die with it, and their folders are free again at once.
+TEST(Lock, KilledEnsembleTakesItsReplicatesWithIt)
+{
+    ScratchDir scratch;
+    pid_t ensemble = fork();
+    if (ensemble == 0) {
+        execl("/bin/sh", "sh", "-c",
+              ("exec " + tissueRun() + " crypt --replicates 2 --jobs 2 --out " + quoted(scratch.file("E")) +
+               " >/dev/null 2>&1")
+                  .c_str(),
+              (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(ensemble, 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid > 0 && kill(pid, SIGKILL) == 0)
+                waitpid(pid, nullptr, 0);
+        }
+    } reaper{ensemble};
+    // The replicates' ids, from the locks they hold.
+    std::vector<pid_t> replicates;
+    for (int seed : {1, 2}) {
+        std::string lockFile = scratch.file("E/replicate-" + std::to_string(seed) + "/" + folderLockFileName);
+        for (int k = 0; k < 2000 && readFile(lockFile).empty(); k++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pid_t id = (pid_t)std::atol(readFile(lockFile).c_str());
+        ASSERT_GT(id, 0) << lockFile;
+        replicates.push_back(id);
+    }
+    kill(ensemble, SIGKILL);
+    waitpid(ensemble, nullptr, 0);
+    reaper.pid = -1;
+    for (pid_t id : replicates) {
+        bool ended = false;
+        for (int k = 0; k < 1000 && !ended; k++) {
+            std::string stat = readFile("/proc/" + std::to_string(id) + "/stat");
+            ended = stat.empty() || stat.find(") Z ") != std::string::npos;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(ended) << "replicate process " << id << " outlived its ensemble";
+        if (!ended)
+            kill(id, SIGKILL);
+    }
+    ProgramResult again = runProgram(tissueRun() + " crypt --quiet --hours 1 --out E/replicate-1", scratch.path);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
 }

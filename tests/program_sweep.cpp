@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -18,7 +20,8 @@
 // to a second log) and prints a line of
 // chatter and then the fit 100 (tpwnt - 0.72)^2 + (tpnotch - 1)^2 + tdwnt as
 // "%e". FAKE_FAIL_TPWNT picks the combination that goes wrong instead, and
-// FAKE_FAILURE how.
+// FAKE_FAILURE how ("kill-parent" kills the process that started it, then
+// becomes a long sleep whose id is in the log's ".orphan" file).
 static const char* fakeCryptScript = R"(#!/bin/sh
 export LC_ALL=C
 ulimit -c 0
@@ -51,6 +54,10 @@ if [ "$tpwnt" = "$FAKE_FAIL_TPWNT" ]; then
     nested-sweep)
       "@SWEEP@" --reference "$out" --runner "$0" --tpwnt 0.5 --out "$out/.." --jobs 1 2>> "@LOG@"
       echo "nested sweep exit $?" >> "@LOG@" ;;
+    kill-parent)
+      echo $$ > "@LOG@.orphan"
+      kill -KILL $PPID
+      exec sleep 30 ;;
     stop-sweep)
       trap 'echo stopped >> "@LOG@"; exit 1' TERM
       kill -TERM $PPID
@@ -569,4 +576,57 @@ TEST(Sweep, HeldRunFolderFailsThatRunAlone)
         << r.err;
     EXPECT_FALSE(fileExists(fake.dir.file("out/run_0.7_1_0.2/snapshot_t0.dat")));
     EXPECT_EQ(sorted(fake.calls()), (std::vector<std::string>{"0.6 1 0.2 hours=", "0.8 1 0.2 hours="}));
+}
+
+// ---------------------------------------------------------------------------
+// A sweep, or a rank of one, killed outright (SIGKILL, no handler runs):
+// the run it had started dies with it instead of going on beside the next
+// sweep, and no killed run is ever recorded as a finished one.
+
+// Whether process `id` has ended (gone, or a zombie no one has reaped yet),
+// waiting up to ten seconds for it.
+static bool hasEnded(pid_t id)
+{
+    for (int k = 0; k < 1000; k++) {
+        std::string stat = readFile("/proc/" + std::to_string(id) + "/stat");
+        size_t state = stat.rfind(')');
+        if (stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0))
+            return true;
+        usleep(10000);
+    }
+    kill(id, SIGKILL);   // not to leave it to the rest of the suite
+    return false;
+}
+
+static pid_t orphanOf(const FakeCrypt& fake)
+{
+    std::vector<std::string> lines = FakeCrypt::readLines(fake.log + ".orphan");
+    return lines.empty() ? -1 : (pid_t)std::atol(lines[0].c_str());
+}
+
+TEST(Sweep, KilledSweepTakesItsRunWithIt)
+{
+    FakeCrypt fake;
+    ProgramResult killed = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 1", "", "kill-parent", "0.7");
+    EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+    pid_t run = orphanOf(fake);
+    ASSERT_GT(run, 0);
+    EXPECT_TRUE(hasEnded(run)) << "the run of 0.7 outlived its sweep";
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), tableHeader + rowFor06);
+
+    ProgramResult resumed = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 1");
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), fullTable);
+}
+
+TEST(Sweep, KilledRankTakesItsRunWithIt)
+{
+    FakeCrypt fake;
+    ProgramResult killed = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out", mpirun(3), "kill-parent", "0.7");
+    EXPECT_NE(killed.exitCode, 0) << killed.err;
+    pid_t run = orphanOf(fake);
+    ASSERT_GT(run, 0);
+    EXPECT_TRUE(hasEnded(run)) << "the run of 0.7 outlived its rank";
+    std::string table = readFile(fake.dir.file("out/results.csv"));
+    EXPECT_EQ(table.find("0.7,1,0.2,"), table.find("0.7,1,0.2,,failed,")) << table;
 }

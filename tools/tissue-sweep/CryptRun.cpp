@@ -54,8 +54,15 @@ pid_t startCryptRun(const RunSettings& settings, const Thresholds& thresholds, s
         }
     }
     unlockFolder(lock);
-    return startChild(settings.runner, getRunnerArguments(settings, thresholds, folder.string()), folder.string(),
-                      (folder / "stdout.txt").string(), (folder / "stderr.txt").string(), error);
+    ChildSpec run;
+    run.program = settings.runner;
+    run.arguments = getRunnerArguments(settings, thresholds, folder.string());
+    run.environment = environmentWithoutMpi();
+    run.folder = folder.string();
+    run.outPath = (folder / "stdout.txt").string();
+    run.errPath = (folder / "stderr.txt").string();
+    run.newProcessGroup = true;
+    return startChild(run, error);
 }
 
 bool parseFitValue(const std::string& output, double& fit)
