@@ -126,6 +126,12 @@ bool parseKnockoutLog(const std::string& text, const std::string& name, std::vec
     int lineNumber = 0;
     for (std::string line; std::getline(in, line);) {
         lineNumber++;
+        // A NUL byte would end the line for the number parsers and hide
+        // what follows it.
+        if (line.find('\0') != std::string::npos) {
+            error = name + ", line " + std::to_string(lineNumber) + ": holds a NUL byte";
+            return false;
+        }
         size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#')
             continue;

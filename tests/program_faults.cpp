@@ -291,6 +291,12 @@ static const BadLine badLines[] = {
     {"cylinder", "--compare", "unknown option '--compare'", "usage: tissue-run cylinder"},
     {"cylinder", "--help=1", "option '--help' takes no value", "usage: tissue-run cylinder"},
     {"cylinder", "extra", "unexpected argument 'extra'", "usage: tissue-run cylinder"},
+    {"crypt", "--tpwnt 0x1p-1", "option '--tpwnt' needs a number, not '0x1p-1'", "usage: tissue-run crypt"},
+    {"crypt", "--hours 0X1P3", "option '--hours' needs a number, not '0X1P3'", "usage: tissue-run crypt"},
+    {"crypt", "--checkpoint-every -0x1p1", "option '--checkpoint-every' needs a number, not '-0x1p1'",
+     "usage: tissue-run crypt"},
+    {"monolayer", "--hours 0x10", "option '--hours' needs a number, not '0x10'", "usage: tissue-run monolayer"},
+    {"cylinder", "--hours +0x1.8p1", "option '--hours' needs a number, not '+0x1.8p1'", "usage: tissue-run cylinder"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadCommandLines, testing::ValuesIn(badLines),

@@ -405,6 +405,8 @@ TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
     writeFile(fake.dir.file("badnumber.csv"), "tpwnt\n0.7\nseven\n");
     writeFile(fake.dir.file("badcount.csv"), "tpwnt,tdwnt\n0.7,0.2\n0.8\n");
     writeFile(fake.dir.file("headeronly.csv"), "tpwnt,tpnotch,tdwnt\n");
+    writeFile(fake.dir.file("hex.csv"), "tpwnt\n0x1p-1\n");
+    writeFile(fake.dir.file("nul.csv"), std::string("tpwnt\n0.7\n0.8\0junk\n0.9\n", 23));
     writeFile(fake.dir.file("notexecutable"), "#!/bin/sh\necho 1\n");
     // Sparse files beyond the readers' caps.
     runProgram("mkdir hugetable && truncate -s 300M hugetable/results.csv && truncate -s 70M huge.csv", fake.dir.path);
@@ -448,6 +450,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"CombinationsFieldNotNumber", "--combinations @/badnumber.csv --out out", "badnumber.csv:3:"},
         BadInputCase{"CombinationsFieldMissing", "--combinations @/badcount.csv --out out", "badcount.csv:3:"},
         BadInputCase{"CombinationsEmpty", "--combinations @/headeronly.csv --out out", "no combination"},
+        BadInputCase{"CombinationsNulByte", "--combinations @/nul.csv --out out", "nul.csv:3: holds a NUL byte"},
+        BadInputCase{"CombinationsHexadecimal", "--combinations @/hex.csv --out out", "hex.csv:2: '0x1p-1' is not"},
+        BadInputCase{"RangeHexadecimal", "--tpwnt 0x1p-1:0.9:3 --out out", "'0x1p-1:0.9:3'"},
+        BadInputCase{"ValueHexadecimal", "--tdwnt 0x1p-2 --out out", "--tdwnt"},
         BadInputCase{"CombinationsTooLarge", "--combinations @/huge.csv --out out",
                      "huge.csv': it is larger than 64 MiB, the most it may hold"},
         BadInputCase{"TableTooLarge", "--out hugetable",

@@ -58,7 +58,9 @@ bool parseCommandLine(int argc, char** argv, int first, const std::vector<Option
 
 bool parseNumber(const std::string& text, double& value)
 {
-    if (text.empty() || std::isspace((unsigned char)text[0]))
+    // strtod also reads hexadecimal floats ("0x1p3"), which no one means
+    // by a threshold or a number of hours; no decimal number holds an x.
+    if (text.empty() || std::isspace((unsigned char)text[0]) || text.find_first_of("xX") != std::string::npos)
         return false;
     errno = 0;
     char* end = nullptr;

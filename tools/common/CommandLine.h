@@ -25,7 +25,8 @@ struct CommandLine {
 bool parseCommandLine(int argc, char** argv, int first, const std::vector<OptionSpec>& specs, CommandLine& out,
                       std::string& error);
 
-// Strict number parsing: the whole text must be one finite number.
+// Strict number parsing: the whole text must be one finite number, in
+// decimal (no hexadecimal float).
 bool parseNumber(const std::string& text, double& value);
 bool parseInteger(const std::string& text, long& value);
 

@@ -111,6 +111,12 @@ bool readCombinationsFile(const std::string& path, const Thresholds& defaults, s
     for (int number = 1; std::getline(in, line); number++) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // A NUL byte would end a field for the number parser and hide what
+        // follows it.
+        if (line.find('\0') != std::string::npos) {
+            error = path + ":" + std::to_string(number) + ": holds a NUL byte";
+            return false;
+        }
         if (line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '#')
             continue;
         std::string where = path + ":" + std::to_string(number) + ": ";
