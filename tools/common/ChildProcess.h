@@ -6,7 +6,9 @@
 // SIGTERM when its parent ends (PR_SET_PDEATHSIG, checked against the
 // parent's id, so a parent that ended before the request took effect is
 // seen too). A killed sweep or ensemble therefore leaves no run behind to
-// write into a folder that a restarted one works in.
+// write into a folder that a restarted one works in. The kernel sends it
+// when the thread that started the child ends, so children are started
+// from the main thread (or one that lives as long as they do).
 //
 // A child can also get a process group of its own, so a run and everything
 // it starts can be signalled as one. When this process is interrupted
