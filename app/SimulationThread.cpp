@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "io/KnockoutLog.h"
@@ -34,7 +36,16 @@ void MyThread::run()
             }
         };
     }
-    bool finished = runCrypt(*crypt);
+    // An exception here would end the process without a word: the run
+    // fails with a message instead.
+    bool finished = false;
+    try {
+        finished = runCrypt(*crypt);
+    } catch (const std::bad_alloc&) {
+        std::fputs("tissue-gui: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tissue-gui: %s\n", e.what());
+    }
     if (knockouts) {
         // From here on a key changes its switch at once, as of the step
         // after the last; the queue keeps the log for it.

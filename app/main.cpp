@@ -10,7 +10,9 @@
 #include "app/SimulationThread.h"
 #include "gui/WindowGL.h"
 #include "scenarios/crypt/CryptSimulation.h"
+#include "io/FolderLock.h"
 #include "io/KnockoutLog.h"
+#include "io/ProgramGuard.h"
 
 // The options are accepted for compatibility and change nothing.
 static void readOptions(int argc, char** argv)
@@ -24,9 +26,16 @@ static void readOptions(int argc, char** argv)
         (void)std::atof(argv[k]);
 }
 
-int main(int argc, char** argv)
+static int runApplication(int argc, char** argv)
 {
     readOptions(argc, argv);
+    // One run per folder: the results go to the working directory.
+    FolderLock lock;
+    std::string error;
+    if (!lockFolder(".", lock, error)) {
+        std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());
+        return 1;
+    }
     std::setlocale(LC_ALL, "C");
     QApplication application(argc, argv);
     // Qt resets the locale from the environment; result files and the view's
@@ -58,4 +67,9 @@ int main(int argc, char** argv)
         _exit(code);
     }
     return code;
+}
+
+int main(int argc, char** argv)
+{
+    return runGuarded("tissue-gui", [&] { return runApplication(argc, argv); });
 }

@@ -4,7 +4,6 @@
 // cell.
 #include <benchmark/benchmark.h>
 
-#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "io/ResultFile.h"
 #include "io/VtkPolyData.h"
+#include "model/RandomEngine.h"
 
 namespace {
 
@@ -23,21 +23,21 @@ struct Population {
     std::vector<double> state;
     Population(int cells, int stateCount)
     {
-        qsrand(1);
+        RandomEngine random;
         for (int i = 0; i < cells; i++) {
             Agent* cell = new Agent();
             for (int d = 0; d < 3; d++)
-                cell->position[d] = (float)(qrand() % 400000) / 1000.0f;
-            cell->radius = 5.0f + (float)(qrand() % 2000) / 1000.0f;
-            cell->type = (int8_t)(qrand() % 7);
-            cell->pressure = (float)(qrand() % 1000);
-            cell->contacts = qrand() % 9;
+                cell->position[d] = (float)(drawRandom(random) % 400000) / 1000.0f;
+            cell->radius = 5.0f + (float)(drawRandom(random) % 2000) / 1000.0f;
+            cell->type = (int8_t)(drawRandom(random) % 7);
+            cell->pressure = (float)(drawRandom(random) % 1000);
+            cell->contacts = drawRandom(random) % 9;
             list.append(cell);
         }
         if (stateCount > 0) {
             state.resize((size_t)cells * stateCount);
             for (double& value : state)
-                value = (double)qrand() / 1000.0;
+                value = (double)drawRandom(random) / 1000.0;
             list.state = state.data();
             list.stateCount = stateCount;
             list.stateRows = cells;

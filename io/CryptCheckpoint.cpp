@@ -1,11 +1,14 @@
 #include "io/CryptCheckpoint.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "model/RandomEngine.h"
+#include "io/BoundedRead.h"
 #include "io/Crc32.h"
 #include "io/ResultFile.h"
 #include "scenarios/crypt/CryptSimulation.h"
@@ -568,6 +571,9 @@ bool writeCryptCheckpoint(const CryptSimulation& run, const CryptCheckpointing& 
            replaceFile(resultPath(run.folder, checkpointFileName), encodeCheckpoint(checkpoint), error);
 }
 
+// The header first: the payload it declares is read only when it lies
+// within checkpointPayloadLimit (io/BoundedRead.h) and within the file, and
+// never more than that, so a wrong file (/dev/zero, say) is refused at once.
 bool readCheckpointFile(const std::string& path, CryptCheckpoint& checkpoint, std::string& error)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -575,10 +581,42 @@ bool readCheckpointFile(const std::string& path, CryptCheckpoint& checkpoint, st
         error = std::strerror(errno);
         return false;
     }
-    std::string bytes;
+    std::string bytes(headerSize, '\0');
+    bytes.resize(std::fread(&bytes[0], 1, headerSize, file));
+    // Magic, u32 version, u64 payload size: only a header of this version
+    // gives a size to go by; any other is decodeCheckpoint's to refuse.
+    uint64_t version = 0, payloadSize = 0;
+    for (int k = 0; k < 12 && bytes.size() == headerSize; k++)
+        (k < 4 ? version : payloadSize) |= (uint64_t)(unsigned char)bytes[8 + k] << (8 * (k < 4 ? k : k - 4));
+    bool headed = bytes.size() == headerSize && bytes.compare(0, sizeof magic, magic, sizeof magic) == 0 &&
+                  version == checkpointVersion;
+    struct stat status;
+    bool sized = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    if (headed && payloadSize > checkpointPayloadLimit) {
+        std::fclose(file);
+        error = "the file is damaged (its header gives a payload of " + std::to_string(payloadSize) +
+                " bytes, more than the " + describeSize(checkpointPayloadLimit) + " a checkpoint may hold)";
+        return false;
+    }
+    if (headed && sized && (uint64_t)status.st_size < headerSize + payloadSize) {
+        std::fclose(file);
+        error = "the file is truncated (" + std::to_string(status.st_size) + " of " +
+                std::to_string(payloadSize + headerSize) + " bytes)";
+        return false;
+    }
+    if (headed && sized && (uint64_t)status.st_size > headerSize + payloadSize) {
+        std::fclose(file);
+        error = "the file is damaged (" + std::to_string(status.st_size - headerSize - payloadSize) +
+                " bytes more than its header says)";
+        return false;
+    }
+    // The payload and one byte more, which tells a stream longer than its
+    // header says; a file that is not a checkpoint gets only its header read.
+    uint64_t wanted = headed ? headerSize + payloadSize + 1 : bytes.size();
     char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    size_t got = 0;
+    while (bytes.size() < wanted &&
+           (got = std::fread(buffer, 1, (size_t)std::min<uint64_t>(sizeof buffer, wanted - bytes.size()), file)) > 0)
         bytes.append(buffer, got);
     bool failed = std::ferror(file) != 0;
     int code = errno;

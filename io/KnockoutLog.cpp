@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "io/BoundedRead.h"
 
 namespace {
 
@@ -101,6 +102,12 @@ bool parseKnockoutLog(const std::string& text, const std::string& name, std::vec
     int lineNumber = 0;
     for (std::string line; std::getline(in, line);) {
         lineNumber++;
+        // A NUL byte would end the line for the number parsers and hide
+        // what follows it.
+        if (line.find('\0') != std::string::npos) {
+            error = name + ", line " + std::to_string(lineNumber) + ": holds a NUL byte";
+            return false;
+        }
         size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#')
             continue;
@@ -123,21 +130,9 @@ bool parseKnockoutLog(const std::string& text, const std::string& name, std::vec
 
 bool readKnockoutLog(const std::string& path, std::vector<KnockoutChange>& changes, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot read knock-out log '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    std::string text;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    int code = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "cannot read knock-out log '" + path + "': " + std::strerror(code);
+    std::string text, problem;
+    if (!readBoundedFile(path, knockoutLogLimit, text, problem)) {
+        error = "cannot read knock-out log '" + path + "': " + problem;
         return false;
     }
     return parseKnockoutLog(text, path, changes, error);

@@ -49,7 +49,8 @@ std::string knockoutLogHeader();
 
 // Parses a log's text; `name` is the file's name for messages. Returns false
 // with a one-line `error` "NAME, line N: ..." at the first line that is not
-// a change or whose step is smaller than the one before.
+// a change, holds a NUL byte or has a step smaller than the one before.
+// readKnockoutLog reads at most knockoutLogLimit bytes (io/BoundedRead.h).
 bool parseKnockoutLog(const std::string& text, const std::string& name, std::vector<KnockoutChange>& changes,
                       std::string& error);
 bool readKnockoutLog(const std::string& path, std::vector<KnockoutChange>& changes, std::string& error);

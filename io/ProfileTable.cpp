@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
+
+#include "io/BoundedRead.h"
 
 namespace {
 
@@ -115,16 +117,13 @@ static bool parseProfileLines(std::istream& in, const std::string& path, std::ve
 bool readProfileBlocks(const std::string& path, std::vector<ProfileBlock>& blocks, std::string& error)
 {
     blocks.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read profile file \"" + path + "\": " + std::strerror(errno);
+    std::string text, problem;
+    if (!readBoundedFile(path, profileFileLimit, text, problem)) {
+        error = "cannot read profile file \"" + path + "\": " + problem;
         return false;
     }
+    std::istringstream in(text);
     bool parsed = parseProfileLines(in, path, blocks, error);
-    if (parsed && in.bad()) {
-        error = "cannot read profile file \"" + path + "\": " + std::strerror(errno);
-        parsed = false;
-    }
     if (parsed && blocks.empty()) {
         error = "profile file \"" + path + "\" holds no rows";
         parsed = false;

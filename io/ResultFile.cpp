@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static std::string describeFailure(const std::string& path, const char* what, int code)
@@ -29,16 +31,36 @@ static bool writeAll(int descriptor, const std::string& content)
     return true;
 }
 
-bool replaceFile(const std::string& path, const std::string& content, std::string& error)
+// Creates a new file beside `path` with a name no other process can
+// predict: O_EXCL fails on any existing entry, a symbolic link included, so
+// nothing planted at the name is ever opened. Returns the descriptor, or -1
+// with errno set.
+static int createTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary)
 {
-    // The process id keeps two programs writing into one folder from
-    // sharing a temporary file.
-    std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
-    int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        error = describeFailure(path, "write result file", errno);
-        return false;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        unsigned char noise[8];
+        if (getrandom(noise, sizeof noise, 0) != (ssize_t)sizeof noise)
+            return -1;
+        char suffix[2 * sizeof noise + 1];
+        for (size_t k = 0; k < sizeof noise; k++)
+            std::snprintf(suffix + 2 * k, 3, "%02x", noise[k]);
+        // The process id tells whose a file left by a killed run was.
+        temporary = path + "." + std::to_string(getpid()) + "." + suffix + ".tmp";
+        int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
     }
+    errno = EEXIST;
+    return -1;
+}
+
+int replaceFileContent(const std::string& path, const std::string& content, mode_t mode)
+{
+    std::string temporary;
+    // The kernel applies the umask to `mode`, as for any new file.
+    int descriptor = createTemporaryBeside(path, mode, temporary);
+    if (descriptor < 0)
+        return errno;
     // The data must be on disk before the name points at it, or a crash
     // could leave a renamed but empty file.
     bool written = writeAll(descriptor, content) && fsync(descriptor) == 0;
@@ -47,11 +69,21 @@ bool replaceFile(const std::string& path, const std::string& content, std::strin
         written = false;
         code = errno;
     }
+    // rename replaces whatever entry has the name, a link too, and never
+    // writes into what that entry points at.
     if (written && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
+        return 0;
     if (written)
         code = errno;
     unlink(temporary.c_str());
+    return code != 0 ? code : EIO;
+}
+
+bool replaceFile(const std::string& path, const std::string& content, std::string& error)
+{
+    int code = replaceFileContent(path, content);
+    if (code == 0)
+        return true;
     error = describeFailure(path, "write result file", code);
     return false;
 }
@@ -59,26 +91,40 @@ bool replaceFile(const std::string& path, const std::string& content, std::strin
 bool readResultFile(const std::string& path, std::string& content, bool& exists, std::string& error)
 {
     content.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    exists = file != nullptr;
-    if (!file) {
+    // O_NONBLOCK: a FIFO at the name must not hang the run; it is refused
+    // below like every other file that is not a regular one.
+    int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    exists = descriptor >= 0;
+    if (descriptor < 0) {
         if (errno == ENOENT)
             return true;
         error = describeFailure(path, "read", errno);
         return false;
     }
+    struct stat status;
+    int code = 0;
+    if (fstat(descriptor, &status) != 0)
+        code = errno;
+    else if (S_ISDIR(status.st_mode))
+        code = EISDIR;
+    else if (!S_ISREG(status.st_mode))
+        code = EINVAL;
     char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    int code = errno;
-    std::fclose(file);
-    if (failed) {
-        error = describeFailure(path, "read", code);
-        return false;
+    while (code == 0) {
+        ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0 && errno != EINTR)
+            code = errno;
+        else if (got > 0)
+            content.append(buffer, (size_t)got);
     }
-    return true;
+    close(descriptor);
+    if (code == 0)
+        return true;
+    content.clear();
+    error = code == EINVAL ? "cannot read \"" + path + "\": not a regular file" : describeFailure(path, "read", code);
+    return false;
 }
 
 bool appendToFile(const std::string& path, const std::string& content, std::string& error)

@@ -3,16 +3,28 @@
 // to a temporary file in the same folder, which is then renamed over the old
 // one. A rename within one file system is atomic, so a reader, or a run that
 // dies mid-write, finds either the old file whole or the new one whole.
+//
+// Nothing is ever written through a symbolic link. The temporary file gets
+// a name no one can guess ("<name>.<pid>.<random>.tmp") and is created
+// exclusively, so a link planted at a likely name is never followed; a
+// link at the result's own name is replaced by the rename, and its target
+// is left alone.
 #include <string>
+#include <sys/types.h>
 
-// Makes `content` the whole of the file at `path`. Returns false with
-// `error` naming the file when it cannot be written; the old file (if any)
-// is then left as it was and no temporary file remains.
+// Makes `content` the whole of the file at `path`, created with `mode` less
+// the umask. Returns 0, or the errno of the step that failed; the old file
+// (if any) is then left as it was and no temporary file remains.
+int replaceFileContent(const std::string& path, const std::string& content, mode_t mode = 0666);
+
+// replaceFileContent with a message: returns false with `error` naming the
+// file when it cannot be written.
 bool replaceFile(const std::string& path, const std::string& content, std::string& error);
 
-// Reads the whole file at `path` into `content`. A missing file is not an
-// error: `exists` is then false and `content` empty. Any other failure
-// returns false with `error` naming the file.
+// Reads the whole result file at `path` into `content`. A missing file is
+// not an error: `exists` is then false and `content` empty. A symbolic link
+// or anything else that is not a regular file is refused, as is any other
+// failure: false with `error` naming the file.
 bool readResultFile(const std::string& path, std::string& content, bool& exists, std::string& error);
 
 // Adds `content` to the end of the file at `path` (a missing file counts as

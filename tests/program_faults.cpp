@@ -291,6 +291,12 @@ static const BadLine badLines[] = {
     {"cylinder", "--compare", "unknown option '--compare'", "usage: tissue-run cylinder"},
     {"cylinder", "--help=1", "option '--help' takes no value", "usage: tissue-run cylinder"},
     {"cylinder", "extra", "unexpected argument 'extra'", "usage: tissue-run cylinder"},
+    {"crypt", "--tpwnt 0x1p-1", "option '--tpwnt' needs a number, not '0x1p-1'", "usage: tissue-run crypt"},
+    {"crypt", "--hours 0X1P3", "option '--hours' needs a number, not '0X1P3'", "usage: tissue-run crypt"},
+    {"crypt", "--checkpoint-every -0x1p1", "option '--checkpoint-every' needs a number, not '-0x1p1'",
+     "usage: tissue-run crypt"},
+    {"monolayer", "--hours 0x10", "option '--hours' needs a number, not '0x10'", "usage: tissue-run monolayer"},
+    {"cylinder", "--hours +0x1.8p1", "option '--hours' needs a number, not '+0x1.8p1'", "usage: tissue-run cylinder"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadCommandLines, testing::ValuesIn(badLines),
@@ -386,6 +392,64 @@ INSTANTIATE_TEST_SUITE_P(Faults, FullStandardOutput,
                                          FullOutputCase{"help", "crypt --help"}),
                          [](const testing::TestParamInfo<FullOutputCase>& info) { return info.param.name; });
 
+// Every command's standard output, --help and --version included: a full
+// device is a failure of the program that printed, whichever it is.
+TEST(Faults, EveryCommandFailsOnAFullStandardOutput)
+{
+    struct Case {
+        const char* program;
+        const char* arguments;
+    };
+    const Case cases[] = {
+        {"tissue-run", "--help"},           {"tissue-run", "-h"},           {"tissue-run", "--version"},
+        {"tissue-run", "crypt --version"},  {"tissue-run", "monolayer --help"}, {"tissue-run", "cylinder --help"},
+        {"tissue-run", "plot --help"},      {"tissue-sweep", "--help"},     {"tissue-sweep", "--version"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir folder;
+        ProgramResult r = runProgram(
+            "sh -c " + shellQuoted("exec " + binary(c.program) + " " + c.arguments + " >/dev/full"), folder.path);
+        EXPECT_EQ(r.exitCode, 1) << c.program << " " << c.arguments << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(std::string(c.program) + ": cannot write standard output: No space left on device", 0),
+                  0u)
+            << c.program << " " << c.arguments << ": " << r.err;
+    }
+}
+
+// Standard descriptors closed by the caller: the program opens them on
+// /dev/null before anything else, so no result file takes over the number
+// of standard output (or error) and gets the state lines or the progress
+// written into it.
+TEST(Faults, ClosedStandardDescriptorsTakeNoResultFile)
+{
+    struct Case {
+        const char* name;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"monolayerOutput", "monolayer --hours 2 --out run >&-"},
+        {"monolayerAll", "monolayer --hours 2 --out run <&- >&- 2>&-"},
+        {"cryptOutput", "crypt --hours 217 --out run >&-"},
+        {"cryptAll", "crypt --hours 217 --out run <&- >&- 2>&-"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir folder;
+        ProgramResult r = runProgram("sh -c " + shellQuoted("exec " + tissueRun() + " " + c.command), folder.path);
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        if (fileExists(folder.file("run/countApt.dat"))) {
+            EXPECT_EQ(readFile(folder.file("run/countApt.dat")), "") << c.name << ": it is opened and never written";
+        }
+        if (std::string(c.command).rfind("crypt", 0) == 0) {
+            EXPECT_EQ(checkSnapshot(readFile(folder.file("run/snapshot_t0.dat"))), "") << c.name;
+            EXPECT_EQ(checkAveragedProfile(readFile(folder.file("run/profiles_avg.dat"))), "") << c.name;
+            EXPECT_EQ(checkCellList(readFile(folder.file("run/cells.dat"))), "") << c.name;
+            EXPECT_EQ(readFile(folder.file("run/run.json")).rfind("{\n", 0), 0u) << c.name;
+        } else {
+            EXPECT_TRUE(fileExists(folder.file("run/countApt.dat"))) << c.name;
+        }
+    }
+}
+
 // The result folder on a small file system of its own (tmpfs in a private
 // mount namespace, so no privilege is needed): the first day mark fills it
 // while writing cells.dat. That file and those not yet written stay the
@@ -430,11 +494,35 @@ TEST(Faults, FullResultFolderKeepsEveryFileWhole)
     EXPECT_EQ(profiles.size() - profiles.rfind("\n\n\n"), 3u) << "one whole block";
 }
 
+// Under a file size limit (ulimit -f: 200 blocks, some 100 or 200 kB) the
+// cell list of the first day mark does not fit: the run says so naming the
+// file, exits 1 and leaves no temporary file; the files written before it
+// are whole. Standard output into a file beyond the limit is a failure too.
+TEST(Faults, FileSizeLimitIsAMessage)
+{
+    ScratchDir folder;
+    ProgramResult r = runProgram(
+        "sh -c " + shellQuoted("ulimit -f 200 && exec " + tissueRun() + " crypt --quiet --hours 217 --out run"),
+        folder.path);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write result file \"cells.dat\": File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folderEntries(folder.file("run")),
+              (std::vector<std::string>{"profiles.dat", "run.json", "snapshot_t0.dat"}));
+    EXPECT_EQ(checkSnapshot(readFile(folder.file("run/snapshot_t0.dat"))), "");
+
+    ProgramResult help = runProgram(
+        "sh -c " + shellQuoted("ulimit -f 1 && exec " + tissueRun() + " crypt --help >help.txt"), folder.path);
+    EXPECT_EQ(help.exitCode, 1) << help.err;
+    EXPECT_EQ(help.err, "tissue-run: cannot write standard output: File too large\n");
+}
+
 // ---------------------------------------------------------------------------
 // Runs killed by SIGKILL, SIGINT or SIGTERM at random moments after 200 h in
 // a folder holding a complete earlier run: every result file is afterwards
 // either the earlier run's or a whole new one, and a temporary file left by
-// the killed run carries its process id, so no other run ever renames it.
+// the killed run carries its process id and a random part, so no other run
+// ever opens or renames it.
 
 namespace {
 
@@ -528,14 +616,17 @@ TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
         EXPECT_TRUE(wasKilled || finished) << what.str() << ": status " << trial.status;
         killed += wasKilled;
 
-        std::string temporarySuffix = "." + std::to_string(trial.pid) + ".tmp";
+        std::string process = "." + std::to_string(trial.pid) + ".";
         for (const std::string& name : folderEntries(trial.folder)) {
             if (earlier.count(name))
                 continue;
-            // A temporary file of the killed run: "<result file>.<pid>.tmp".
-            size_t stem = name.size() - std::min(name.size(), temporarySuffix.size());
-            bool temporary = wasKilled && name.compare(stem, std::string::npos, temporarySuffix) == 0 &&
-                             earlier.count(name.substr(0, stem));
+            // A temporary file of the killed run: "<result file>.<pid>.<16
+            // hex digits>.tmp".
+            size_t at = name.find(process);
+            size_t random = at + process.size();
+            bool temporary = wasKilled && at != std::string::npos && earlier.count(name.substr(0, at)) &&
+                             name.size() == random + 16 + 4 && name.compare(random + 16, 4, ".tmp") == 0 &&
+                             name.find_first_not_of("0123456789abcdef", random) == random + 16;
             EXPECT_TRUE(temporary) << what.str() << ": unexpected file " << name;
             leftovers += temporary;
         }
@@ -621,3 +712,181 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"last", 3, false, "cannot read reference snapshot \"snapshot_t3.dat\": No such file"},
         ReferenceCase{"folderInstead", 2, true, "reference snapshot \"snapshot_t2.dat\""}),
     [](const testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Symbolic links planted in the output folder: at the temporary name a run
+// would once have used ("<name>.<pid>.tmp", which the shell knows as $$
+// before it becomes the run), and at the result's own name. The run writes
+// through neither: every target keeps its content, and every result ends
+// up a regular file of its own.
+
+TEST(Faults, PlantedLinksAreNeverWrittenThrough)
+{
+    ScratchDir scratch;
+    std::string folder = scratch.file("run");
+    fs::create_directory(folder);
+    const std::vector<std::string> results = {"run.json", "profiles.dat", "snapshot_t0.dat", "cells.dat",
+                                              "profiles_avg.dat"};
+    std::string plant;
+    for (const std::string& name : results) {
+        writeFile(scratch.file("victim-" + name), "not a result: " + name + "\n");
+        plant += "ln -s ../victim-" + name + " " + name + ".$$.tmp\n";
+    }
+    // And one at a result's own name.
+    writeFile(scratch.file("victim-final"), "not a result either\n");
+    fs::create_symlink("../victim-final", folder + "/profiles_avg.dat");
+    writeFile(scratch.file("plant.sh"), plant + "exec " + tissueRun() + " crypt --quiet --hours 217\n");
+
+    ProgramResult r = runProgram("sh " + shellQuoted(scratch.file("plant.sh")), folder);
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+    for (const std::string& name : results) {
+        EXPECT_EQ(readFile(scratch.file("victim-" + name)), "not a result: " + name + "\n") << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/" + name))) << name;
+    }
+    EXPECT_EQ(readFile(scratch.file("victim-final")), "not a result either\n");
+    EXPECT_EQ(checkAveragedProfile(readFile(folder + "/profiles_avg.dat")), "");
+    EXPECT_EQ(checkSnapshot(readFile(folder + "/snapshot_t0.dat")), "");
+}
+
+// Result files are made with the permissions of any new file: 0666 less
+// the umask, not the 0600 of a private temporary file.
+TEST(Faults, ResultFilesTakeTheUmask)
+{
+    struct Case {
+        const char* umask;
+        fs::perms expected;
+    };
+    const fs::perms r = fs::perms::owner_read | fs::perms::owner_write;
+    const Case cases[] = {
+        {"022", r | fs::perms::group_read | fs::perms::others_read},
+        {"027", r | fs::perms::group_read},
+        {"002", r | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read},
+    };
+    for (const Case& c : cases) {
+        ScratchDir folder;
+        ProgramResult run = runProgram(std::string("umask ") + c.umask + " && " + tissueRun() +
+                                           " crypt --quiet --hours 1 --out run",
+                                       folder.path);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const char* name : {"run.json", "profiles.dat"})
+            EXPECT_EQ(fs::status(folder.file("run/") + name).permissions(), c.expected)
+                << name << " under umask " << c.umask;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Inputs without an end, or far too large: each reader stops at its cap (or
+// at a checkpoint's header) and says so in one line, instead of reading
+// until memory runs out. Outside the sanitizers each run gets 4 GB of
+// address space, so a reader without a cap fails the test rather than the
+// machine.
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const char* const boundedMemory = "";   // the sanitizers reserve more than that
+#else
+const char* const boundedMemory = "ulimit -v 4000000; ";
+#endif
+
+// A checkpoint header: magic, version 1, the payload size it declares and a
+// checksum, with no payload after it.
+std::string checkpointHeader(uint64_t payload)
+{
+    std::string header = "TISSUECP";
+    for (int k = 0; k < 4; k++)
+        header += (char)(k == 0 ? 1 : 0);
+    for (int k = 0; k < 8; k++)
+        header += (char)((payload >> (8 * k)) & 0xFF);
+    header += std::string(4, '\0');
+    return header;
+}
+
+struct EndlessCase {
+    const char* name;
+    const char* arguments;   // run in a folder prepared as below
+    int exitCode;
+    const char* message;     // the line on standard error
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* out) { *out << c.name; }
+
+class EndlessInput : public testing::TestWithParam<EndlessCase> {};
+
+}  // namespace
+
+TEST_P(EndlessInput, IsRefusedInOneLine)
+{
+    const EndlessCase& c = GetParam();
+    ScratchDir folder;
+    fs::create_directory(folder.file("zero"));
+    for (int i = 0; i < 4; i++)
+        fs::create_symlink("/dev/zero", folder.file("zero/snapshot_t" + std::to_string(i) + ".dat"));
+    writeFile(folder.file("huge.bin"), checkpointHeader(uint64_t(1) << 40));
+    writeFile(folder.file("cut.bin"), checkpointHeader(1000));
+    // Sparse: large without taking the disk.
+    for (const char* big : {"big.log", "big.dat"}) {
+        writeFile(folder.file(big), "");
+        fs::resize_file(folder.file(big), uint64_t(20) << 20);
+    }
+    ProgramResult r = runProgram(std::string(boundedMemory) + tissueRun() + " " + c.arguments, folder.path);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.substr(0, 2000);
+    EXPECT_EQ(firstLine(r.err), c.message) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EndlessInput,
+    testing::Values(
+        EndlessCase{"resumeZero", "crypt --resume /dev/zero", 1,
+                    "tissue-run: cannot resume from '/dev/zero': not a checkpoint file"},
+        EndlessCase{"resumeHugePayload", "crypt --resume huge.bin", 1,
+                    "tissue-run: cannot resume from 'huge.bin': the file is damaged (its header gives a payload of "
+                    "1099511627776 bytes, more than the 1 GiB a checkpoint may hold)"},
+        EndlessCase{"resumeCutPayload", "crypt --resume cut.bin", 1,
+                    "tissue-run: cannot resume from 'cut.bin': the file is truncated (24 of 1024 bytes)"},
+        EndlessCase{"replayZero", "crypt --replay /dev/zero", 2,
+                    "tissue-run: cannot read knock-out log '/dev/zero': it is larger than 4 MiB, the most it may hold"},
+        EndlessCase{"replayBig", "crypt --replay big.log", 2,
+                    "tissue-run: cannot read knock-out log 'big.log': it is larger than 4 MiB, the most it may hold"},
+        EndlessCase{"referenceZero", "crypt --compare --quiet --out zero", 1,
+                    "crypt: cannot read reference snapshot \"snapshot_t0.dat\": it is larger than 1 MiB, the most it "
+                    "may hold"},
+        EndlessCase{"plotZero", "plot /dev/zero -o zero.png", 1,
+                    "tissue-run: cannot read profile file \"/dev/zero\": it is larger than 16 MiB, the most it may "
+                    "hold"},
+        EndlessCase{"plotBig", "plot big.dat", 1,
+                    "tissue-run: cannot read profile file \"big.dat\": it is larger than 16 MiB, the most it may hold"}),
+    [](const testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
+
+// Memory that runs out is a message and exit status 1, not a crash.
+TEST(Faults, OutOfMemoryIsAMessage)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    // How much address space the run needs depends on the machine (its
+    // libraries, its worker threads): the limit rises from below what the
+    // libraries need until the run finishes. At every limit the run either
+    // cannot start, says "out of memory", or finishes; at some it says so.
+    ScratchDir folder;
+    bool sawOutOfMemory = false, finished = false;
+    for (int kilobytes = 40000; kilobytes <= 400000 && !finished; kilobytes += 2000) {
+        std::string out = "run" + std::to_string(kilobytes);
+        ProgramResult r = runProgram("ulimit -v " + std::to_string(kilobytes) + "; " + tissueRun() +
+                                         " crypt --quiet --threads 1 --hours 20 --out " + out,
+                                     folder.path);
+        if (r.exitCode == 127 && r.err.find("error while loading shared libraries") != std::string::npos)
+            continue;
+        if (r.exitCode == 0) {
+            finished = true;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << kilobytes << " kB: " << r.err;
+        EXPECT_EQ(r.err, "tissue-run: out of memory\n") << kilobytes << " kB";
+        EXPECT_EQ(r.out, "") << kilobytes << " kB";
+        sawOutOfMemory = true;
+    }
+    EXPECT_TRUE(finished) << "the run needs more than 400 MB";
+    EXPECT_TRUE(sawOutOfMemory) << "no limit between the libraries' and the run's needs";
+}

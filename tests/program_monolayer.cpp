@@ -74,7 +74,7 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
     EXPECT_EQ(progress.back().rfind("\r time = 3.00 hours,", 0), 0u) << progress.back();
 
     EXPECT_EQ(readFile(out + "/countApt.dat"), "kept from before\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(folderEntries(out), std::vector<std::string>{"countApt.dat"});
 }
 
 TEST(MonolayerProgram, RunRepeatsItselfAndCreatesCountApt)

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
 
+#include "io/FolderLock.h"
 #include "tests/support/TestSupport.h"
 
 // Plays `tissue-run crypt --compare --quiet --out DIR --tpwnt X --tpnotch Y
@@ -17,7 +20,8 @@
 // to a second log) and prints a line of
 // chatter and then the fit 100 (tpwnt - 0.72)^2 + (tpnotch - 1)^2 + tdwnt as
 // "%e". FAKE_FAIL_TPWNT picks the combination that goes wrong instead, and
-// FAKE_FAILURE how.
+// FAKE_FAILURE how ("kill-parent" kills the process that started it, then
+// becomes a long sleep whose id is in the log's ".orphan" file).
 static const char* fakeCryptScript = R"(#!/bin/sh
 export LC_ALL=C
 ulimit -c 0
@@ -50,6 +54,10 @@ if [ "$tpwnt" = "$FAKE_FAIL_TPWNT" ]; then
     nested-sweep)
       "@SWEEP@" --reference "$out" --runner "$0" --tpwnt 0.5 --out "$out/.." --jobs 1 2>> "@LOG@"
       echo "nested sweep exit $?" >> "@LOG@" ;;
+    kill-parent)
+      echo $$ > "@LOG@.orphan"
+      kill -KILL $PPID
+      exec sleep 30 ;;
     stop-sweep)
       trap 'echo stopped >> "@LOG@"; exit 1' TERM
       kill -TERM $PPID
@@ -397,7 +405,11 @@ TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
     writeFile(fake.dir.file("badnumber.csv"), "tpwnt\n0.7\nseven\n");
     writeFile(fake.dir.file("badcount.csv"), "tpwnt,tdwnt\n0.7,0.2\n0.8\n");
     writeFile(fake.dir.file("headeronly.csv"), "tpwnt,tpnotch,tdwnt\n");
+    writeFile(fake.dir.file("hex.csv"), "tpwnt\n0x1p-1\n");
+    writeFile(fake.dir.file("nul.csv"), std::string("tpwnt\n0.7\n0.8\0junk\n0.9\n", 23));
     writeFile(fake.dir.file("notexecutable"), "#!/bin/sh\necho 1\n");
+    // Sparse files beyond the readers' caps.
+    runProgram("mkdir hugetable && truncate -s 300M hugetable/results.csv && truncate -s 70M huge.csv", fake.dir.path);
 
     std::string arguments = GetParam().arguments;
     for (size_t at; (at = arguments.find('@')) != std::string::npos;)
@@ -438,6 +450,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"CombinationsFieldNotNumber", "--combinations @/badnumber.csv --out out", "badnumber.csv:3:"},
         BadInputCase{"CombinationsFieldMissing", "--combinations @/badcount.csv --out out", "badcount.csv:3:"},
         BadInputCase{"CombinationsEmpty", "--combinations @/headeronly.csv --out out", "no combination"},
+        BadInputCase{"CombinationsNulByte", "--combinations @/nul.csv --out out", "nul.csv:3: holds a NUL byte"},
+        BadInputCase{"CombinationsHexadecimal", "--combinations @/hex.csv --out out", "hex.csv:2: '0x1p-1' is not"},
+        BadInputCase{"RangeHexadecimal", "--tpwnt 0x1p-1:0.9:3 --out out", "'0x1p-1:0.9:3'"},
+        BadInputCase{"ValueHexadecimal", "--tdwnt 0x1p-2 --out out", "--tdwnt"},
+        BadInputCase{"CombinationsTooLarge", "--combinations @/huge.csv --out out",
+                     "huge.csv': it is larger than 64 MiB, the most it may hold"},
+        BadInputCase{"TableTooLarge", "--out hugetable",
+                     "hugetable/results.csv': it is larger than 256 MiB, the most it may hold"},
         BadInputCase{"CombinationsMixedWithRange", "--combinations @/badnumber.csv --tpwnt 0.7 --out out",
                      "--combinations"},
         BadInputCase{"JobsZero", "--jobs 0 --out out", "--jobs"},
@@ -516,4 +536,103 @@ TEST(Sweep, RealCryptFitsBestAtTheThresholdsThatMadeTheReference)
     EXPECT_EQ(folders[1], "run_0.8_1_0.2");
     EXPECT_EQ(readFile(dir.file("out/results.csv")).find(",failed,"), std::string::npos);
     EXPECT_NE(lastLine(r.out).find("best: tpwnt 0.8, tpnotch 1, tdwnt 0.2"), std::string::npos) << r.out;
+}
+
+// Links planted in the sweep's folder, at the fixed name its table used to be
+// written through and at a run's own standard output and error files: the
+// sweep writes through none of them. The runs whose files are links fail
+// (their rows say so); the table is a regular file.
+TEST(Sweep, PlantedLinksAreNeverWrittenThrough)
+{
+    FakeCrypt fake;
+    const char* planted[] = {"out/results.csv.tmp", "out/sweep-settings.txt", "out/run_0.6_1_0.2/stdout.txt",
+                             "out/run_0.7_1_0.2/stderr.txt"};
+    runProgram("mkdir -p out/run_0.6_1_0.2 out/run_0.7_1_0.2", fake.dir.path);
+    for (int k = 0; k < 4; k++) {
+        std::string victim = fake.dir.file("victim" + std::to_string(k));
+        writeFile(victim, "not the sweep's\n");
+        ASSERT_EQ(symlink(victim.c_str(), fake.dir.file(planted[k]).c_str()), 0) << planted[k];
+    }
+    ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 1");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(readFile(fake.dir.file("victim" + std::to_string(k))), "not the sweep's\n") << planted[k];
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")),
+              tableHeader + rowFor08 + "0.6,1,0.2,,failed,-1,run_0.6_1_0.2\n0.7,1,0.2,,failed,-1,run_0.7_1_0.2\n");
+    EXPECT_NE(r.err.find("stdout.txt"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(fake.dir.file("out/sweep-settings.txt")), "hours default\n");
+}
+
+// A run folder still held (by a run an earlier sweep left behind, say) is
+// not touched: its references are not copied over, the run is not started
+// and its row says it failed; the other runs go on.
+TEST(Sweep, HeldRunFolderFailsThatRunAlone)
+{
+    FakeCrypt fake;
+    runProgram("mkdir -p out/run_0.7_1_0.2", fake.dir.path);
+    FolderLock lock;
+    std::string error;
+    ASSERT_TRUE(lockFolder(fake.dir.file("out/run_0.7_1_0.2"), lock, error)) << error;
+    ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 2");
+    unlockFolder(lock);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")),
+              tableHeader + rowFor08 + rowFor06 + "0.7,1,0.2,,failed,-1,run_0.7_1_0.2\n");
+    EXPECT_NE(r.err.find("is in use by another run (process " + std::to_string(getpid()) + ")"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fileExists(fake.dir.file("out/run_0.7_1_0.2/snapshot_t0.dat")));
+    EXPECT_EQ(sorted(fake.calls()), (std::vector<std::string>{"0.6 1 0.2 hours=", "0.8 1 0.2 hours="}));
+}
+
+// ---------------------------------------------------------------------------
+// A sweep, or a rank of one, killed outright (SIGKILL, no handler runs):
+// the run it had started dies with it instead of going on beside the next
+// sweep, and no killed run is ever recorded as a finished one.
+
+// Whether process `id` has ended (gone, or a zombie no one has reaped yet),
+// waiting up to ten seconds for it.
+static bool hasEnded(pid_t id)
+{
+    for (int k = 0; k < 1000; k++) {
+        std::string stat = readFile("/proc/" + std::to_string(id) + "/stat");
+        size_t state = stat.rfind(')');
+        if (stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0))
+            return true;
+        usleep(10000);
+    }
+    kill(id, SIGKILL);   // not to leave it to the rest of the suite
+    return false;
+}
+
+static pid_t orphanOf(const FakeCrypt& fake)
+{
+    std::vector<std::string> lines = FakeCrypt::readLines(fake.log + ".orphan");
+    return lines.empty() ? -1 : (pid_t)std::atol(lines[0].c_str());
+}
+
+TEST(Sweep, KilledSweepTakesItsRunWithIt)
+{
+    FakeCrypt fake;
+    ProgramResult killed = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 1", "", "kill-parent", "0.7");
+    EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+    pid_t run = orphanOf(fake);
+    ASSERT_GT(run, 0);
+    EXPECT_TRUE(hasEnded(run)) << "the run of 0.7 outlived its sweep";
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), tableHeader + rowFor06);
+
+    ProgramResult resumed = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 1");
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), fullTable);
+}
+
+TEST(Sweep, KilledRankTakesItsRunWithIt)
+{
+    FakeCrypt fake;
+    ProgramResult killed = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out", mpirun(3), "kill-parent", "0.7");
+    EXPECT_NE(killed.exitCode, 0) << killed.err;
+    pid_t run = orphanOf(fake);
+    ASSERT_GT(run, 0);
+    EXPECT_TRUE(hasEnded(run)) << "the run of 0.7 outlived its rank";
+    std::string table = readFile(fake.dir.file("out/results.csv"));
+    EXPECT_EQ(table.find("0.7,1,0.2,"), table.find("0.7,1,0.2,,failed,")) << table;
 }

@@ -25,10 +25,9 @@ const char* resultFiles[] = {"snapshot_t0.dat", "snapshot_t1.dat",  "snapshot_t2
 std::vector<std::string> comparedFiles(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename() != commandRecord)
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
+    for (const std::string& name : folderEntries(folder))
+        if (name != commandRecord)
+            names.push_back(name);
     return names;
 }
 

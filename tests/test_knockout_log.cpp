@@ -77,6 +77,7 @@ TEST(KnockoutLog, WrittenLogReadsBack)
 
 TEST(KnockoutLog, MalformedLinesNameFileAndLine)
 {
+    using namespace std::string_literals;   // "...\0..."s keeps the NUL bytes
     struct Case {
         std::string text;
         std::string message;
@@ -92,6 +93,9 @@ TEST(KnockoutLog, MalformedLinesNameFileAndLine)
         {"step 5 time 1.5 WNTKnockout 1 again\n", "unexpected 'again' after the value"},
         {"step 5 time 1.5 WNTKnockout\n", "line 1: expected"},
         {"step 9 time 2 WNTKnockout 1\nstep 8 time 1.9 WNTKnockout 0\n", "my.log, line 2: step 8 comes after step 9"},
+        {"step 5 time 1.5 WNTKnockout 1\0 and more\n"s, "my.log, line 1: holds a NUL byte"},
+        {"# comment\nstep 5\0 time 1.5 WNTKnockout 1\n"s, "my.log, line 2: holds a NUL byte"},
+        {"step 5 time 1.5\0 WNTKnockout 1\n"s, "my.log, line 1: holds a NUL byte"},
     };
     for (const Case& c : cases) {
         std::vector<KnockoutChange> parsed = {{1, 1, 1, 1}};

@@ -1,4 +1,4 @@
-// Random sampling: the exact values and the qrand() consumption of every
+// Random sampling: the exact values and the draws consumed by every
 // sampler for known sequences, the edge cases of n and sd, and sample
 // statistics over many draws.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-// The uniform variate the samplers are built on, from a predicted qrand().
+// The uniform variate the samplers are built on, from a predicted draw.
 double uniform(QrandModel& q) { return 2.0 * ((double)q.next() / 2147483648.0) - 1.0; }
 
 struct Pair {
@@ -56,7 +56,7 @@ unsigned seedWithRejectedFirstPair()
     }
 }
 
-// Whether qrand()'s next value is the one the model predicts next, i.e. the
+// Whether the engine's next value is the one the model predicts next, i.e. the
 // sampler consumed exactly the values the model consumed.
 void expectNextDraw(RandomEngine& random, QrandModel& q)
 {

@@ -2,6 +2,8 @@
 // replacement, the reference loader and the fit value.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -259,6 +261,46 @@ TEST(ResultFile, FailuresNameTheFileAndLeaveNoTrace)
     EXPECT_EQ(readFile(folder.file("taken.dat/inside")), "kept");
 }
 
+// A link at the result's name is replaced by the new file; what it pointed
+// at is never written, and never read into an appended result either.
+TEST(ResultFile, LinkAtTheNameIsReplacedNotFollowed)
+{
+    for (bool append : {false, true}) {
+        ScratchDir folder;
+        writeFile(folder.file("elsewhere"), "someone else's\n");
+        std::string path = folder.file("result.dat");
+        ASSERT_EQ(symlink("elsewhere", path.c_str()), 0);
+        std::string error;
+        bool ok = append ? appendToFile(path, "block\n", error) : replaceFile(path, "new\n", error);
+        EXPECT_EQ(readFile(folder.file("elsewhere")), "someone else's\n") << append;
+        if (append) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+            EXPECT_TRUE(std::filesystem::is_symlink(path)) << "a failed append leaves the name as it was";
+        } else {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_FALSE(std::filesystem::is_symlink(path));
+            EXPECT_EQ(readFile(path), "new\n");
+        }
+    }
+}
+
+// Reading back a result file (to append to it, or to keep it in a
+// checkpoint) takes only a regular file: a FIFO would hang the run.
+TEST(ResultFile, ReadRefusesWhatIsNotARegularFile)
+{
+    ScratchDir folder;
+    ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", folder.file("zero").c_str()), 0);
+    for (const char* name : {"fifo", "zero"}) {
+        std::string content, error;
+        bool exists = false;
+        EXPECT_FALSE(readResultFile(folder.file(name), content, exists, error)) << name;
+        EXPECT_NE(error.find(folder.file(name)), std::string::npos) << error;
+        EXPECT_EQ(content, "");
+    }
+}
+
 TEST(ResultFile, AppendFormattedHandlesLongText)
 {
     std::string out = "start ";
@@ -327,16 +369,37 @@ TEST(ReferenceProfile, RowIndexIsTruncatedAndLinesMayFillTheBuffer)
 {
     ScratchDir folder;
     writeReference(folder);
-    // Row "2.9" is row 2; a line of exactly 1023 characters is whole.
+    // Row "2.9" is row 2; a line of exactly 1023 characters is whole. It
+    // stands in the place of the snapshot's own row 2, so no row is given
+    // twice.
     std::string line = "2.9 1 0 0 0 0 0 0 0";
     line += std::string(1023 - line.size(), ' ');
-    writeFile(folder.file("snapshot_t0.dat"), line + "\n" + referenceSnapshot(0));
+    std::string snapshot = referenceSnapshot(0);
+    size_t row2 = snapshot.find(emptyRow(2));
+    ASSERT_NE(row2, std::string::npos);
+    snapshot.replace(row2, emptyRow(2).size(), line + "\n");
+    writeFile(folder.file("snapshot_t0.dat"), snapshot);
     InFolder inside(folder.path);
     CryptProfiles profiles;
     clearProfiles(profiles, 29);
     std::string error;
     ASSERT_TRUE(loadReferenceProfile(profiles, "", error)) << error;
     EXPECT_EQ(profiles.referenceMean[2 * 8 + StemCell], 0.25f);
+}
+
+// A row left out is a row without cells; only a row given twice, or a file
+// cut inside a line, is a damaged file.
+TEST(ReferenceProfile, MissingRowsCountAsEmpty)
+{
+    ScratchDir folder;
+    writeReference(folder);
+    writeFile(folder.file("snapshot_t0.dat"), "3 1 0 0 0 0 0 0 0 \n");
+    InFolder inside(folder.path);
+    CryptProfiles profiles;
+    clearProfiles(profiles, 29);
+    std::string error;
+    ASSERT_TRUE(loadReferenceProfile(profiles, "", error)) << error;
+    EXPECT_EQ(profiles.referenceMean[7 * 8 + DifferentiatedCell], 0.75f) << "row 7 missing from one snapshot";
 }
 
 TEST(ReferenceProfile, DamagedReferenceNamesFileAndLine)
@@ -363,6 +426,22 @@ TEST(ReferenceProfile, DamagedReferenceNamesFileAndLine)
         {"blank line", 2, emptyRow(0) + "\n" + emptyRow(1), false, "\"snapshot_t2.dat\", line 2: expected"},
         {"line too long", 1, emptyRow(0) + tooLong, false, "\"snapshot_t1.dat\", line 2: longer than 1023 characters"},
         {"empty file", 3, "", false, "\"snapshot_t3.dat\" holds no rows"},
+        {"fraction not a number", 1, emptyRow(0) + "1 nan 0 0 0 0 0 0 1\n", false,
+         "\"snapshot_t1.dat\", line 2: the fraction of type 0 is not a finite number"},
+        {"fraction infinite", 2, "0 0 0 0 0 0 0 -inf 1\n", false,
+         "\"snapshot_t2.dat\", line 1: the fraction of type 6 is not a finite number"},
+        {"fraction beyond single precision", 0, "0 0 0 0 1e39 0 0 0 1\n", false,
+         "\"snapshot_t0.dat\", line 1: the fraction of type 3 is not a finite number"},
+        {"cut inside the first line", 0, "0 0.000000e+00 0.000000e+00 0.0", false,
+         "\"snapshot_t0.dat\", line 1: the file ends inside this line"},
+        {"cut after nine numbers", 3, emptyRow(0) + "1 0 0 0 0 0 0 0 1", false,
+         "\"snapshot_t3.dat\", line 2: the file ends inside this line"},
+        {"text after the fractions", 2, emptyRow(0) + "1 0 0 0 0 0 0 0 1 extra\n", false,
+         "\"snapshot_t2.dat\", line 2: unexpected text after the eight fractions"},
+        {"a tenth number", 1, "0 0 0 0 0 0 0 0 1 0\n", false,
+         "\"snapshot_t1.dat\", line 1: unexpected text after the eight fractions"},
+        {"row given twice", 0, emptyRow(0) + emptyRow(1) + "0.5 1 0 0 0 0 0 0 0\n", false,
+         "\"snapshot_t0.dat\", line 3: row 0 is given twice (first on line 1)"},
     };
     for (const Case& c : cases) {
         ScratchDir folder;

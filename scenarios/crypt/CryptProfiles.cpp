@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/BoundedRead.h"
 #include "io/ResultFile.h"
 #include "scenarios/Simulation.h"
 
@@ -143,21 +144,34 @@ bool writeDayMarkFiles(const AgentList<Agent>* list, const CryptParameters& para
            replaceFile(resultPath(folder, averagedProfileFileName), formatAveragedProfile(profiles), error);
 }
 
-// Reads one snapshot line into its row and eight fractions; false when the
-// line holds fewer than nine numbers.
-static bool parseSnapshotLine(const char* line, float& row, float* fractions)
+// Reads one snapshot line into its row and eight fractions. False with
+// `problem` when the line holds fewer than nine numbers, anything but
+// blanks after them, or a fraction that is not finite (it would drop out of
+// the fit without a word).
+static bool parseSnapshotLine(const char* line, float& row, float* fractions, std::string& problem)
 {
     const char* cursor = line;
     for (int field = 0; field <= cellTypeCount; field++) {
         char* end = nullptr;
         float value = std::strtof(cursor, &end);
-        if (end == cursor)
+        if (end == cursor) {
+            problem = "expected a row index and eight fractions";
             return false;
-        if (field == 0)
+        }
+        if (field == 0) {
             row = value;
-        else
+        } else if (!std::isfinite(value)) {
+            problem = "the fraction of type " + std::to_string(field - 1) + " is not a finite number";
+            return false;
+        } else {
             fractions[field - 1] = value;
+        }
         cursor = end;
+    }
+    cursor += std::strspn(cursor, " \t\r");
+    if (*cursor != '\0') {
+        problem = "unexpected text after the eight fractions";
+        return false;
     }
     return true;
 }
@@ -165,55 +179,67 @@ static bool parseSnapshotLine(const char* line, float& row, float* fractions)
 static bool readReferenceSnapshot(const std::string& name, CryptProfiles& profiles, std::vector<float>& sum,
                                   std::vector<float>& sumOfSquares, std::string& error)
 {
-    std::FILE* file = std::fopen(name.c_str(), "r");
-    if (!file) {
-        error = "cannot read reference snapshot \"" + name + "\": " + std::strerror(errno);
+    // Read whole, up to a cap, before any line is looked at: a snapshot
+    // that is /dev/zero or a huge file is refused, not read until memory
+    // runs out.
+    std::string text, problem;
+    if (!readBoundedFile(name, referenceSnapshotLimit, text, problem)) {
+        error = "cannot read reference snapshot \"" + name + "\": " + problem;
         return false;
     }
-    // getline gives the line's true length: a NUL byte inside would hide
-    // the rest of the line from a string function.
-    char* line = nullptr;
-    size_t capacity = 0;
-    ssize_t got;
+    // The line on which each row was given; a row may be left out (a
+    // snapshot of this program never does), but not given twice.
+    std::vector<int> given((size_t)profiles.rows, 0);
     int lineNumber = 0;
-    bool ok = true;
-    while (ok && (got = getline(&line, &capacity, file)) >= 0) {
-        lineNumber++;
-        std::string where = "reference snapshot \"" + name + "\", line " + std::to_string(lineNumber) + ": ";
-        size_t length = (size_t)got - (got > 0 && line[got - 1] == '\n');
-        float row, fractions[cellTypeCount];
+    for (size_t start = 0; start < text.size(); lineNumber++) {
+        size_t end = text.find('\n', start);
+        size_t length = (end == std::string::npos ? text.size() : end) - start;
+        // A NUL byte inside would hide the rest of the line from strtof.
+        std::string line = text.substr(start, length);
+        start += length + 1;
+        std::string where = "reference snapshot \"" + name + "\", line " + std::to_string(lineNumber + 1) + ": ";
+        float row = 0, fractions[cellTypeCount] = {};
         if (length > 1023) {
             error = where + "longer than 1023 characters";
-            ok = false;
-        } else if (std::memchr(line, '\0', length)) {
+            return false;
+        }
+        if (line.find('\0') != std::string::npos) {
             error = where + "holds a NUL byte";
-            ok = false;
-        } else if (!parseSnapshotLine(line, row, fractions)) {
-            error = where + "expected a row index and eight fractions";
-            ok = false;
-        } else if (!(row > -1.0f && row < (float)profiles.rows)) {
+            return false;
+        }
+        // Every record ends with a line feed: a file without one at the end
+        // was cut inside its last line.
+        if (end == std::string::npos) {
+            error = where + "the file ends inside this line (it has no line feed)";
+            return false;
+        }
+        if (!parseSnapshotLine(line.c_str(), row, fractions, problem)) {
+            error = where + problem;
+            return false;
+        }
+        if (!(row > -1.0f && row < (float)profiles.rows)) {
             // The row is the truncated number; compared before the
             // conversion, which would be undefined out of range.
             error = where + "row index outside 0.." + std::to_string(profiles.rows - 1);
-            ok = false;
-        } else {
-            int j = (int)row;
-            for (int type = 0; type < cellTypeCount; type++) {
-                sum[at(j, type)] += fractions[type];
-                sumOfSquares[at(j, type)] += fractions[type] * fractions[type];
-            }
+            return false;
+        }
+        int j = (int)row;
+        if (given[j] != 0) {
+            error = where + "row " + std::to_string(j) + " is given twice (first on line " + std::to_string(given[j]) +
+                    ")";
+            return false;
+        }
+        given[j] = lineNumber + 1;
+        for (int type = 0; type < cellTypeCount; type++) {
+            sum[at(j, type)] += fractions[type];
+            sumOfSquares[at(j, type)] += fractions[type] * fractions[type];
         }
     }
-    if (ok && std::ferror(file)) {
-        error = "cannot read reference snapshot \"" + name + "\": " + std::strerror(errno);
-        ok = false;
-    } else if (ok && lineNumber == 0) {
+    if (lineNumber == 0) {
         error = "reference snapshot \"" + name + "\" holds no rows";
-        ok = false;
+        return false;
     }
-    std::free(line);
-    std::fclose(file);
-    return ok;
+    return true;
 }
 
 bool loadReferenceProfile(CryptProfiles& profiles, const std::string& folder, std::string& error)

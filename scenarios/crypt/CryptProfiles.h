@@ -55,10 +55,14 @@ bool writeDayMarkFiles(const AgentList<Agent>* list, const CryptParameters& para
 
 // Reads the four reference snapshots "snapshot_t0.dat" ... "snapshot_t3.dat"
 // from `folder` into the reference mean and deviation. Each
-// line holds a row index and eight fractions. Returns false, with `error`
-// naming the file (and line), when a file cannot be read, a line is longer
-// than 1023 characters, holds a NUL byte, fewer than nine numbers or a row
-// outside 0 .. rows-1; the reference arrays are then cleared.
+// line holds a row index and eight fractions and ends with a line feed; a
+// row may be missing (it counts as a row without cells). Returns false,
+// with `error` naming the file (and line), when a file cannot be read or is
+// larger than referenceSnapshotLimit (io/BoundedRead.h), a line is longer
+// than 1023 characters, holds a NUL byte, fewer than nine numbers, text
+// after them, a fraction that is not finite or a row outside 0 .. rows-1,
+// a row is given twice, or the file ends inside a line; the reference
+// arrays are then cleared.
 bool loadReferenceProfile(CryptProfiles& profiles, const std::string& folder, std::string& error);
 
 // Sum over rows and types with a positive reference deviation sigma of

@@ -3,7 +3,8 @@
 // io/KnockoutLog.h: an accepted log holds changes of a known switch
 // to -1, 0 or 1 at steps that never decrease, and written out again (header
 // and one formatted line per change) it reads back as the same changes; a
-// refused log says why in one line "NAME, line N: ...".
+// refused log says why in one line "NAME, line N: ..."; a NUL byte anywhere
+// is refused.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(changes.size() == 1, "a refused log leaves the changes alone");
         return 0;
     }
+    require(text.find('\0') == std::string::npos, "a log with a NUL byte is refused");
     std::string written = knockoutLogHeader();
     for (size_t k = 0; k < changes.size(); k++) {
         const KnockoutChange& change = changes[k];

@@ -3,8 +3,9 @@
 // folder. The input holds the grid's row count and, for each file, whether
 // it exists and its bytes. Checked against scenarios/crypt/CryptProfiles.h: a
 // failure names the file in one line and leaves the reference cleared; a
-// missing or empty file, a line longer than 1023 characters or a NUL byte
-// always fails; a success gives deviations that are never negative.
+// missing or empty file, a line longer than 1023 characters, a NUL byte or
+// a file cut inside its last line (no final line feed) always fails; a
+// success gives finite means and deviations that are never negative.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             writeWholeFile(name.c_str(), content);
         // The first file that fails ends the load; those before it are read.
         mustFail = mustFail || !present || content.empty() || holdsLongLine(content) ||
-                   content.find('\0') != std::string::npos;
+                   content.find('\0') != std::string::npos || content.back() != '\n';
     }
 
     CryptProfiles profiles;
@@ -75,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     "a failed load leaves the reference cleared");
         return 0;
     }
-    require(!mustFail, "a missing or empty file, an over-long line or a NUL byte is refused");
+    require(!mustFail, "a missing or empty file, an over-long line, a NUL byte or a cut line is refused");
+    for (float mean : profiles.referenceMean)
+        require(std::isfinite(mean), "a mean is finite");
     for (float deviation : profiles.referenceDeviation)
         require(!(deviation < 0.0f), "a deviation is never negative");
     return 0;

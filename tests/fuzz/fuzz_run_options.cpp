@@ -88,6 +88,8 @@ void checkStrictNumbers(const std::string& text)
     double number;
     if (parseNumber(text, number)) {
         require(std::isfinite(number), "a strict number is finite", text);
+        require(text.find_first_of("xX") == std::string::npos, "a strict number is decimal, never hexadecimal",
+                text);
         char shortest[64];
         std::snprintf(shortest, sizeof shortest, "%.17g", number);
         double again;

@@ -34,6 +34,7 @@ void checkCombinations(const std::string& text)
         return;
     }
     require(!combinations.empty(), "an accepted file holds a combination");
+    require(text.find('\0') == std::string::npos, "a file with a NUL byte is refused");
     for (const Thresholds& t : combinations)
         require(std::isfinite(t.tpwnt) && std::isfinite(t.tpnotch) && std::isfinite(t.tdwnt),
                 "every threshold is finite");

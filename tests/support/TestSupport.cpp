@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "io/FolderLock.h"
+
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
@@ -97,7 +99,8 @@ std::vector<std::string> folderEntries(const std::string& path)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename() != folderLockFileName)
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -70,7 +70,9 @@ std::string binary(const std::string& name);
 // its own, 1024 x 1024 pixels, e.g. onVirtualDisplay() + "sh drive.sh".
 std::string onVirtualDisplay();
 
-// The names in a folder, sorted.
+// The names in a folder, sorted, without the lock file every run leaves in
+// its output folder (io/FolderLock.h): it holds the last run's process id,
+// which no two runs share.
 std::vector<std::string> folderEntries(const std::string& path);
 // Every file of a folder with its content, by name.
 std::map<std::string, std::string> folderContents(const std::string& path);

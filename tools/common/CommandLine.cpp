@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 bool parseCommandLine(int argc, char** argv, int first, const std::vector<OptionSpec>& specs, CommandLine& out,
                       std::string& error)
@@ -60,7 +58,9 @@ bool parseCommandLine(int argc, char** argv, int first, const std::vector<Option
 
 bool parseNumber(const std::string& text, double& value)
 {
-    if (text.empty() || std::isspace((unsigned char)text[0]))
+    // strtod also reads hexadecimal floats ("0x1p3"), which no one means
+    // by a threshold or a number of hours; no decimal number holds an x.
+    if (text.empty() || std::isspace((unsigned char)text[0]) || text.find_first_of("xX") != std::string::npos)
         return false;
     errno = 0;
     char* end = nullptr;
@@ -117,19 +117,4 @@ bool integerOption(const CommandLine& line, const std::string& name, long low, l
                    std::string& error)
 {
     return rangedOption(line, name, low, high, value, error, parseInteger, "a whole number");
-}
-
-bool enterOutputDirectory(const std::string& directory, std::string& error)
-{
-    std::error_code code;
-    std::filesystem::create_directories(directory, code);
-    if (code) {
-        error = "cannot create output folder '" + directory + "': " + code.message();
-        return false;
-    }
-    if (chdir(directory.c_str()) != 0) {
-        error = "cannot enter output folder '" + directory + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
 }

@@ -25,7 +25,8 @@ struct CommandLine {
 bool parseCommandLine(int argc, char** argv, int first, const std::vector<OptionSpec>& specs, CommandLine& out,
                       std::string& error);
 
-// Strict number parsing: the whole text must be one finite number.
+// Strict number parsing: the whole text must be one finite number, in
+// decimal (no hexadecimal float).
 bool parseNumber(const std::string& text, double& value);
 bool parseInteger(const std::string& text, long& value);
 
@@ -36,7 +37,3 @@ bool numberOption(const CommandLine& line, const std::string& name, double low, 
                   std::string& error);
 bool integerOption(const CommandLine& line, const std::string& name, long low, long high, long& value,
                    std::string& error);
-
-// Creates `directory` (and its parents) if missing and makes it the working
-// directory. Returns false with `error` set when that fails.
-bool enterOutputDirectory(const std::string& directory, std::string& error);

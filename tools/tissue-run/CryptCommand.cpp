@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "io/ProgramGuard.h"
 #include "kinetics/Threads.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
@@ -11,6 +12,7 @@
 #include "scenarios/crypt/CryptSetup.h"
 #include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/OutputFolder.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 #include "tools/tissue-run/VtkOutput.h"
@@ -97,8 +99,9 @@ int runCryptCommand(int argc, char** argv)
     if (int status = prepareCryptExperiment(argc, argv, line, cryptUsage, parameters, compare, hours, experiment))
         return status;
 
-    std::string folder = cryptOutputFolder(line);
-    if (!folder.empty() && !enterOutputDirectory(folder, error)) {
+    // Held until the process ends: the folder is this run's alone.
+    FolderLock lock;
+    if (!enterOutputDirectory(cryptOutputFolder(line), lock, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }

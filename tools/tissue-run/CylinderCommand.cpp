@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "io/ProgramGuard.h"
 #include "kinetics/Threads.h"
 #include "scenarios/cylinder/Cylinder.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/OutputFolder.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ScenarioWindow.h"
 #include "tools/tissue-run/VtkOutput.h"
@@ -51,7 +53,9 @@ int runCylinderCommand(int argc, char** argv)
     long threads = 0;
     if (!integerOption(line, "threads", 1, 1024, threads, error))
         return commandLineError(cylinderUsage, error);
-    if (line.has("out") && !enterOutputDirectory(line.value("out"), error)) {
+    // Held until the process ends: the folder is this run's alone.
+    FolderLock lock;
+    if (!enterOutputDirectory(line.has("out") ? line.value("out") : "", lock, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
@@ -64,16 +68,21 @@ int runCylinderCommand(int argc, char** argv)
     VtkSeries vtk;
     if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list, ViewedModel()))
         return 1;
-    auto scenario = [&] {
-        if (threads > 0)
-            setWorkerThreads((int)threads);
-        completed = simCylinder(&list, &boxes, &time, (float)hours, hooks);
-    };
+    std::exception_ptr failure;
+    auto scenario = keepingExceptions(
+        [&] {
+            if (threads > 0)
+                setWorkerThreads((int)threads);
+            completed = simCylinder(&list, &boxes, &time, (float)hours, hooks);
+        },
+        failure);
     if (line.has("window")) {
         int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
+        rethrowKept(failure);
         return completed && !vtk.failed ? status : 1;
     }
     scenario();
+    rethrowKept(failure);
     std::fputc('\n', stderr);
     return completed && !vtk.failed ? 0 : 1;
 }

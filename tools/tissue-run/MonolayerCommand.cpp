@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include "io/ProgramGuard.h"
 #include "model/Agent.h"
 #include "kinetics/Threads.h"
 #include "model/Boxes.h"
 #include "scenarios/monolayer/Monolayer.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/OutputFolder.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/ScenarioWindow.h"
 #include "tools/tissue-run/VtkOutput.h"
@@ -43,7 +45,9 @@ int runMonolayerCommand(int argc, char** argv)
         std::fputs(monolayerUsage, stdout);
         return 0;
     }
-    if (line.has("out") && !enterOutputDirectory(line.value("out"), error)) {
+    // Held until the process ends: the folder is this run's alone.
+    FolderLock lock;
+    if (!enterOutputDirectory(line.has("out") ? line.value("out") : "", lock, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
@@ -56,15 +60,20 @@ int runMonolayerCommand(int argc, char** argv)
     VtkSeries vtk;
     if (line.has("vtk") && !startVtkOutput(vtk, hooks, &list, ViewedModel()))
         return 1;
-    auto scenario = [&] {
-        if (threads > 0)
-            setWorkerThreads((int)threads);
-        simMonolayer(&list, &boxes, &time, endTime, hooks);
-    };
+    std::exception_ptr failure;
+    auto scenario = keepingExceptions(
+        [&] {
+            if (threads > 0)
+                setWorkerThreads((int)threads);
+            simMonolayer(&list, &boxes, &time, endTime, hooks);
+        },
+        failure);
     if (line.has("window")) {
         int status = runScenarioInWindow(argc, argv, &list, &boxes, &time, scenario);
+        rethrowKept(failure);
         return vtk.failed ? 1 : status;
     }
     scenario();
+    rethrowKept(failure);
     return vtk.failed ? 1 : 0;
 }

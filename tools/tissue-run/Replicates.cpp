@@ -4,22 +4,21 @@
 // standard deviation of their "profiles_avg.dat" in DIR.
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "scenarios/crypt/CryptStep.h"
+#include "io/FolderLock.h"
 #include "io/ProfileEnsemble.h"
 #include "io/ResultFile.h"
 #include "io/RunRecord.h"
 #include "tools/tissue-run/Commands.h"
+#include "tools/common/ChildProcess.h"
 #include "tools/tissue-run/CryptExperiment.h"
 
 namespace {
@@ -77,42 +76,10 @@ std::string replicateFolder(const std::string& top, long seed)
 // them would only wait for each other. The results do not depend on it.
 std::vector<std::string> replicateEnvironment(const CommandLine& line, long cores, long jobs)
 {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; entry++)
-        environment.push_back(*entry);
+    std::vector<std::string> environment = currentEnvironment();
     if (!std::getenv("OMP_NUM_THREADS") && !line.has("threads"))
         environment.push_back("OMP_NUM_THREADS=" + std::to_string(cores / jobs > 1 ? cores / jobs : 1));
     return environment;
-}
-
-std::vector<char*> pointers(const std::vector<std::string>& strings)
-{
-    std::vector<char*> out;
-    for (const std::string& s : strings)
-        out.push_back(const_cast<char*>(s.c_str()));
-    out.push_back(nullptr);
-    return out;
-}
-
-// Starts one replicate; its standard output (the fit value, 0 without a
-// reference) is dropped, its messages go to this program's standard error.
-pid_t startReplicate(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
-{
-    std::vector<char*> args = pointers(arguments), envp = pointers(environment);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    // In the child: only async-signal-safe calls until exec. It ends with
-    // this program, so an ensemble stopped early leaves no runs behind.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent)
-        _exit(127);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0)
-        dup2(null, STDOUT_FILENO);
-    execve("/proc/self/exe", args.data(), envp.data());
-    _exit(127);
 }
 
 std::string describeStatus(int status)
@@ -180,6 +147,12 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
                      code.message().c_str());
         return 1;
     }
+    // The ensemble's folder is this run's alone; each replicate locks its own.
+    FolderLock lock;
+    if (!lockFolder(top, lock, error)) {
+        std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
+        return 1;
+    }
     if (!replaceFile((std::filesystem::path(top) / runRecordFileName).string(), formatRunRecord(record), error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
@@ -193,16 +166,25 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     long next = first, finished = 0;
     while (next < first + count || !running.empty()) {
         while (failures.empty() && next < first + count && (long)running.size() < jobs) {
-            std::vector<std::string> arguments = {argv[0], "crypt"};
-            arguments.insert(arguments.end(), passedOn.begin(), passedOn.end());
+            // This program again; its standard output (the fit value, 0
+            // without a reference) is dropped, its messages go to this
+            // program's standard error. It ends with this program, so an
+            // ensemble stopped early leaves no runs behind.
+            ChildSpec replicate;
+            replicate.program = "/proc/self/exe";
+            replicate.name = argv[0];
+            replicate.arguments = {"crypt"};
+            replicate.arguments.insert(replicate.arguments.end(), passedOn.begin(), passedOn.end());
             for (const std::string& extra :
                  {std::string("--seed"), std::to_string(next), std::string("--out"), replicateFolder(top, next),
                   std::string("--quiet")})
-                arguments.push_back(extra);
-            pid_t pid = startReplicate(arguments, environment);
+                replicate.arguments.push_back(extra);
+            replicate.environment = environment;
+            replicate.outPath = "/dev/null";
+            std::string startError;
+            pid_t pid = startChild(replicate, startError);
             if (pid < 0) {
-                failures.push_back("cannot start replicate seed " + std::to_string(next) + ": " +
-                                   std::strerror(errno));
+                failures.push_back("cannot start replicate seed " + std::to_string(next) + ": " + startError);
                 break;
             }
             running[pid] = next++;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "io/ProgramGuard.h"
 #include "tools/tissue-run/Commands.h"
-#include "tools/tissue-run/StandardOutput.h"
 
 static const char* usage =
     "usage: tissue-run COMMAND [options]\n"
@@ -35,7 +35,7 @@ int commandLineError(const char* commandUsage, const std::string& message)
     return 2;
 }
 
-int main(int argc, char** argv)
+static int runTissue(int argc, char** argv)
 {
     if (argc < 2)
         return commandLineError(usage, "no command given");
@@ -50,6 +50,11 @@ int main(int argc, char** argv)
     }
     for (const Command& command : commands)
         if (name == command.name)
-            return finishStandardOutput(command.run(argc, argv));
+            return command.run(argc, argv);
     return commandLineError(usage, "unknown command '" + name + "'");
+}
+
+int main(int argc, char** argv)
+{
+    return runGuarded("tissue-run", [&] { return runTissue(argc, argv); });
 }

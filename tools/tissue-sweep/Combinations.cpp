@@ -2,9 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
+#include <sstream>
 
+#include "io/BoundedRead.h"
 #include "tools/common/CommandLine.h"
 
 // Enough for any sweep one would run; it keeps the product from overflowing.
@@ -93,13 +94,16 @@ bool readCombinationsFile(const std::string& path, const Thresholds& defaults, s
 {
     combinations.clear();
     std::error_code code;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, code))
-        in.open(path);
-    if (!in.is_open()) {
+    std::string text, problem;
+    if (!std::filesystem::is_regular_file(path, code)) {
         error = "cannot read combinations file '" + path + "'";
         return false;
     }
+    if (!readBoundedFile(path, combinationsFileLimit, text, problem)) {
+        error = "cannot read combinations file '" + path + "': " + problem;
+        return false;
+    }
+    std::istringstream in(text);
     // Column k of the file feeds threshold columns[k] (0 tpwnt, 1 tpnotch, 2 tdwnt).
     const char* names[3] = {"tpwnt", "tpnotch", "tdwnt"};
     std::vector<int> columns;
@@ -107,6 +111,12 @@ bool readCombinationsFile(const std::string& path, const Thresholds& defaults, s
     for (int number = 1; std::getline(in, line); number++) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // A NUL byte would end a field for the number parser and hide what
+        // follows it.
+        if (line.find('\0') != std::string::npos) {
+            error = path + ":" + std::to_string(number) + ": holds a NUL byte";
+            return false;
+        }
         if (line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '#')
             continue;
         std::string where = path + ":" + std::to_string(number) + ": ";
@@ -142,10 +152,6 @@ bool readCombinationsFile(const std::string& path, const Thresholds& defaults, s
                 return false;
             }
         combinations.push_back(row);
-    }
-    if (in.bad()) {
-        error = "cannot read combinations file '" + path + "'";
-        return false;
     }
     if (combinations.empty()) {
         error = "combinations file '" + path + "' holds no combination";

@@ -20,7 +20,8 @@ std::vector<Thresholds> combineThresholds(const std::vector<float>& tpwnt, const
 // Blank lines and lines starting with '#' are skipped. Returns false with
 // `error` set ("FILE:LINE: ...") when the file cannot be read, the header
 // is wrong, a row has the wrong number of fields or a field is not a
-// number, or no row is given.
+// number, a line holds a NUL byte, the file is larger than
+// combinationsFileLimit (io/BoundedRead.h), or no row is given.
 bool readCombinationsFile(const std::string& path, const Thresholds& defaults, std::vector<Thresholds>& combinations,
                           std::string& error);
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "io/FolderLock.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ChildProcess.h"
 
@@ -38,6 +39,13 @@ pid_t startCryptRun(const RunSettings& settings, const Thresholds& thresholds, s
         error = "cannot create run folder '" + folder.string() + "': " + code.message();
         return -1;
     }
+    // A run still working in the folder (one of an earlier sweep, say) keeps
+    // it: its references are not overwritten under it, and this run counts
+    // as failed. The lock is given up just before the run starts, which
+    // takes it again for itself.
+    FolderLock lock;
+    if (!lockFolder(folder.string(), lock, error))
+        return -1;
     for (const std::string& name : getReferenceFileNames()) {
         fs::copy_file(fs::path(settings.reference) / name, folder / name, fs::copy_options::overwrite_existing, code);
         if (code) {
@@ -45,8 +53,16 @@ pid_t startCryptRun(const RunSettings& settings, const Thresholds& thresholds, s
             return -1;
         }
     }
-    return startChild(settings.runner, getRunnerArguments(settings, thresholds, folder.string()), folder.string(),
-                      (folder / "stdout.txt").string(), (folder / "stderr.txt").string(), error);
+    unlockFolder(lock);
+    ChildSpec run;
+    run.program = settings.runner;
+    run.arguments = getRunnerArguments(settings, thresholds, folder.string());
+    run.environment = environmentWithoutMpi();
+    run.folder = folder.string();
+    run.outPath = (folder / "stdout.txt").string();
+    run.errPath = (folder / "stderr.txt").string();
+    run.newProcessGroup = true;
+    return startChild(run, error);
 }
 
 bool parseFitValue(const std::string& output, double& fit)

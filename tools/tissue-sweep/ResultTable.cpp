@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
+#include "io/BoundedRead.h"
+#include "io/ResultFile.h"
 #include "tools/common/CommandLine.h"
 #include "tools/tissue-sweep/Combinations.h"
 
@@ -51,13 +53,16 @@ bool readResultTable(const std::string& path, std::vector<RunResult>& results, s
     std::error_code code;
     if (!std::filesystem::exists(path, code))
         return true;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, code))
-        in.open(path);
-    if (!in.is_open()) {
+    std::string text, problem;
+    if (!std::filesystem::is_regular_file(path, code)) {
         error = "cannot read result table '" + path + "'";
         return false;
     }
+    if (!readBoundedFile(path, resultTableLimit, text, problem)) {
+        error = "cannot read result table '" + path + "': " + problem;
+        return false;
+    }
+    std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); number++) {
         std::string where = path + ":" + std::to_string(number) + ": ";
@@ -88,33 +93,16 @@ bool readResultTable(const std::string& path, std::vector<RunResult>& results, s
         }
         results.push_back(r);
     }
-    if (in.bad()) {
-        error = "cannot read result table '" + path + "'";
-        return false;
-    }
     return true;
 }
 
 bool writeResultTable(const std::string& path, std::vector<RunResult> results, std::string& error)
 {
     sortResults(results);
-    std::string text = formatResultTable(results), temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "w");
-    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-                   fsync(fileno(file)) == 0;
-    // Saved before fclose or rename can change errno.
-    int reason = errno;
-    if (file && std::fclose(file) != 0 && written) {
-        written = false;
-        reason = errno;
-    }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        reason = errno;
-    }
-    if (!written) {
+    // Replaced whole through a temporary file of an unguessable name.
+    int reason = replaceFileContent(path, formatResultTable(results));
+    if (reason != 0) {
         error = "cannot write result table '" + path + "': " + std::strerror(reason);
-        std::remove(temporary.c_str());
         return false;
     }
     return true;

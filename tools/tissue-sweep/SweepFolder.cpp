@@ -9,6 +9,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "io/ResultFile.h"
+
 namespace fs = std::filesystem;
 
 std::string getTablePath(const SweepSettings& settings)
@@ -37,7 +39,8 @@ int openOutputFolder(const SweepSettings& settings, std::vector<RunResult>& tabl
     }
     std::string lockPath = (fs::path(settings.run.out) / "sweep.lock").string();
     // Close-on-exec: the runs must not hold the folder after the sweep ends.
-    lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A link planted at the name is not followed.
+    lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (lock < 0) {
         error = "cannot create '" + lockPath + "': " + std::strerror(errno);
         return 1;
@@ -63,10 +66,8 @@ int openOutputFolder(const SweepSettings& settings, std::vector<RunResult>& tabl
         return 2;
     }
     recorded.close();
-    std::ofstream out(getRunLengthPath(settings));
-    out << describeRunLength(settings);
-    if (!out.flush()) {
-        error = "cannot write '" + getRunLengthPath(settings) + "'";
+    if (int reason = replaceFileContent(getRunLengthPath(settings), describeRunLength(settings))) {
+        error = "cannot write '" + getRunLengthPath(settings) + "': " + std::strerror(reason);
         return 1;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <mpi.h>
 #include <string>
 
+#include "io/ProgramGuard.h"
 #include "tools/common/ChildProcess.h"
 #include "tools/tissue-sweep/LocalSweep.h"
 #include "tools/tissue-sweep/MpiSweep.h"
@@ -99,10 +100,12 @@ static int sweepOverRanks(int argc, char** argv)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
-    // mpirun sets this before the program starts; a job of one rank, or no
-    // job, runs locally without starting MPI at all.
-    const char* worldSize = std::getenv("OMPI_COMM_WORLD_SIZE");
-    if (worldSize && std::atoi(worldSize) > 1)
-        return sweepOverRanks(argc, argv);
-    return sweepLocally(argc, argv);
+    return runGuarded("tissue-sweep", [&] {
+        // mpirun sets this before the program starts; a job of one rank, or
+        // no job, runs locally without starting MPI at all.
+        const char* worldSize = std::getenv("OMPI_COMM_WORLD_SIZE");
+        if (worldSize && std::atoi(worldSize) > 1)
+            return sweepOverRanks(argc, argv);
+        return sweepLocally(argc, argv);
+    });
 }
