@@ -5,14 +5,18 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <unistd.h>
 
+#include "app/ScenarioWindow.h"
 #include "app/SimulationThread.h"
 #include "gui/WindowGL.h"
 #include "scenarios/crypt/CryptSimulation.h"
 #include "io/FolderLock.h"
 #include "io/KnockoutLog.h"
 #include "io/ProgramGuard.h"
+#include "tools/common/ScenarioCommand.h"
 
 // The options are accepted for compatibility and change nothing.
 static void readOptions(int argc, char** argv)
@@ -69,7 +73,25 @@ static int runApplication(int argc, char** argv)
     return code;
 }
 
+// tissue-gui monolayer|cylinder [options]: the 2-D scenarios in the 2-D
+// view, with the options of tissue-run's commands.
+static int runScenarioCommand(int argc, char** argv)
+{
+    const ScenarioProgram program = {
+        "tissue-gui", [argc, argv](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                                   std::function<void()> scenario) {
+            return runScenarioInWindow(argc, argv, list, boxes, time, std::move(scenario));
+        }};
+    std::string name = argv[1];
+    return name == "monolayer" ? runMonolayerCommand(argc, argv, program) : runCylinderCommand(argc, argv, program);
+}
+
 int main(int argc, char** argv)
 {
-    return runGuarded("tissue-gui", [&] { return runApplication(argc, argv); });
+    return runGuarded("tissue-gui", [&] {
+        std::string first = argc > 1 ? argv[1] : "";
+        if (first == "monolayer" || first == "cylinder")
+            return runScenarioCommand(argc, argv);
+        return runApplication(argc, argv);
+    });
 }

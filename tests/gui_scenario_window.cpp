@@ -18,7 +18,7 @@
 
 #include "gui/Window.h"
 #include "tests/support/TestSupport.h"
-#include "tools/tissue-run/ScenarioWindow.h"
+#include "app/ScenarioWindow.h"
 
 namespace {
 

@@ -871,7 +871,7 @@ TEST(Faults, OutOfMemoryIsAMessage)
     // cannot start, says "out of memory", or finishes; at some it says so.
     ScratchDir folder;
     bool sawOutOfMemory = false, finished = false;
-    for (int kilobytes = 40000; kilobytes <= 400000 && !finished; kilobytes += 2000) {
+    for (int kilobytes = 2000; kilobytes <= 400000 && !finished; kilobytes += 2000) {
         std::string out = "run" + std::to_string(kilobytes);
         ProgramResult r = runProgram("ulimit -v " + std::to_string(kilobytes) + "; " + tissueRun() +
                                          " crypt --quiet --threads 1 --hours 20 --out " + out,

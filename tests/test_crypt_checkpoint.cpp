@@ -4,7 +4,6 @@
 // that is not a whole checkpoint of this version is refused with a reason.
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
 #include <cstdio>
 #include <cstring>
 #include <string>

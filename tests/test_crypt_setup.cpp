@@ -2,7 +2,6 @@
 // parameters and the threshold overrides.
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
 #include <cmath>
 #include <cstdlib>
 #include <map>

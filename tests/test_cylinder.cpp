@@ -3,7 +3,6 @@
 // cell leaves the plane.
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>

@@ -3,7 +3,6 @@
 // the box field.
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
 #include <cmath>
 #include <functional>
 #include <string>

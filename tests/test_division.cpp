@@ -4,7 +4,6 @@
 // state rows.
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
 #include <array>
 #include <cmath>
 #include <ostream>

@@ -2,7 +2,6 @@
 // populations in the crypt's gradient (WNT level 1 at y = 30, 0 at y = 180).
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
 #include <string>
 #include <vector>
 

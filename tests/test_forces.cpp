@@ -2,7 +2,6 @@
 // and substrate contacts, and both random forces.
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
 #include <cmath>
 #include <cstdio>
 #include <string>

@@ -4,7 +4,6 @@
 // the parallel passes, with 1, 2, 4 and every thread.
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
 #include <cmath>
 #include <cstdint>
 #include <cstring>

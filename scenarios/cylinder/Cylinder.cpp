@@ -279,6 +279,11 @@ bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, floa
     CylinderSimulation cylinder(list, boxes, time);
     cylinder.endTime = endTime;
     cylinder.hooks = hooks;
+    return runCylinder(cylinder);
+}
+
+bool runCylinder(CylinderSimulation& cylinder)
+{
     std::string error;
     if (!setUpSimulation(cylinder, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

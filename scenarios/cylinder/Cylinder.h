@@ -70,6 +70,10 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error);
 // or "height.dat" cannot be written.
 StepResult stepSimulation(CylinderSimulation& cylinder);
 
+// Sets `cylinder` up and runs it to its end. False, after a message on
+// standard error, when the run fails.
+bool runCylinder(CylinderSimulation& cylinder);
+
 // Builds the walls, the floor and the first cells into `list` and `boxes`
 // (appended to what they hold), then runs until the simulated time reaches
 // `endTime` hours or a cell leaves the plane z = 0. The grid must hold the

@@ -190,14 +190,19 @@ StepResult stepSimulation(MonolayerSimulation& run)
 
 // Each step is taken under the population's mutex, so a view copies the
 // cells, their rows and the box field only between steps.
+void runMonolayer(MonolayerSimulation& monolayer)
+{
+    std::string error;
+    setUpSimulation(monolayer, error);
+    runToEnd(monolayer);
+    std::lock_guard hold(monolayer.list->mutex);
+    tearDownMonolayer(monolayer);
+}
+
 void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
 {
     MonolayerSimulation monolayer(list, boxes, time);
     monolayer.endTime = endTime;
     monolayer.hooks = hooks;
-    std::string error;
-    setUpSimulation(monolayer, error);
-    runToEnd(monolayer);
-    std::lock_guard hold(list->mutex);
-    tearDownMonolayer(monolayer);
+    runMonolayer(monolayer);
 }

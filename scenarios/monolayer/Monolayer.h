@@ -72,6 +72,11 @@ bool setUpSimulation(MonolayerSimulation& monolayer, std::string& error);
 // last progress line and returns finished.
 StepResult stepSimulation(MonolayerSimulation& monolayer);
 
+// Sets `monolayer` up and runs it to its end, then gives back its state
+// block under the population's mutex (a view then draws the cells without
+// their state).
+void runMonolayer(MonolayerSimulation& monolayer);
+
 // Runs the scenario from its set-up to `endTime` hours on the calling
 // thread, holding list->mutex for every step and publishing the time.
 // `hooks` are called at the start and at the end of every step, under the

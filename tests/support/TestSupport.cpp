@@ -2,7 +2,6 @@
 
 #include "io/FolderLock.h"
 
-#include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -2,11 +2,10 @@
 #include <string>
 // The commands of tissue-run. Each parses its own options from argv[2..]
 // and returns the process exit status: 0 success, 1 a failure while
-// running, 2 a bad command line.
+// running, 2 a bad command line. The monolayer and cylinder commands are
+// tissue-gui's too (tools/common/ScenarioCommand.h).
 
 int runCryptCommand(int argc, char** argv);
-int runMonolayerCommand(int argc, char** argv);
-int runCylinderCommand(int argc, char** argv);
 int runPlotCommand(int argc, char** argv);
 
 // Draws "profiles_avg.dat" of the working directory into "profiles_avg.png";

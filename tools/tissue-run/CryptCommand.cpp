@@ -15,7 +15,7 @@
 #include "tools/common/OutputFolder.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
-#include "tools/tissue-run/VtkOutput.h"
+#include "tools/common/VtkOutput.h"
 
 static const char* cryptUsage =
     "usage: tissue-run crypt [--out DIR] [--tpwnt X] [--tpnotch X] [--tdwnt X] [--compare] [--quiet] [--hours H]\n"
@@ -115,7 +115,7 @@ int runCryptCommand(int argc, char** argv)
     crypt.seed = experiment.seed;
     crypt.checkpointing = experiment.checkpointing;
     VtkSeries vtk;
-    if (line.has("vtk") && !startVtkOutput(vtk, crypt.hooks, crypt.list, viewedModel(crypt)))
+    if (line.has("vtk") && !startVtkOutput(vtk, crypt.hooks, crypt.list, viewedModel(crypt), "tissue-run"))
         return 1;
     addCryptExperimentHooks(experiment, crypt.hooks, crypt.knockouts);
     if (threads > 0)

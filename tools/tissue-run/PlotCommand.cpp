@@ -7,7 +7,7 @@
 #include "scenarios/crypt/CryptStep.h"
 #include "tools/common/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
-#include "tools/tissue-run/ProfileChart.h"
+#include "tools/plot/PlotLibrary.h"
 
 static const char* plotUsage =
     "usage: tissue-run plot FILE [-o PNG] [--block N]\n"
@@ -57,7 +57,6 @@ int runPlotCommand(int argc, char** argv)
     if (picture.empty())
         return commandLineError(plotUsage, "option '--output' needs a file name");
 
-    PaintingApplication painting;
     if (!plotProfileFile(file, block, picture, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
@@ -67,7 +66,6 @@ int runPlotCommand(int argc, char** argv)
 
 bool plotAveragedProfile()
 {
-    PaintingApplication painting;
     std::string error;
     if (plotProfileFile("profiles_avg.dat", 0, "profiles_avg.png", error))
         return true;

@@ -1,9 +1,11 @@
 // tissue-run: runs a scenario headless, for scripts and clusters.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "io/ProgramGuard.h"
+#include "tools/common/ScenarioCommand.h"
 #include "tools/tissue-run/Commands.h"
 
 static const char* usage =
@@ -17,22 +19,24 @@ static const char* usage =
     "  --help      show this text\n"
     "  --version   show the program version\n";
 
+// Headless: the 2-D scenarios are shown by tissue-gui.
+static const ScenarioProgram tissueRun = {"tissue-run", nullptr};
+
 struct Command {
     const char* name;
-    int (*run)(int, char**);
+    std::function<int(int, char**)> run;
 };
 
 static const Command commands[] = {
     {"crypt", runCryptCommand},
-    {"monolayer", runMonolayerCommand},
-    {"cylinder", runCylinderCommand},
+    {"monolayer", [](int argc, char** argv) { return runMonolayerCommand(argc, argv, tissueRun); }},
+    {"cylinder", [](int argc, char** argv) { return runCylinderCommand(argc, argv, tissueRun); }},
     {"plot", runPlotCommand},
 };
 
 int commandLineError(const char* commandUsage, const std::string& message)
 {
-    std::fprintf(stderr, "tissue-run: %s\n%s", message.c_str(), commandUsage);
-    return 2;
+    return commandLineError(tissueRun.name, commandUsage, message);
 }
 
 static int runTissue(int argc, char** argv)

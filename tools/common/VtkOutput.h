@@ -9,6 +9,7 @@ constexpr const char* vtkFolder = "vtk";
 
 // Starts `series` in "vtk" under the working directory and adds its calls to
 // `hooks`; the frames' WNT levels come from `model`. False, after a
-// one-line message on standard error, when the folder or the collection
+// one-line message on standard error ("<program>: ..."), when the folder or the collection
 // cannot be written.
-bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>* list, const ViewedModel& model);
+bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>* list, const ViewedModel& model,
+                    const char* program);

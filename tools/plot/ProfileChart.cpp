@@ -1,4 +1,4 @@
-#include "tools/tissue-run/ProfileChart.h"
+#include "tools/plot/ProfileChart.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -207,7 +207,7 @@ QImage drawProfileChart(const ProfileBlock& block, const std::string& title)
     return image;
 }
 
-bool plotProfileFile(const std::string& path, long blockNumber, const std::string& pngPath, std::string& error)
+bool drawProfileFile(const std::string& path, long blockNumber, const std::string& pngPath, std::string& error)
 {
     std::vector<ProfileBlock> blocks;
     if (!readProfileBlocks(path, blocks, error))

@@ -1,4 +1,4 @@
-#include "tools/tissue-run/ScenarioWindow.h"
+#include "app/ScenarioWindow.h"
 
 #include <QApplication>
 #include <QThread>

@@ -42,4 +42,4 @@ QImage drawProfileChart(const ProfileBlock& block, const std::string& title);
 // it whole. False with a one-line `error` when the file cannot be read,
 // holds no such block, or the picture cannot be written (an old picture is
 // then left as it was). Needs a QGuiApplication.
-bool plotProfileFile(const std::string& path, long blockNumber, const std::string& pngPath, std::string& error);
+bool drawProfileFile(const std::string& path, long blockNumber, const std::string& pngPath, std::string& error);

@@ -1,0 +1,70 @@
+// The cylinder command of both programs: cells growing into channels,
+// headless (tissue-run cylinder) or in the 2-D view (tissue-gui cylinder).
+#include <cstdio>
+#include <string>
+
+#include "io/ProgramGuard.h"
+#include "scenarios/cylinder/Cylinder.h"
+#include "tools/common/ScenarioCommand.h"
+#include "tools/common/VtkOutput.h"
+
+static std::string cylinderUsage(const ScenarioProgram& program)
+{
+    std::string usage = std::string("usage: ") + program.name +
+                        " cylinder [--out DIR] [--hours H] [--vtk] [--threads N] [--help]\n"
+                        "  cells grow from a floor into channels between walls; the height profile\n"
+                        "  goes to \"height.dat\" every 10 simulated hours\n"
+                        "options:\n"
+                        "  --out DIR    write the result files into DIR (created if missing; default .)\n"
+                        "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
+    if (!program.present)
+        usage += "  --window     (watch the run with tissue-gui cylinder instead)\n";
+    return usage +
+           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
+           "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
+           "               the results are the same for any N\n"
+           "  --help       show this text\n";
+}
+
+int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
+{
+    const std::string usage = cylinderUsage(program);
+    std::vector<OptionSpec> specs = scenarioOptionSpecs();
+    if (!program.present)
+        specs.push_back({"window", false});
+    CommandLine line;
+    ScenarioOptions options;
+    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, CylinderParameters().endTime,
+                                         line, options);
+    if (status >= 0)
+        return status;
+    if (line.has("window"))
+        return commandLineError(program.name, usage.c_str(),
+                                "to watch the run, run 'tissue-gui cylinder' with the other options");
+    FolderLock lock;
+    if (!enterRunFolder(program, options, lock))
+        return 1;
+
+    CylinderSimulation cylinder;
+    cylinder.endTime = (float)options.hours;
+    VtkSeries vtk;
+    if (options.vtk && !startVtkOutput(vtk, cylinder.hooks, cylinder.list, ViewedModel(), program.name))
+        return 1;
+    bool completed = true;
+    std::exception_ptr failure;
+    auto scenario = keepingExceptions(
+        [&] {
+            useWorkerThreads(options);
+            completed = runCylinder(cylinder);
+        },
+        failure);
+    int shown = 0;
+    if (program.present)
+        shown = program.present(cylinder.list, cylinder.boxes, cylinder.time, scenario);
+    else
+        scenario();
+    rethrowKept(failure);
+    if (!program.present)
+        std::fputc('\n', stderr);   // after the last progress line
+    return completed && !vtk.failed ? shown : 1;
+}

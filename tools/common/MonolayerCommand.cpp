@@ -1,0 +1,65 @@
+// The monolayer command of both programs: the caspase-8 monolayer, headless
+// (tissue-run monolayer) or in the 2-D view (tissue-gui monolayer).
+#include <cstdio>
+#include <string>
+
+#include "io/ProgramGuard.h"
+#include "scenarios/monolayer/Monolayer.h"
+#include "tools/common/ScenarioCommand.h"
+#include "tools/common/VtkOutput.h"
+
+static std::string monolayerUsage(const ScenarioProgram& program)
+{
+    std::string usage = std::string("usage: ") + program.name +
+                        " monolayer [--out DIR] [--hours H] [--vtk] [--threads N] [--help]\n"
+                        "  --out DIR    write countApt.dat into DIR (created if missing; default: here)\n"
+                        "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
+    if (!program.present)
+        usage += "  --window     (watch the colony with tissue-gui monolayer instead)\n";
+    return usage +
+           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
+           "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
+           "               the results are the same for any N\n"
+           "  --help       show this text\n"
+           "The first cell's caspase-8 state goes to standard output once per hour.\n";
+}
+
+int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
+{
+    const std::string usage = monolayerUsage(program);
+    std::vector<OptionSpec> specs = scenarioOptionSpecs();
+    if (!program.present)
+        specs.push_back({"window", false});
+    CommandLine line;
+    ScenarioOptions options;
+    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, MonolayerParameters().endTime,
+                                         line, options);
+    if (status >= 0)
+        return status;
+    if (line.has("window"))
+        return commandLineError(program.name, usage.c_str(),
+                                "to watch the colony, run 'tissue-gui monolayer' with the other options");
+    FolderLock lock;
+    if (!enterRunFolder(program, options, lock))
+        return 1;
+
+    MonolayerSimulation monolayer;
+    monolayer.endTime = (float)options.hours;
+    VtkSeries vtk;
+    if (options.vtk && !startVtkOutput(vtk, monolayer.hooks, monolayer.list, ViewedModel(), program.name))
+        return 1;
+    std::exception_ptr failure;
+    auto scenario = keepingExceptions(
+        [&] {
+            useWorkerThreads(options);
+            runMonolayer(monolayer);
+        },
+        failure);
+    int shown = 0;
+    if (program.present)
+        shown = program.present(monolayer.list, monolayer.boxes, monolayer.time, scenario);
+    else
+        scenario();
+    rethrowKept(failure);
+    return vtk.failed ? 1 : shown;
+}

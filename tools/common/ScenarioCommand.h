@@ -1,0 +1,62 @@
+#pragma once
+// What the scenario commands of both programs share: the program they
+// belong to, the options every scenario takes, and the start of a run (its
+// folder locked and entered, its worker threads set).
+//
+// The 2-D scenarios run the same way headless (tissue-run monolayer) and
+// in the 2-D view (tissue-gui monolayer): the command is one function, and
+// the program hands it a presenter that shows the population while the
+// scenario runs, or none.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "io/FolderLock.h"
+#include "model/Agent.h"
+#include "model/Boxes.h"
+#include "tools/common/CommandLine.h"
+
+// Runs `scenario` while a view draws (list, boxes, time); returns the view's
+// exit status.
+using ScenarioPresenter =
+    std::function<int(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, std::function<void()> scenario)>;
+
+struct ScenarioProgram {
+    const char* name;             // "tissue-run", "tissue-gui"
+    ScenarioPresenter present;    // empty: headless
+};
+
+// Prints "<program>: <message>" and the usage to standard error; returns 2.
+int commandLineError(const char* program, const char* usage, const std::string& message);
+
+// The options of every scenario command, as read from its command line.
+struct ScenarioOptions {
+    std::string out;      // --out DIR; empty: the working directory
+    double hours = 0;     // --hours H; the scenario's end without it
+    long threads = 0;     // --threads N; 0: the default (every core, or OMP_NUM_THREADS)
+    bool vtk = false;     // --vtk
+};
+
+// The specs of those options and of --help and --version.
+std::vector<OptionSpec> scenarioOptionSpecs();
+
+// Reads the command line (argv[2..]) with `specs`. Returns -1 to go on with
+// `line` and `options` filled (hours up to `longestHours`); otherwise the
+// exit status, after --help or --version is printed (0) or a bad line is
+// reported with the usage (2).
+int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& program, const char* usage,
+                            const std::vector<OptionSpec>& specs, double longestHours, CommandLine& line,
+                            ScenarioOptions& options);
+
+// The run's folder made, locked into `lock` (held until the process ends)
+// and entered. False after a message on standard error.
+bool enterRunFolder(const ScenarioProgram& program, const ScenarioOptions& options, FolderLock& lock);
+
+// The worker threads --threads asks for, on the calling thread (the one the
+// scenario runs on: the setting is per thread).
+void useWorkerThreads(const ScenarioOptions& options);
+
+// The 2-D scenario commands: the options are argv[2..], the result is the
+// exit status (0 success, 1 a failure while running, 2 a bad command line).
+int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program);
+int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program);

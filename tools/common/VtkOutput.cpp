@@ -1,0 +1,17 @@
+#include "tools/common/VtkOutput.h"
+
+#include <cstdio>
+#include <string>
+
+bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>* list, const ViewedModel& model,
+                    const char* program)
+{
+    std::string error;
+    if (!startVtkSeries(series, vtkFolder, error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return false;
+    }
+    series.model = model;
+    addVtkFrameHooks(hooks, series, list);
+    return true;
+}

@@ -1,0 +1,34 @@
+#include "tools/plot/PlotLibrary.h"
+
+#include <climits>
+#include <dlfcn.h>
+#include <unistd.h>
+
+// lib/tissue/tissue-plot.so beside the folder of this program.
+static std::string plotLibraryPath()
+{
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string here = n > 0 ? std::string(exe, (size_t)n) : std::string();
+    size_t slash = here.find_last_of('/');
+    std::string bin = slash == std::string::npos ? "." : here.substr(0, slash);
+    return bin + "/../lib/tissue/tissue-plot.so";
+}
+
+bool plotProfileFile(const std::string& path, long block, const std::string& png, std::string& error)
+{
+    std::string library = plotLibraryPath();
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        error = "cannot load the charts' library (it needs Qt's GUI libraries): " +
+                std::string(reason ? reason : library);
+        return false;
+    }
+    auto draw = reinterpret_cast<PlotProfileFile>(dlsym(handle, plotProfileFileSymbol));
+    if (!draw) {
+        error = "the charts' library '" + library + "' has no " + plotProfileFileSymbol;
+        return false;
+    }
+    return draw(path.c_str(), block, png.c_str(), &error);
+}
