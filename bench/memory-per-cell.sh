@@ -7,7 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
 cells="${2:-1000000}"
-program="$build/bin/bench_memory"
+program="$build/bench/bench_memory"
 [ -x "$program" ] || { echo "memory-per-cell: no $program (build first)" >&2; exit 1; }
 peak() { /usr/bin/time -v "$program" "$1" 2>&1 >/dev/null | awk -F: '/Maximum resident/ {print $2 + 0}'; }
 empty=$(peak 0)

@@ -2,6 +2,8 @@
 // "height.dat", --help, and bad command lines that write nothing.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -134,6 +136,8 @@ const BadLine badLines[] = {
     {"FlagWithValue", "--window=yes", "'--window'"},
     {"StrayArgument", "fast", "'fast'"},
 };
+
+void PrintTo(const BadLine& c, std::ostream* out) { *out << c.name; }
 
 class CylinderBadLine : public testing::TestWithParam<BadLine> {};
 

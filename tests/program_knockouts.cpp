@@ -91,7 +91,7 @@ TEST(RecordedKnockouts, KeyAfterTheRunChangesTheSwitchAtOnce)
 {
     ScratchDir windowed, headless;
     writeFile(windowed.file("drive.sh"), afterTheRunScript);
-    ProgramResult gui = runProgram("GUI=" + binary("tissue-gui") + " GRAB=" + binary("window_grab") +
+    ProgramResult gui = runProgram("GUI=" + binary("tissue-gui") + " GRAB=" + testHelper("window_grab") +
                                        " LIBGL_ALWAYS_SOFTWARE=1 timeout 900 " + onVirtualDisplay() + "sh drive.sh",
                                    windowed.path);
     ASSERT_EQ(gui.exitCode, 0) << gui.err;

@@ -2,6 +2,8 @@
 // argument and prints the values it ends up with.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -36,6 +38,8 @@ const PromptCase promptCases[] = {
      "x? [1.000000] : y? [2.000000] : "},
 };
 
+void PrintTo(const PromptCase& c, std::ostream* out) { *out << c.name; }
+
 class ConsolePrompt : public testing::TestWithParam<PromptCase> {};
 
 TEST_P(ConsolePrompt, ReadsOneLineAndKeepsTheValueWhenEmpty)
@@ -45,7 +49,7 @@ TEST_P(ConsolePrompt, ReadsOneLineAndKeepsTheValueWhenEmpty)
     writeFile(dir.file("input"), c.input);
     // Grouped, so that the runner's own redirection of standard input does
     // not replace the pipe.
-    ProgramResult r = runProgram("{ cat input | '" + binary("prompt_reader") + "' " + c.prompts + "; }", dir.path);
+    ProgramResult r = runProgram("{ cat input | '" + testHelper("prompt_reader") + "' " + c.prompts + "; }", dir.path);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, c.values);
     EXPECT_EQ(r.err, c.promptText);

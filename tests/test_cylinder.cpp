@@ -3,6 +3,8 @@
 // cell leaves the plane.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -264,6 +266,8 @@ const WriteFailure writeFailures[] = {
      [](const ScratchDir& dir) { std::filesystem::create_symlink("/dev/full", dir.file("height.dat")); },
      "cannot write \"height.dat\": No space left on device\n", 10.5f},
 };
+
+void PrintTo(const WriteFailure& c, std::ostream* out) { *out << c.name; }
 
 class CylinderOutput : public testing::TestWithParam<WriteFailure> {};
 

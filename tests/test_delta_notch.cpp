@@ -3,6 +3,8 @@
 // the box field.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -45,6 +47,8 @@ const HillCase hillCases[] = {
     {"InhibitBelowThreshold", false, 1.0f, 3.0f, 3, 27.0f / 28},
 };
 
+void PrintTo(const HillCase& c, std::ostream* out) { *out << c.name; }
+
 class HillFunction : public testing::TestWithParam<HillCase> {};
 
 TEST_P(HillFunction, GivesTheExpectedValue)
@@ -78,6 +82,8 @@ const ErlangCase erlangCases[] = {
     {"NegativePhasesIsZero", 4.0f, -2.0f, 0, 0.0f},
     {"LargeNegativePhasesIsZero", 4.0f, -250.0f, 0, 0.0f},
 };
+
+void PrintTo(const ErlangCase& c, std::ostream* out) { *out << c.name; }
 
 class ErlangDraw : public testing::TestWithParam<ErlangCase> {};
 
@@ -166,6 +172,8 @@ const InhibitionCase inhibitionCases[] = {
     // candidates of each other's window.
     {"OnlyTheWindowIsSearched", 3, {{7, 70, 70, 15, 0.3, 0.2, 0.0}, {35, 70, 70, 15, 0.2, 0.4, 0.0}}},
 };
+
+void PrintTo(const InhibitionCase& c, std::ostream* out) { *out << c.name; }
 
 class LateralInhibition : public testing::TestWithParam<InhibitionCase> {};
 
@@ -269,6 +277,8 @@ const FieldCase fieldCases[] = {
      false},
     {"CellsUseUpTheField", 5, 5, 1, 0.5, {}, {{2, 2, 0, 4}}, {{2, 2, 0, -2.0}, {2, 3, 0, 0.0}}, false},
 };
+
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.name; }
 
 class BoxField : public testing::TestWithParam<FieldCase> {};
 

@@ -35,6 +35,8 @@ struct NamedPass {
     const char* name;
     Pass pass;
 };
+void PrintTo(const NamedPass& p, std::ostream* out) { *out << p.name; }
+
 const NamedPass passes[] = {
     {"AlongSubstrate", divideAlongSubstrate},
     {"RandomDirection", performCellDivision},

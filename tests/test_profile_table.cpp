@@ -2,6 +2,8 @@
 // their blocks, and the lines that are refused.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,8 @@ const ReadCase readCases[] = {
     {"FractionNotANumber", "1 0 0 0 0 nan 0 0 0\n", {}, "line 1: a fraction lies outside 0..1"},
     {"TimeChangesWithinABlock", dayLine + withTime("240"), {}, "line 2: the time differs"},
 };
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 class ProfileFiles : public testing::TestWithParam<ReadCase> {};
 

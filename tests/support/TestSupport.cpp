@@ -89,6 +89,8 @@ void writeFile(const std::string& path, const std::string& content)
 
 std::string binary(const std::string& name) { return std::string(TISSUE_BIN_DIR) + "/" + name; }
 
+std::string testHelper(const std::string& name) { return std::string(TISSUE_TEST_BIN_DIR) + "/" + name; }
+
 std::string onVirtualDisplay()
 {
     return std::string(TISSUE_SOURCE_DIR) + "/scripts/with-xvfb --screen 1024x1024x24 ";

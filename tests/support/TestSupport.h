@@ -63,8 +63,10 @@ std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
-// Path of a built program, e.g. binary("tissue-run").
+// Path of a built program, e.g. binary("tissue-run"), and of a helper
+// program of the tests, e.g. testHelper("prompt_reader").
 std::string binary(const std::string& name);
+std::string testHelper(const std::string& name);
 
 // The start of a shell command that runs the rest on a virtual display of
 // its own, 1024 x 1024 pixels, e.g. onVirtualDisplay() + "sh drive.sh".
