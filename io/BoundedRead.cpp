@@ -31,6 +31,17 @@ bool readBoundedFile(const std::string& path, size_t most, std::string& content,
         problem = tooLarge;
         return false;
     }
+    int code = readDescriptor(descriptor, most, content);
+    close(descriptor);
+    if (code == 0)
+        return true;
+    problem = code == EFBIG ? tooLarge : std::strerror(code);
+    return false;
+}
+
+int readDescriptor(int descriptor, size_t most, std::string& content)
+{
+    content.clear();
     // In chunks, and one byte past the cap at most: a file that does not
     // say its size (a pipe, a device) is stopped there.
     char buffer[65536];
@@ -48,11 +59,9 @@ bool readBoundedFile(const std::string& path, size_t most, std::string& content,
         }
         content.append(buffer, (size_t)got);
     }
-    close(descriptor);
-    if (code != 0 || content.size() > most) {
+    if (code == 0 && content.size() > most)
+        code = EFBIG;
+    if (code != 0)
         content.clear();
-        problem = code != 0 ? std::strerror(code) : tooLarge;
-        return false;
-    }
-    return true;
+    return code;
 }

@@ -21,9 +21,16 @@ constexpr size_t profileFileLimit = size_t(16) << 20;   // 16 MiB
 constexpr size_t combinationsFileLimit = size_t(64) << 20;   // 64 MiB
 // A sweep's result table: a row of at most about 80 bytes per combination.
 constexpr size_t resultTableLimit = size_t(256) << 20;   // 256 MiB
+// What a sweep's run printed (its fit value), and the sweep's own notes.
+constexpr size_t runOutputLimit = size_t(1) << 20;   // 1 MiB
 
 // "4 MiB", "1 GiB" or "N bytes", for messages.
 std::string describeSize(uint64_t bytes);
+
+// Reads what is left of the open `descriptor` into `content`, at most
+// `most` bytes. Returns 0, the errno of a read that failed, or EFBIG when
+// the file holds more; `content` is then empty.
+int readDescriptor(int descriptor, size_t most, std::string& content);
 
 // Reads the whole file at `path` into `content` when it holds at most
 // `most` bytes; never allocates more than that. Returns false with the

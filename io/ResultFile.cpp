@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/BoundedRead.h"
+
 static std::string describeFailure(const std::string& path, const char* what, int code)
 {
     return std::string("cannot ") + what + " \"" + path + "\": " + std::strerror(code);
@@ -88,6 +90,10 @@ bool replaceFile(const std::string& path, const std::string& content, std::strin
     return false;
 }
 
+// A result file is this system's own and read as a whole; it may have grown
+// a little between its size and its end (a run appending to it elsewhere).
+constexpr size_t resultFileGrowth = size_t(1) << 20;
+
 bool readResultFile(const std::string& path, std::string& content, bool& exists, std::string& error)
 {
     content.clear();
@@ -109,16 +115,8 @@ bool readResultFile(const std::string& path, std::string& content, bool& exists,
         code = EISDIR;
     else if (!S_ISREG(status.st_mode))
         code = EINVAL;
-    char buffer[65536];
-    while (code == 0) {
-        ssize_t got = read(descriptor, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0 && errno != EINTR)
-            code = errno;
-        else if (got > 0)
-            content.append(buffer, (size_t)got);
-    }
+    if (code == 0)
+        code = readDescriptor(descriptor, (size_t)status.st_size + resultFileGrowth, content);
     close(descriptor);
     if (code == 0)
         return true;

@@ -1,9 +1,8 @@
 #include "tools/tissue-sweep/CryptRun.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "io/BoundedRead.h"
 #include "io/FolderLock.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ChildProcess.h"
@@ -83,10 +82,11 @@ RunResult finishCryptRun(const RunSettings& settings, const Thresholds& threshol
     result.thresholds = thresholds;
     result.exitCode = exitCode;
     result.folder = getRunFolderName(thresholds);
-    std::ifstream in(fs::path(settings.out) / result.folder / "stdout.txt", std::ios::binary);
-    std::ostringstream output;
-    output << in.rdbuf();
-    result.ok = exitCode == 0 && parseFitValue(output.str(), result.fit);
+    std::string output, problem;
+    result.ok = exitCode == 0 &&
+                readBoundedFile((fs::path(settings.out) / result.folder / "stdout.txt").string(), runOutputLimit, output,
+                                problem) &&
+                parseFitValue(output, result.fit);
     return result;
 }
 

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "io/BoundedRead.h"
 #include "io/ResultFile.h"
 
 namespace fs = std::filesystem;
@@ -54,18 +53,16 @@ int openOutputFolder(const SweepSettings& settings, std::vector<RunResult>& tabl
         return 2;
     // Fit values of runs of different lengths do not compare: resuming with
     // another --hours would silently mix them.
-    std::ifstream recorded(getRunLengthPath(settings));
-    std::stringstream text;
-    text << recorded.rdbuf();
-    if (!table.empty() && recorded.is_open() && text.str() != describeRunLength(settings)) {
-        std::string before = text.str();
+    std::string recorded, problem;
+    bool hasRecord = readBoundedFile(getRunLengthPath(settings), runOutputLimit, recorded, problem);
+    if (!table.empty() && hasRecord && recorded != describeRunLength(settings)) {
+        std::string before = recorded;
         while (!before.empty() && before.back() == '\n')
             before.pop_back();
         error = "the results in '" + settings.run.out + "' come from runs with " + before +
                 "; use the same --hours or another --out";
         return 2;
     }
-    recorded.close();
     if (int reason = replaceFileContent(getRunLengthPath(settings), describeRunLength(settings))) {
         error = "cannot write '" + getRunLengthPath(settings) + "': " + std::strerror(reason);
         return 1;
