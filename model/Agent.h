@@ -33,6 +33,12 @@ enum CellType : int8_t {
 };
 constexpr int cellTypeCount = 8;
 
+// The types' names in parameter files and tables, in the order of their
+// numbers.
+constexpr const char* cellTypeNames[cellTypeCount] = {"stem",           "niche_delta", "delta_a",
+                                                      "delta_b",        "differentiated", "progenitor",
+                                                      "delta_progenitor", "substrate"};
+
 inline bool isDeltaCell(int type)
 {
     return type == NicheDeltaCell || type == DeltaCellA || type == DeltaCellB || type == DeltaProgenitor;

@@ -172,7 +172,7 @@ TEST(CryptProgram, FullRunWritesFourDayMarksRepeatsItselfAndCompares)
     for (const std::string& line : splitLines(readFile(first.folder + "/profiles_avg.dat")))
         expectFractions(numbers(line), 1, "profiles_avg.dat: " + line);
     EXPECT_EQ(folderEntries(first.folder),
-              (std::vector<std::string>{"cells.dat", "profiles.dat", "profiles_avg.dat", "run.json",
+              (std::vector<std::string>{"cells.dat", "params.toml", "profiles.dat", "profiles_avg.dat", "run.json",
                                         "snapshot_t0.dat", "snapshot_t1.dat", "snapshot_t2.dat", "snapshot_t3.dat"}));
 
     // The same run repeats itself byte for byte, also with the default
@@ -262,7 +262,7 @@ TEST(CryptProgram, HoursEndsTheRunEarlyAtExactlyThatTime)
     EXPECT_EQ(r.err.compare(last, lastLine.size(), lastLine), 0) << r.err.substr(last);
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "0.000000e+00\n");
     // No day mark before 200 h: only the emptied profile file and the run's record.
-    EXPECT_EQ(folderEntries(folder.file("run")), (std::vector<std::string>{"profiles.dat", "run.json"}));
+    EXPECT_EQ(folderEntries(folder.file("run")), (std::vector<std::string>{"params.toml", "profiles.dat", "run.json"}));
     EXPECT_EQ(readFile(folder.file("run/profiles.dat")), "");
 }
 

@@ -115,7 +115,7 @@ TEST(CylinderProgram, HelpShowsTheUsage)
     ScratchDir dir;
     ProgramResult r = runProgram(cylinder + " --help", dir.path);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.rfind("usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--threads N] [--help]\n", 0),
+    EXPECT_EQ(r.out.rfind("usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--threads N] [--params FILE]\n", 0),
               0u);
     EXPECT_FALSE(fileExists(dir.file("height.dat")));
 }

@@ -85,7 +85,7 @@ TEST(Seeds, ChooseTheStreamAndAreRecorded)
     EXPECT_NE(seedLine["two"], seedLine["default"]);
     EXPECT_EQ(seedLine["two again"], seedLine["two"]);
     EXPECT_NE(seedLine["largest"], seedLine["two"]);
-    EXPECT_EQ(folderEntries(scratch.file("two")), (std::vector<std::string>{"profiles.dat", "run.json"}));
+    EXPECT_EQ(folderEntries(scratch.file("two")), (std::vector<std::string>{"params.toml", "profiles.dat", "run.json"}));
 }
 
 TEST(Checkpoints, ResumedRunsEndByteIdentical)
@@ -106,9 +106,10 @@ TEST(Checkpoints, ResumedRunsEndByteIdentical)
     std::vector<ProgramResult> first = runConcurrently(commands, scratch.path);
     for (const ProgramResult& r : first)
         ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> withCheckpoint = {"cells.dat",       "checkpoint.bin",  "profiles.dat",
-                                               "profiles_avg.dat", "run.json",       "snapshot_t0.dat",
-                                               "snapshot_t1.dat",  "snapshot_t2.dat", "snapshot_t3.dat"};
+    std::vector<std::string> withCheckpoint = {"cells.dat",       "checkpoint.bin",  "params.toml",
+                                               "profiles.dat",    "profiles_avg.dat", "run.json",
+                                               "snapshot_t0.dat", "snapshot_t1.dat", "snapshot_t2.dat",
+                                               "snapshot_t3.dat"};
     for (const Saved& s : saved) {
         std::string folder = scratch.file(s.name);
         expectSameResults(folder, plain, std::string("checkpointing run ") + s.name);

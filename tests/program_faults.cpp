@@ -357,10 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"cryptCompare", "crypt --quiet --hours 1 --compare", {"profiles.dat"}, 1,
                        "\"snapshot_t0.dat\""},
         UnwritableCase{"cylinder", "cylinder --hours 1", {"height.dat"}, 1,
-                       "cannot write \"height.dat\": Permission denied"},
-        // The monolayer only opens countApt.dat and writes nothing to it; a
-        // folder it cannot write loses it nothing.
-        UnwritableCase{"monolayer", "monolayer --hours 1", {"countApt.dat"}, 0, ""}),
+                       "cannot write result file \"params.toml\": Permission denied"},
+        UnwritableCase{"monolayer", "monolayer --hours 1", {"countApt.dat"}, 1,
+                       "cannot write result file \"params.toml\": Permission denied"}),
     [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -508,7 +507,7 @@ TEST(Faults, FileSizeLimitIsAMessage)
     EXPECT_NE(r.err.find("cannot write result file \"cells.dat\": File too large"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(folderEntries(folder.file("run")),
-              (std::vector<std::string>{"profiles.dat", "run.json", "snapshot_t0.dat"}));
+              (std::vector<std::string>{"params.toml", "profiles.dat", "run.json", "snapshot_t0.dat"}));
     EXPECT_EQ(checkSnapshot(readFile(folder.file("run/snapshot_t0.dat"))), "");
 
     ProgramResult help = runProgram(
@@ -876,7 +875,9 @@ TEST(Faults, OutOfMemoryIsAMessage)
         ProgramResult r = runProgram("ulimit -v " + std::to_string(kilobytes) + "; " + tissueRun() +
                                          " crypt --quiet --threads 1 --hours 20 --out " + out,
                                      folder.path);
-        if (r.exitCode == 127 && r.err.find("error while loading shared libraries") != std::string::npos)
+        // Below what the loader needs the program never reaches main: the
+        // loader or the C library says so in words of its own, exit 127.
+        if (r.exitCode == 127 && r.err.rfind("tissue-run:", 0) != 0)
             continue;
         if (r.exitCode == 0) {
             finished = true;

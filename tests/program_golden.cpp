@@ -6,7 +6,9 @@
 // that says why; any other change must leave them as they are.
 //
 // run.json is left out: it records the command line, which names the
-// thread count.
+// thread count; so is params.toml, the record of the parameters, whose
+// comments may be reworded (it is checked where it is made: a run from it
+// repeats the run).
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -22,7 +24,7 @@ namespace {
 
 struct GoldenRun {
     const char* name;
-    const char* arguments;   // tissue-run's, without --threads
+    const char* arguments;   // tissue-run's, without --threads or --params
     std::map<std::string, std::string> sha256;   // by file name; "stdout" for the standard output
 };
 
@@ -65,14 +67,15 @@ std::string sha256(const std::string& bytes)
     return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
 }
 
-// Every file the run left (run.json aside) and its standard output, hashed.
-std::map<std::string, std::string> hashRun(const GoldenRun& run, const std::string& threads, const std::string& folder)
+// Every file the run left (run.json and params.toml aside) and its standard
+// output, hashed.
+std::map<std::string, std::string> hashRun(const GoldenRun& run, const std::string& options, const std::string& folder)
 {
-    ProgramResult result = runProgram(binary("tissue-run") + " " + run.arguments + " " + threads, folder);
-    EXPECT_EQ(result.exitCode, 0) << run.arguments << " " << threads << "\n" << result.err.substr(0, 2000);
+    ProgramResult result = runProgram(binary("tissue-run") + " " + run.arguments + " " + options, folder);
+    EXPECT_EQ(result.exitCode, 0) << run.arguments << " " << options << "\n" << result.err.substr(0, 2000);
     std::map<std::string, std::string> hashes;
     for (const auto& [name, content] : folderContents(folder))
-        if (name != "run.json")
+        if (name != "run.json" && name != "params.toml")
             hashes[name] = sha256(content);
     hashes["stdout"] = sha256(result.out);
     return hashes;
@@ -89,23 +92,31 @@ std::string formatRow(const std::map<std::string, std::string>& hashes)
 
 class Golden : public testing::TestWithParam<GoldenRun> {};
 
-TEST_P(Golden, ResultFilesKeepTheirBytesOnOneThreadAndOnEveryCore)
+TEST_P(Golden, ResultFilesKeepTheirBytesOnOneThreadOnEveryCoreAndFromThePrintedDefaults)
 {
     const GoldenRun& run = GetParam();
     ScratchDir scratch;
-    // --threads 1, and the default: every core.
-    const std::vector<std::string> threadOptions = {"--threads 1", ""};
-    std::vector<std::map<std::string, std::string>> hashes(threadOptions.size());
+    // The scenario's defaults as --print-params writes them: a run from that
+    // file is the run without it.
+    std::string scenario = run.arguments;
+    scenario = scenario.substr(0, scenario.find(' '));
+    ProgramResult printed = runProgram(binary("tissue-run") + " " + scenario + " --print-params");
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    writeFile(scratch.file("defaults.toml"), printed.out);
+    // --threads 1, the default (every core), and the printed defaults.
+    const std::vector<std::string> variants = {"--threads 1", "",
+                                                    "--threads 1 --params " + scratch.file("defaults.toml")};
+    std::vector<std::map<std::string, std::string>> hashes(variants.size());
     std::vector<std::thread> runs;
-    for (size_t k = 0; k < threadOptions.size(); k++) {
+    for (size_t k = 0; k < variants.size(); k++) {
         std::string folder = scratch.file("run" + std::to_string(k));
         std::filesystem::create_directories(folder);
-        runs.emplace_back([&, k, folder] { hashes[k] = hashRun(run, threadOptions[k], folder); });
+        runs.emplace_back([&, k, folder] { hashes[k] = hashRun(run, variants[k], folder); });
     }
     for (std::thread& t : runs)
         t.join();
-    for (size_t k = 0; k < threadOptions.size(); k++)
-        EXPECT_EQ(hashes[k], run.sha256) << run.arguments << " " << threadOptions[k] << "; the run wrote:\n"
+    for (size_t k = 0; k < variants.size(); k++)
+        EXPECT_EQ(hashes[k], run.sha256) << run.arguments << " " << variants[k] << "; the run wrote:\n"
                                          << formatRow(hashes[k]);
 }
 

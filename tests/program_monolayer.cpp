@@ -74,7 +74,7 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
     EXPECT_EQ(progress.back().rfind("\r time = 3.00 hours,", 0), 0u) << progress.back();
 
     EXPECT_EQ(readFile(out + "/countApt.dat"), "kept from before\n");
-    EXPECT_EQ(folderEntries(out), std::vector<std::string>{"countApt.dat"});
+    EXPECT_EQ(folderEntries(out), (std::vector<std::string>{"countApt.dat", "params.toml"}));
 }
 
 TEST(MonolayerProgram, RunRepeatsItselfAndCreatesCountApt)

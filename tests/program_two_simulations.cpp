@@ -27,7 +27,10 @@ struct SideBySideRun {
 std::map<std::string, std::string> resultFiles(const std::string& folder)
 {
     std::map<std::string, std::string> files = folderContents(folder);
-    files.erase("run.json");   // it records the command line
+    // Written by the command, not by the simulation: the command line and
+    // the parameters it read.
+    files.erase("run.json");
+    files.erase("params.toml");
     return files;
 }
 

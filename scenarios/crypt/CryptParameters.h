@@ -3,6 +3,9 @@
 // crypt has always used, written here once. A simulation is made from one
 // of these; a parameter file, a sweep or a program's options only change
 // its fields. Lengths are in the grid's unit, times in hours.
+#include <string>
+
+#include "io/ParameterFile.h"
 #include "kinetics/Contact.h"
 #include "model/Agent.h"
 
@@ -58,3 +61,13 @@ struct CryptParameters {
     int gridX = 29, gridY = 29, gridZ = 29;
     float boxLength = 14.0f;
 };
+
+// Every parameter of `parameters`, as a parameter file names it
+// (io/ParameterFile.h): the list reads and writes the fields of this struct.
+ParameterList listParameters(CryptParameters& parameters);
+
+// What the ranges of single parameters cannot tell: whether they fit
+// together (the mouth above the bottom, a grid that holds the crypt, boxes
+// large enough for the neighbour search, ...). False with the key to blame
+// and the reason.
+bool checkParameters(const CryptParameters& parameters, std::string& key, std::string& problem);

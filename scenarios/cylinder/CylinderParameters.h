@@ -1,6 +1,9 @@
 #pragma once
 // Every model constant of the cylinder scenario, with its default, written
 // here once. Lengths are in the grid's unit, times in hours.
+#include <string>
+
+#include "io/ParameterFile.h"
 #include "kinetics/Contact.h"
 #include "model/Agent.h"
 
@@ -40,3 +43,11 @@ struct CylinderParameters {
     int gridX = 29, gridY = 72, gridZ = 1;
     float boxLength = 14.0f;
 };
+
+// Every parameter of `parameters`, as a parameter file names it
+// (io/ParameterFile.h).
+ParameterList listParameters(CylinderParameters& parameters);
+
+// Whether the parameters fit together; false with the key to blame and the
+// reason.
+bool checkParameters(const CylinderParameters& parameters, std::string& key, std::string& problem);

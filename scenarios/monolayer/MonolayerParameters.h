@@ -5,6 +5,7 @@
 #include <string>
 
 #include "intracellular/Caspase8Model.h"
+#include "io/ParameterFile.h"
 #include "kinetics/Contact.h"
 #include "model/Agent.h"
 
@@ -42,3 +43,11 @@ struct MonolayerParameters {
     int gridX = 29, gridY = 29, gridZ = 29;
     float boxLength = 14.0f;
 };
+
+// Every parameter of `parameters`, as a parameter file names it
+// (io/ParameterFile.h).
+ParameterList listParameters(MonolayerParameters& parameters);
+
+// Whether the parameters fit together; false with the key to blame and the
+// reason.
+bool checkParameters(const MonolayerParameters& parameters, std::string& key, std::string& problem);

@@ -52,6 +52,7 @@ bool parseCommandLine(int argc, char** argv, int first, const std::vector<Option
         }
         out.values[name] = value;
         out.order.push_back(name);
+        out.given.push_back({name, value});
     }
     return true;
 }

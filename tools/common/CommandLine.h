@@ -14,10 +14,20 @@ struct OptionSpec {
 struct CommandLine {
     std::map<std::string, std::string> values;   // options given, last one wins
     std::vector<std::string> order;              // option names in the order given
+    std::vector<std::pair<std::string, std::string>> given;   // every option with its value, in order
     std::vector<std::string> positional;
 
     bool has(const std::string& name) const { return values.count(name) > 0; }
     const std::string& value(const std::string& name) const { return values.at(name); }
+    // Every value of an option that may be given more than once, in order.
+    std::vector<std::string> all(const std::string& name) const
+    {
+        std::vector<std::string> out;
+        for (const auto& [option, value] : given)
+            if (option == name)
+                out.push_back(value);
+        return out;
+    }
 };
 
 // Parses argv[first..argc). Returns false with `error` set on an unknown

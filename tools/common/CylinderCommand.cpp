@@ -5,13 +5,15 @@
 
 #include "io/ProgramGuard.h"
 #include "scenarios/cylinder/Cylinder.h"
+#include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
 
 static std::string cylinderUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
-                        " cylinder [--out DIR] [--hours H] [--vtk] [--threads N] [--help]\n"
+                        " cylinder [--out DIR] [--hours H] [--vtk] [--threads N] [--params FILE]\n"
+                        "                 [--set KEY=VALUE] [--print-params] [--help]\n"
                         "  cells grow from a floor into channels between walls; the height profile\n"
                         "  goes to \"height.dat\" every 10 simulated hours\n"
                         "options:\n"
@@ -22,8 +24,8 @@ static std::string cylinderUsage(const ScenarioProgram& program)
     return usage +
            "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
-           "               the results are the same for any N\n"
-           "  --help       show this text\n";
+           "               the results are the same for any N\n" +
+           parameterOptionsUsage + "  --help       show this text\n";
 }
 
 int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
@@ -33,9 +35,15 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     if (!program.present)
         specs.push_back({"window", false});
     CommandLine line;
+    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, line);
+    if (status >= 0)
+        return status;
+    CylinderParameters parameters;
+    status = readParameterOptions(line, program.name, usage.c_str(), "cylinder", parameters);
+    if (status >= 0)
+        return status;
     ScenarioOptions options;
-    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, CylinderParameters().endTime,
-                                         line, options);
+    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime, options);
     if (status >= 0)
         return status;
     if (line.has("window"))
@@ -45,10 +53,13 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     if (!enterRunFolder(program, options, lock))
         return 1;
 
-    CylinderSimulation cylinder;
-    cylinder.endTime = (float)options.hours;
+    // --hours is part of the set the run records.
+    parameters.endTime = (float)options.hours;
+    CylinderSimulation cylinder(parameters);
     VtkSeries vtk;
     if (options.vtk && !startVtkOutput(vtk, cylinder.hooks, cylinder.list, ViewedModel(), program.name))
+        return 1;
+    if (!writeRunParametersHere(program.name, listParameters(cylinder.parameters), "cylinder"))
         return 1;
     bool completed = true;
     std::exception_ptr failure;

@@ -5,13 +5,15 @@
 
 #include "io/ProgramGuard.h"
 #include "scenarios/monolayer/Monolayer.h"
+#include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
 
 static std::string monolayerUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
-                        " monolayer [--out DIR] [--hours H] [--vtk] [--threads N] [--help]\n"
+                        " monolayer [--out DIR] [--hours H] [--vtk] [--threads N] [--params FILE]\n"
+                        "                 [--set KEY=VALUE] [--print-params] [--help]\n"
                         "  --out DIR    write countApt.dat into DIR (created if missing; default: here)\n"
                         "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
     if (!program.present)
@@ -19,8 +21,8 @@ static std::string monolayerUsage(const ScenarioProgram& program)
     return usage +
            "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
-           "               the results are the same for any N\n"
-           "  --help       show this text\n"
+           "               the results are the same for any N\n" +
+           parameterOptionsUsage + "  --help       show this text\n"
            "The first cell's caspase-8 state goes to standard output once per hour.\n";
 }
 
@@ -31,9 +33,15 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     if (!program.present)
         specs.push_back({"window", false});
     CommandLine line;
+    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, line);
+    if (status >= 0)
+        return status;
+    MonolayerParameters parameters;
+    status = readParameterOptions(line, program.name, usage.c_str(), "monolayer", parameters);
+    if (status >= 0)
+        return status;
     ScenarioOptions options;
-    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, MonolayerParameters().endTime,
-                                         line, options);
+    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime, options);
     if (status >= 0)
         return status;
     if (line.has("window"))
@@ -43,10 +51,13 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     if (!enterRunFolder(program, options, lock))
         return 1;
 
-    MonolayerSimulation monolayer;
-    monolayer.endTime = (float)options.hours;
+    // --hours is part of the set the run records.
+    parameters.endTime = (float)options.hours;
+    MonolayerSimulation monolayer(parameters);
     VtkSeries vtk;
     if (options.vtk && !startVtkOutput(vtk, monolayer.hooks, monolayer.list, ViewedModel(), program.name))
+        return 1;
+    if (!writeRunParametersHere(program.name, listParameters(monolayer.parameters), "monolayer"))
         return 1;
     std::exception_ptr failure;
     auto scenario = keepingExceptions(

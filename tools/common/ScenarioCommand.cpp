@@ -4,6 +4,7 @@
 
 #include "kinetics/Threads.h"
 #include "tools/common/OutputFolder.h"
+#include "tools/common/RunParameters.h"
 
 int commandLineError(const char* program, const char* usage, const std::string& message)
 {
@@ -13,12 +14,15 @@ int commandLineError(const char* program, const char* usage, const std::string& 
 
 std::vector<OptionSpec> scenarioOptionSpecs()
 {
-    return {{"out", true}, {"hours", true}, {"threads", true}, {"vtk", false}, {"help", false}, {"version", false}};
+    std::vector<OptionSpec> specs = {{"out", true}, {"hours", true},  {"threads", true},
+                                     {"vtk", false}, {"help", false}, {"version", false}};
+    for (const OptionSpec& spec : parameterOptionSpecs())
+        specs.push_back(spec);
+    return specs;
 }
 
 int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& program, const char* usage,
-                            const std::vector<OptionSpec>& specs, double longestHours, CommandLine& line,
-                            ScenarioOptions& options)
+                            const std::vector<OptionSpec>& specs, CommandLine& line)
 {
     std::string error;
     if (!parseCommandLine(argc, argv, 2, specs, line, error))
@@ -33,6 +37,13 @@ int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& progra
     }
     if (!line.positional.empty())
         return commandLineError(program.name, usage, "unexpected argument '" + line.positional.front() + "'");
+    return -1;
+}
+
+int readScenarioOptions(const CommandLine& line, const ScenarioProgram& program, const char* usage,
+                        double longestHours, ScenarioOptions& options)
+{
+    std::string error;
     options.hours = longestHours;
     if (!numberOption(line, "hours", 0.0, longestHours, options.hours, error) ||
         !integerOption(line, "threads", 1, 1024, options.threads, error))

@@ -37,16 +37,20 @@ struct ScenarioOptions {
     bool vtk = false;     // --vtk
 };
 
-// The specs of those options and of --help and --version.
+// The specs of those options, of the parameter options
+// (tools/common/RunParameters.h) and of --help and --version.
 std::vector<OptionSpec> scenarioOptionSpecs();
 
-// Reads the command line (argv[2..]) with `specs`. Returns -1 to go on with
-// `line` and `options` filled (hours up to `longestHours`); otherwise the
-// exit status, after --help or --version is printed (0) or a bad line is
-// reported with the usage (2).
+// Reads the command line (argv[2..]) with `specs` into `line`. Returns -1
+// to go on; otherwise the exit status, after --help or --version is
+// printed (0) or a bad line is reported with the usage (2).
 int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& program, const char* usage,
-                            const std::vector<OptionSpec>& specs, double longestHours, CommandLine& line,
-                            ScenarioOptions& options);
+                            const std::vector<OptionSpec>& specs, CommandLine& line);
+
+// The options of `line` into `options`, --hours up to `longestHours` (the
+// parameters' end time). Returns -1 to go on, or 2 after the message.
+int readScenarioOptions(const CommandLine& line, const ScenarioProgram& program, const char* usage,
+                        double longestHours, ScenarioOptions& options);
 
 // The run's folder made, locked into `lock` (held until the process ends)
 // and entered. False after a message on standard error.

@@ -9,10 +9,10 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "scenarios/crypt/Crypt.h"
-#include "scenarios/crypt/CryptSetup.h"
 #include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/OutputFolder.h"
+#include "tools/common/RunParameters.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 #include "tools/common/VtkOutput.h"
@@ -20,15 +20,16 @@
 static const char* cryptUsage =
     "usage: tissue-run crypt [--out DIR] [--tpwnt X] [--tpnotch X] [--tdwnt X] [--compare] [--quiet] [--hours H]\n"
     "                       [--vtk] [--plot] [--seed N] [--replicates K [--jobs J]] [--checkpoint-every H]\n"
-    "                       [--resume FILE] [--replay LOG] [--threads N]\n"
+    "                       [--resume FILE] [--replay LOG] [--threads N] [--params FILE] [--set KEY=VALUE]\n"
+    "                       [--print-params]\n"
     "  --out DIR     folder for the result files (created if missing; default: the working folder)\n"
-    "  --tpwnt X     upper WNT threshold (default 0.8)\n"
-    "  --tpnotch X   Notch threshold (default 1)\n"
-    "  --tdwnt X     lower WNT threshold (default 0.2)\n"
+    "  --tpwnt X     upper WNT threshold, 0 to 1 (default 0.8; short for --set TPwnt=X)\n"
+    "  --tpnotch X   Notch threshold (default 1; short for --set TPnotch=X)\n"
+    "  --tdwnt X     lower WNT threshold, 0 to 1 (default 0.2; short for --set TDwnt=X)\n"
     "  --compare     comparison mode: read snapshot_t0.dat .. snapshot_t3.dat from the output folder as the\n"
     "                reference and write no snapshots\n"
     "  --quiet       print only the fit value\n"
-    "  --hours H     end the run after H simulated hours (default and at most 300)\n"
+    "  --hours H     end the run after H simulated hours (default and at most end_time, 300)\n"
     "  --vtk         write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
     "  --plot        draw profiles_avg.dat into profiles_avg.png at the end (needs H >= 216)\n"
     "  --seed N      seed the run's generator with N (0 .. 2147483646; 0 and 1 give the stream of the\n"
@@ -42,18 +43,23 @@ static const char* cryptUsage =
     "  --replay LOG  apply the knock-out changes of LOG (knockouts.log of a windowed run) at their steps\n"
     "  --threads N   worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
     "                the results are the same for any N\n"
+    "  --params FILE set parameters from a TOML file (--print-params lists them all)\n"
+    "  --set KEY=VALUE  set one parameter, after the file (may be given more than once)\n"
+    "  --print-params  write every parameter with its value as a TOML file, and stop\n"
     "  --help        show this text\n"
     "  --version     show the program version\n";
 
 int runCryptCommand(int argc, char** argv)
 {
-    const std::vector<OptionSpec> specs = {
+    std::vector<OptionSpec> specs = {
         {"out", true},      {"tpwnt", true}, {"tpnotch", true}, {"tdwnt", true},
         {"compare", false}, {"quiet", false}, {"help", false},   {"version", false}, {"hours", true},
         {"vtk", false},     {"plot", false},
         {"seed", true},     {"replicates", true}, {"jobs", true}, {"checkpoint-every", true}, {"resume", true},
         {"replay", true},   {"threads", true},
     };
+    for (const OptionSpec& spec : parameterOptionSpecs())
+        specs.push_back(spec);
     CommandLine line;
     std::string error;
     if (!parseCommandLine(argc, argv, 2, specs, line, error))
@@ -69,21 +75,27 @@ int runCryptCommand(int argc, char** argv)
         return 0;
     }
 
-    // The overrides go in the order TPwnt, TPnotch, TDwnt; the count covers
-    // the last one given, and one left out before it keeps its default.
-    const char* thresholdNames[] = {"tpwnt", "tpnotch", "tdwnt"};
-    const CryptParameters defaults;
-    double parameters[3] = {defaults.TPwnt, defaults.TPnotch, defaults.TDwnt};
-    int parameterCount = 0;
-    for (int k = 0; k < 3; k++) {
-        // Any finite single-precision value is accepted.
-        if (!numberOption(line, thresholdNames[k], -FLT_MAX, FLT_MAX, parameters[k], error))
+    // The threshold options are short for --set, after the file and the
+    // other --set options.
+    const struct {
+        const char* option;
+        const char* key;
+        double high;
+    } thresholds[] = {{"tpwnt", "TPwnt", 1}, {"tpnotch", "TPnotch", FLT_MAX}, {"tdwnt", "TDwnt", 1}};
+    CommandLine parameterOptions = line;
+    for (const auto& threshold : thresholds) {
+        double value;
+        if (!numberOption(line, threshold.option, 0, threshold.high, value, error))
             return commandLineError(cryptUsage, error);
-        if (line.has(thresholdNames[k]))
-            parameterCount = k + 1;
+        if (line.has(threshold.option))
+            parameterOptions.given.push_back({"set", std::string(threshold.key) + "=" + line.value(threshold.option)});
     }
-    double hours = defaults.endTime;
-    if (!numberOption(line, "hours", 0.001, defaults.endTime, hours, error))
+    CryptParameters model;
+    if (int status = readParameterOptions(parameterOptions, "tissue-run", cryptUsage, "crypt", model); status >= 0)
+        return status;
+    double parameters[3] = {model.TPwnt, model.TPnotch, model.TDwnt};
+    double hours = model.endTime;
+    if (!numberOption(line, "hours", 0.001, model.endTime, hours, error))
         return commandLineError(cryptUsage, error);
     long threads = 0;
     if (!integerOption(line, "threads", 1, 1024, threads, error))
@@ -106,18 +118,18 @@ int runCryptCommand(int argc, char** argv)
         return 1;
     }
 
-    // The windowed application's crypt, on a list and grid of its own.
-    CryptSimulation crypt;
-    applyThresholdOverrides(crypt.parameters, parameters, parameterCount);
+    // The crypt of these parameters, on a list and grid of its own; --hours
+    // is part of the set the run records.
+    model.endTime = (float)hours;
+    CryptSimulation crypt(model);
     crypt.verbose = verbose;
     crypt.writeSnapshots = !compare;
-    crypt.endTime = (float)hours;
     crypt.seed = experiment.seed;
     crypt.checkpointing = experiment.checkpointing;
     VtkSeries vtk;
     if (line.has("vtk") && !startVtkOutput(vtk, crypt.hooks, crypt.list, viewedModel(crypt), "tissue-run"))
         return 1;
-    addCryptExperimentHooks(experiment, crypt.hooks, crypt.knockouts);
+    addCryptExperimentHooks(experiment, crypt);
     if (threads > 0)
         setWorkerThreads((int)threads);
     bool finished = runCrypt(crypt, experiment.checkpointing.resumeFrom);

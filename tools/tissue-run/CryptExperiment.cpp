@@ -6,6 +6,7 @@
 #include "scenarios/crypt/CryptStep.h"
 #include "io/ResultFile.h"
 #include "scenarios/crypt/CryptParameters.h"
+#include "tools/common/RunParameters.h"
 #include "tools/tissue-run/Commands.h"
 
 static int fail(const std::string& message, int status)
@@ -101,21 +102,22 @@ std::string cryptOutputFolder(const CommandLine& line)
     return "";
 }
 
-void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks, Knockouts& switches)
+void addCryptExperimentHooks(CryptExperiment& experiment, CryptSimulation& crypt)
 {
-    std::function<void(long, float)> before = hooks.beforeStep;
-    hooks.beforeStep = [&experiment, &switches, before](long step, float t) {
+    std::function<void(long, float)> before = crypt.hooks.beforeStep;
+    crypt.hooks.beforeStep = [&experiment, &crypt, before](long step, float t) {
         // Written once the set-up (or the resume) has succeeded, so a run
         // that cannot start leaves its folder as it was.
         if (!experiment.recordWritten) {
             experiment.recordWritten = true;
             std::string error;
-            if (!replaceFile(runRecordFileName, formatRunRecord(experiment.checkpointing.record), error)) {
+            if (!replaceFile(runRecordFileName, formatRunRecord(experiment.checkpointing.record), error) ||
+                !writeRunParameters(listParameters(crypt.parameters), "crypt", crypt.folder, error)) {
                 std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
                 experiment.failed = true;
             }
         }
-        if (!replayKnockouts(experiment.replay, step, t, switches) && !experiment.replayWarned) {
+        if (!replayKnockouts(experiment.replay, step, t, crypt.knockouts) && !experiment.replayWarned) {
             experiment.replayWarned = true;
             std::fprintf(stderr,
                          "tissue-run: warning: step %ld starts at %.6f hours, not at the time the knock-out log "

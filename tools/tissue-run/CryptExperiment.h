@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/CryptCheckpoint.h"
+#include "scenarios/crypt/CryptSimulation.h"
 #include "io/KnockoutLog.h"
 #include "io/RunRecord.h"
 #include "scenarios/StepHooks.h"
@@ -42,9 +43,11 @@ int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const
 // folder; empty for the working directory.
 std::string cryptOutputFolder(const CommandLine& line);
 
-// Adds to `hooks`: "run.json" written at the start of the first step, and
-// the replayed knock-out changes (to `switches`) at the start of theirs.
-void addCryptExperimentHooks(CryptExperiment& experiment, StepHooks& hooks, Knockouts& switches);
+// Adds to the crypt's hooks: "run.json" and "params.toml" (its parameters as
+// they are then, after a resume too) written at the start of the first step,
+// and the replayed knock-out changes (to its switches) at the start of
+// theirs.
+void addCryptExperimentHooks(CryptExperiment& experiment, CryptSimulation& crypt);
 
 // --replicates K: runs the replicates and combines their averaged profiles.
 // `specs` are all the command's options (to pass the others on).
