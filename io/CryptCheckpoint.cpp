@@ -10,7 +10,9 @@
 #include "model/RandomEngine.h"
 #include "io/BoundedRead.h"
 #include "io/Crc32.h"
+#include "io/ParameterFile.h"
 #include "io/ResultFile.h"
+#include "scenarios/ParameterLists.h"
 #include "scenarios/crypt/CryptSimulation.h"
 
 // Every field of a cell is in the format; a new one must be added there
@@ -127,6 +129,26 @@ const char* const resultFileNames[] = {"profiles.dat",    "snapshot_t0.dat", "sn
 
 bool isSnapshotName(const std::string& name) { return name.compare(0, 10, "snapshot_t") == 0; }
 
+constexpr const char* parametersHeading = "The parameters of the crypt run this checkpoint continues.";
+constexpr const char* parametersName = "its parameters";
+
+// The values the signal and mechanics sections hold, from `from` into `to`.
+void copySavedModelValues(const CryptParameters& from, CryptParameters& to)
+{
+    to.TDwnt = from.TDwnt;
+    to.TPwnt = from.TPwnt;
+    to.TPnotch = from.TPnotch;
+    to.wntmax = from.wntmax;
+    to.wntmin = from.wntmin;
+    to.pressureThreshold = from.pressureThreshold;
+    std::memcpy(to.diffusion, from.diffusion, sizeof to.diffusion);
+    std::memcpy(to.cycleTime, from.cycleTime, sizeof to.cycleTime);
+    std::memcpy(to.adhesion, from.adhesion, sizeof to.adhesion);
+}
+
+// The most slots the cell list may grow by at a time.
+constexpr int32_t largestListIncrement = 1 << 16;
+
 void putIntArray(std::string& out, const std::vector<int>& values)
 {
     for (int v : values)
@@ -225,19 +247,7 @@ bool captureCryptRun(const CryptSimulation& run, const CryptCheckpointing& check
     std::memcpy(c.phaseTimes, phases, sizeof phases);
     for (int k = 0; k < knockoutSwitchCount; k++)
         c.knockouts[k] = run.knockouts[k];
-    const CryptParameters& p = run.parameters;
-    c.TDwnt = p.TDwnt;
-    c.TPwnt = p.TPwnt;
-    c.TPnotch = p.TPnotch;
-    c.wntmax = p.wntmax;
-    c.wntmin = p.wntmin;
-    c.pressureThreshold = p.pressureThreshold;
-    for (int i = 0; i < cellTypeCount; i++) {
-        c.diffusion[i] = p.diffusion[i];
-        c.cycleTime[i] = p.cycleTime[i];
-        for (int j = 0; j < cellTypeCount; j++)
-            c.adhesion[i][j] = p.adhesion[i][j];
-    }
+    c.parameters = run.parameters;
     c.profiles = run.profiles;
     c.dimensions = list->dimensions;
     c.increment = list->increment;
@@ -291,17 +301,18 @@ std::string encodeCheckpoint(const CryptCheckpoint& c)
     for (int64_t v : c.phaseTimes)
         putI64(p, v);
     // signals
+    const CryptParameters& model = c.parameters;
     for (int8_t v : c.knockouts)
         putU8(p, (uint8_t)v);
-    for (float v : {c.TDwnt, c.TPwnt, c.TPnotch, c.wntmax, c.wntmin, c.pressureThreshold})
+    for (float v : {model.TDwnt, model.TPwnt, model.TPnotch, model.wntmax, model.wntmin, model.pressureThreshold})
         putF32(p, v);
     // mechanics
     putU32(p, cellTypeCount);
-    for (float v : c.diffusion)
+    for (float v : model.diffusion)
         putF32(p, v);
-    for (float v : c.cycleTime)
+    for (float v : model.cycleTime)
         putF32(p, v);
-    for (const auto& row : c.adhesion)
+    for (const auto& row : model.adhesion)
         for (float v : row)
             putF32(p, v);
     // profiles
@@ -352,6 +363,9 @@ std::string encodeCheckpoint(const CryptCheckpoint& c)
         putString(p, file.name);
         putString(p, file.content);
     }
+    // parameters
+    CryptParameters listed = c.parameters;
+    putString(p, formatParameterFile(listParameters(listed), parametersHeading));
 
     std::string out(magic, sizeof magic);
     putU32(out, checkpointVersion);
@@ -360,10 +374,84 @@ std::string encodeCheckpoint(const CryptCheckpoint& c)
     return out + p;
 }
 
-// The payload's sections after a valid header; false with `problem` at the
-// first thing that does not hold.
-static bool decodePayload(Reader& in, CryptCheckpoint& c, std::string& problem)
+// The numbers of a decoded checkpoint against what a run can make: a
+// crafted file could otherwise stop the resumed run's clock, run it for
+// ever, erase its cells or ask for memory no machine has.
+static bool checkRestoredValues(const CryptCheckpoint& c, std::string& problem)
 {
+    auto bad = [&](const std::string& field, double value) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%g", value);
+        problem = "its " + field + " is " + text + ", which no run makes";
+        return false;
+    };
+    auto finite = [](float v) { return std::isfinite(v); };
+    std::string key, why;
+    if (!checkParameters(c.parameters, key, why)) {
+        problem = "its parameter '" + key + "': " + why;
+        return false;
+    }
+    if (!finite(c.t) || c.t < 0)
+        return bad("time", c.t);
+    if (!finite(c.endTime) || c.endTime < c.t || c.endTime > c.parameters.endTime)
+        return bad("end time", c.endTime);
+    // A step's length is at most the longest step (and a rounding more).
+    if (!finite(c.dt) || !(c.dt > 0) || c.dt > 2 * c.parameters.longestStep)
+        return bad("time step", c.dt);
+    if (!(c.checkpointEvery == 0 || (c.checkpointEvery >= shortestCheckpointInterval && finite(c.checkpointEvery))))
+        return bad("checkpoint interval", c.checkpointEvery);
+    for (int64_t v : c.phaseTimes)
+        if (v < 0)
+            return bad("processor time", (double)v);
+    for (int8_t v : c.knockouts)
+        if (v < knockedOut || v > forcedOn)
+            return bad("knock-out switch", v);
+    if (c.increment < 1 || c.increment > largestListIncrement)
+        return bad("list increment", c.increment);
+    for (const Agent& a : c.cells) {
+        const std::string cell = "cell " + std::to_string(a.index) + "'s ";
+        if (!finite(a.radius) || !(a.radius > 0) || a.radius > c.parameters.boxLength)
+            return bad(cell + "radius", a.radius);
+        for (int j = 0; j < 3; j++)
+            if (!finite(a.velocity[j]) || !finite(a.acceleration[j]))
+                return bad(cell + "motion", finite(a.velocity[j]) ? a.acceleration[j] : a.velocity[j]);
+        if (!finite(a.pressure))
+            return bad(cell + "pressure", a.pressure);
+        if (a.contacts < 0)
+            return bad(cell + "contact count", a.contacts);
+    }
+    for (const std::vector<int>* counts :
+         {&c.profiles.dayCounts, &c.profiles.dayTotals, &c.profiles.averagedCounts, &c.profiles.averagedTotals})
+        for (int v : *counts)
+            if (v < 0)
+                return bad("profile count", v);
+    for (const std::vector<float>* values : {&c.profiles.referenceMean, &c.profiles.referenceDeviation})
+        for (float v : *values)
+            if (!finite(v))
+                return bad("reference profile value", v);
+    const RunRecord& r = c.record;
+    if (r.seed < defaultSeed || r.seed >= (int64_t)randomModulus)
+        return bad("recorded seed", (double)r.seed);
+    if (r.replicates < 0)
+        return bad("recorded replicate count", r.replicates);
+    for (float v : {r.thresholds[0], r.thresholds[1], r.thresholds[2], r.endTime, r.checkpointEvery})
+        if (!finite(v))
+            return bad("recorded setting", v);
+    for (const ResumePoint& point : r.resumes)
+        if (point.step < 0 || !finite(point.time))
+            return bad("recorded resume", point.step < 0 ? (double)point.step : point.time);
+    for (const KnockoutChange& change : c.replay)
+        if (change.step < 0 || !finite(change.time))
+            return bad("replayed change", change.step < 0 ? (double)change.step : change.time);
+    return true;
+}
+
+// The payload's sections after a valid header of `version`; false with
+// `problem` at the first thing that does not hold.
+static bool decodePayload(Reader& in, uint32_t version, CryptCheckpoint& c, std::string& problem)
+{
+    CryptParameters& model = c.parameters;
+    model = CryptParameters();
     c.t = getF32(in);
     c.dt = getF32(in);
     c.endTime = getF32(in);
@@ -379,17 +467,18 @@ static bool decodePayload(Reader& in, CryptCheckpoint& c, std::string& problem)
     }
     for (int8_t& v : c.knockouts)
         v = getI8(in);
-    for (float* v : {&c.TDwnt, &c.TPwnt, &c.TPnotch, &c.wntmax, &c.wntmin, &c.pressureThreshold})
+    for (float* v : {&model.TDwnt, &model.TPwnt, &model.TPnotch, &model.wntmax, &model.wntmin,
+                     &model.pressureThreshold})
         *v = getF32(in);
     if (getU32(in) != (uint32_t)cellTypeCount || in.failed) {
         problem = "it is not made for " + std::to_string(cellTypeCount) + " cell types";
         return false;
     }
-    for (float& v : c.diffusion)
+    for (float& v : model.diffusion)
         v = getF32(in);
-    for (float& v : c.cycleTime)
+    for (float& v : model.cycleTime)
         v = getF32(in);
-    for (auto& row : c.adhesion)
+    for (auto& row : model.adhesion)
         for (float& v : row)
             v = getF32(in);
 
@@ -436,8 +525,9 @@ static bool decodePayload(Reader& in, CryptCheckpoint& c, std::string& problem)
     c.gridZ = getI32(in);
     c.boxLength = getF32(in);
     uint32_t boxCount;
-    if (in.failed || c.gridX < 1 || c.gridY < 1 || c.gridZ < 1 || c.gridX > 4096 || c.gridY > 4096 ||
-        c.gridZ > 4096 || !(c.boxLength > 0) || !getCount(in, 8, boxCount)) {
+    if (in.failed || c.gridX < 1 || c.gridY < 1 || c.gridZ < 1 ||
+        (double)c.gridX * c.gridY * c.gridZ > largestGrid || !(c.boxLength > 0) || !std::isfinite(c.boxLength) ||
+        (int)rows != c.gridY || !getCount(in, 8, boxCount)) {
         problem = "its grid is out of range";
         return false;
     }
@@ -515,11 +605,40 @@ static bool decodePayload(Reader& in, CryptCheckpoint& c, std::string& problem)
             return false;
         }
     }
+    if (version >= 2) {
+        // The whole set, which must agree with the sections above.
+        std::string text = getString(in), error;
+        CryptParameters fromText;
+        ParameterList list = listParameters(fromText);
+        if (in.failed || !readParameterText(text, parametersName, list, error)) {
+            problem = in.failed ? "it ends inside a section" : error;
+            return false;
+        }
+        CryptParameters merged = fromText;
+        copySavedModelValues(model, merged);
+        std::string differing = firstDifferingParameter(listParameters(merged), list);
+        if (!differing.empty()) {
+            problem = "its parameter '" + differing + "' differs from its signal and mechanics sections";
+            return false;
+        }
+        model = fromText;
+        if (model.gridX != c.gridX || model.gridY != c.gridY || model.gridZ != c.gridZ ||
+            model.boxLength != c.boxLength) {
+            problem = "its grid is not the grid of its parameters";
+            return false;
+        }
+    } else {
+        // Version 1 saved the grid but not as a parameter.
+        model.gridX = c.gridX;
+        model.gridY = c.gridY;
+        model.gridZ = c.gridZ;
+        model.boxLength = c.boxLength;
+    }
     if (in.left() != 0) {
         problem = "bytes follow its last section";
         return false;
     }
-    return true;
+    return checkRestoredValues(c, problem);
 }
 
 bool decodeCheckpoint(const std::string& bytes, CryptCheckpoint& checkpoint, std::string& error)
@@ -536,9 +655,9 @@ bool decodeCheckpoint(const std::string& bytes, CryptCheckpoint& checkpoint, std
     uint32_t version = getU32(header);
     uint64_t payloadSize = getBytes(header, 8);
     uint32_t checksum = getU32(header);
-    if (version != checkpointVersion) {
-        error = "the checkpoint has format version " + std::to_string(version) + "; this program reads version " +
-                std::to_string(checkpointVersion);
+    if (version < oldestCheckpointVersion || version > checkpointVersion) {
+        error = "the checkpoint has format version " + std::to_string(version) + "; this program reads versions " +
+                std::to_string(oldestCheckpointVersion) + " to " + std::to_string(checkpointVersion);
         return false;
     }
     uint64_t actual = bytes.size() - headerSize;
@@ -557,7 +676,7 @@ bool decodeCheckpoint(const std::string& bytes, CryptCheckpoint& checkpoint, std
     }
     Reader in{bytes, headerSize};
     std::string problem;
-    if (!decodePayload(in, checkpoint, problem)) {
+    if (!decodePayload(in, version, checkpoint, problem)) {
         error = "the file is damaged (" + (in.failed ? std::string("it ends inside a section") : problem) + ")";
         return false;
     }
@@ -589,7 +708,7 @@ bool readCheckpointFile(const std::string& path, CryptCheckpoint& checkpoint, st
     for (int k = 0; k < 12 && bytes.size() == headerSize; k++)
         (k < 4 ? version : payloadSize) |= (uint64_t)(unsigned char)bytes[8 + k] << (8 * (k < 4 ? k : k - 4));
     bool headed = bytes.size() == headerSize && bytes.compare(0, sizeof magic, magic, sizeof magic) == 0 &&
-                  version == checkpointVersion;
+                  version >= oldestCheckpointVersion && version <= checkpointVersion;
     struct stat status;
     bool sized = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
     if (headed && payloadSize > checkpointPayloadLimit) {
@@ -659,19 +778,9 @@ void restoreCryptRun(const CryptCheckpoint& c, CryptSimulation& run)
         }
     for (int k = 0; k < knockoutSwitchCount; k++)
         run.knockouts.set(k, c.knockouts[k]);
-    CryptParameters& p = run.parameters;
-    p.TDwnt = c.TDwnt;
-    p.TPwnt = c.TPwnt;
-    p.TPnotch = c.TPnotch;
-    p.wntmax = c.wntmax;
-    p.wntmin = c.wntmin;
-    p.pressureThreshold = c.pressureThreshold;
-    for (int i = 0; i < cellTypeCount; i++) {
-        p.diffusion[i] = c.diffusion[i];
-        p.cycleTime[i] = c.cycleTime[i];
-        for (int j = 0; j < cellTypeCount; j++)
-            p.adhesion[i][j] = c.adhesion[i][j];
-    }
+    const float endTime = run.parameters.endTime;
+    run.parameters = c.parameters;
+    run.parameters.endTime = endTime;
     run.profiles = c.profiles;
     run.writeSnapshots = c.writeSnapshots;
     run.t = c.t;

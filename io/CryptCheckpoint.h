@@ -3,14 +3,14 @@
 // that a run resumed from one writes the same result files, byte for byte,
 // as the run that was not interrupted.
 //
-// File format, version 1 ("checkpoint.bin" in the output folder, replaced
+// File format, version 2 ("checkpoint.bin" in the output folder, replaced
 // whole like the result files). Integers are little-endian, floats are the
 // IEEE-754 single-precision bit patterns as little-endian 32-bit integers,
 // a bool is one byte 0 or 1, a string is a u32 byte count and the bytes.
 //
 //   header (24 bytes)
 //     8   magic "TISSUECP"
-//     u32 format version (1)
+//     u32 format version (2; files of version 1 are read too)
 //     u64 payload size in bytes
 //     u32 CRC-32 of the payload (io/Crc32.h)
 //   payload, in this order
@@ -39,23 +39,31 @@
 //     replay      u32 change count, per change i64 step, f32 time, u8 switch, i8 value
 //     files       u32 file count, per file string name, string content: the result
 //                 files of the output folder as they were at the checkpoint
+//     parameters  string: every parameter of the run as a parameter file
+//                 (io/ParameterFile.h); not in version 1, whose runs had the
+//                 defaults but for the signal and mechanics values above
 //
 // A file of another version, with another magic, truncated, longer than its
 // header says, or whose checksum or contents do not hold together, is
-// refused as a whole.
+// refused as a whole; so is one with a number the run could not have made:
+// not finite, outside the range the command line and the parameter files
+// allow, a time past the end, a count the file cannot hold.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "scenarios/crypt/CryptParameters.h"
 #include "scenarios/crypt/CryptProfiles.h"
 #include "io/KnockoutLog.h"
 #include "io/RunRecord.h"
 
 struct CryptSimulation;   // scenarios/crypt/CryptSimulation.h
 
-constexpr uint32_t checkpointVersion = 1;
+constexpr uint32_t checkpointVersion = 2;
+constexpr uint32_t oldestCheckpointVersion = 1;
+constexpr float shortestCheckpointInterval = 0.001f;   // hours
 constexpr const char* checkpointFileName = "checkpoint.bin";
 
 struct CheckpointBox {
@@ -76,10 +84,7 @@ struct CryptCheckpoint {
     float checkpointEvery = 0;
     int64_t phaseTimes[5] = {};
     int8_t knockouts[knockoutSwitchCount] = {};
-    float TDwnt = 0, TPwnt = 0, TPnotch = 0, wntmax = 0, wntmin = 0, pressureThreshold = 0;
-    float diffusion[cellTypeCount] = {};
-    float cycleTime[cellTypeCount] = {};
-    float adhesion[cellTypeCount][cellTypeCount] = {};
+    CryptParameters parameters;   // the run's model
     CryptProfiles profiles;
     int32_t dimensions = 3, increment = 10;
     std::vector<Agent> cells;   // in slot order
@@ -125,10 +130,10 @@ bool readCheckpointFile(const std::string& path, CryptCheckpoint& checkpoint, st
 bool checkpointFitsGrid(const CryptCheckpoint& checkpoint, const Boxes<Agent*>& boxes, std::string& error);
 
 // Puts the checkpoint's run into `run`, whose list and grid are empty and
-// fit it: the cells in their slots and box orders, the switches, the model values, the
-// per-type parameters, the profiles, the mode, the loop state and the
-// run's generator. run.verbose and run.endTime stay as the caller
-// set them.
+// fit it: the cells in their slots and box orders, the switches, the
+// parameters, the profiles, the mode, the loop state and the run's
+// generator. run.verbose and run.endTime stay as the caller set them, and
+// so does the parameters' end time.
 void restoreCryptRun(const CryptCheckpoint& checkpoint, CryptSimulation& run);
 
 // Writes the checkpoint's result files into `folder` ("" is the working

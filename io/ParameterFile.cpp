@@ -117,8 +117,7 @@ std::string describeRange(const Parameter& p)
     return number(p.low) + (p.lowExcluded ? " (excluded)" : "") + " to " + number(p.high);
 }
 
-// A number checked against the parameter's range, then stored in its field.
-bool storeNumber(const Parameter& p, double value, std::string& problem)
+bool inRange(const Parameter& p, double value, std::string& problem)
 {
     if (!std::isfinite(value)) {
         problem = "not a finite number";
@@ -129,6 +128,14 @@ bool storeNumber(const Parameter& p, double value, std::string& problem)
         problem = "must be " + describeRange(p) + ", not " + formatNumber(value);
         return false;
     }
+    return true;
+}
+
+// A number checked against the parameter's range, then stored in its field.
+bool storeNumber(const Parameter& p, double value, std::string& problem)
+{
+    if (!inRange(p, value, problem))
+        return false;
     if (float* const* f = std::get_if<float*>(&p.field)) {
         // The shortest decimal of FLT_MAX lies a little above it, and reads
         // back to it: only what rounds to infinity is too large.
@@ -270,6 +277,26 @@ bool assignParameter(const std::string& assignment, ParameterList& list, std::st
     if (!storeNumber(*p, number, problem)) {
         error = "key '" + key + "': " + problem;
         return false;
+    }
+    return true;
+}
+
+bool checkParameterRanges(const ParameterList& list, std::string& key, std::string& problem)
+{
+    for (const Parameter& p : list) {
+        double value;
+        if (float* const* f = std::get_if<float*>(&p.field))
+            value = **f;
+        else if (double* const* d = std::get_if<double*>(&p.field))
+            value = **d;
+        else if (int* const* i = std::get_if<int*>(&p.field))
+            value = **i;
+        else
+            continue;
+        if (!inRange(p, value, problem)) {
+            key = p.key;
+            return false;
+        }
     }
     return true;
 }

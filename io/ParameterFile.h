@@ -47,6 +47,11 @@ bool readParameterFile(const std::string& path, ParameterList& list, std::string
 // False with a one-line `error` naming the key as above.
 bool assignParameter(const std::string& assignment, ParameterList& list, std::string& error);
 
+// Whether every number of `list` is finite and within its range, as a file
+// or an assignment would have to give it; false with the first key that is
+// not and why (for values that came another way: a checkpoint, Python).
+bool checkParameterRanges(const ParameterList& list, std::string& key, std::string& problem);
+
 // The parameter of `key`, or null.
 const Parameter* findParameter(const ParameterList& list, const std::string& key);
 

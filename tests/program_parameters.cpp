@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/Crc32.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -166,3 +167,83 @@ TEST(PrintedParameters, ReadBackToTheSameFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The checkpoint as version 1 of the format wrote it: without the parameter
+// file that ends version 2's payload (its length, then its text, in which
+// no NUL byte occurs).
+std::string asVersionOne(const std::string& bytes)
+{
+    auto u32At = [&](size_t at) {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; k++)
+            v |= (uint32_t)(unsigned char)bytes[at + k] << (8 * k);
+        return v;
+    };
+    size_t start = bytes.size() - 4;
+    while (start > 24 && u32At(start) != bytes.size() - start - 4)
+        start--;
+    std::string payload = bytes.substr(24, start - 24);
+    std::string header = bytes.substr(0, 24);
+    auto put = [&](size_t at, uint64_t v, int n) {
+        for (int k = 0; k < n; k++)
+            header[at + k] = (char)(v >> (8 * k));
+    };
+    put(8, 1, 4);
+    put(12, payload.size(), 8);
+    put(20, crc32(payload.data(), payload.size()), 4);
+    return header + payload;
+}
+
+}  // namespace
+
+// A checkpoint holds the run's parameters: a resume takes them from it,
+// refuses others with the key that differs, and reads the older format,
+// which held only some of them, to the same results.
+TEST(ResumedParameters, ComeFromTheCheckpointAndMustNotDiffer)
+{
+    ScratchDir scratch;
+    const std::string run = binary("tissue-run") + " crypt --quiet ";
+    ProgramResult made = runProgram(
+        run + "--hours 3 --checkpoint-every 1 --set cycle_time.stem=6 --set pressure_threshold=900 --out a",
+        scratch.path);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::filesystem::create_directories(scratch.file("v1"));
+    writeFile(scratch.file("v1/checkpoint.bin"), asVersionOne(readFile(scratch.file("a/checkpoint.bin"))));
+
+    // The record of the run goes with its checkpoint; --hours moves the end.
+    ProgramResult same = runProgram(run + "--resume a/checkpoint.bin --params a/params.toml --hours 4 --out b",
+                                    scratch.path);
+    ASSERT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_NE(readFile(scratch.file("b/params.toml")).find("\n[cycle_time]\nstem = 6.0 "), std::string::npos);
+    EXPECT_NE(readFile(scratch.file("b/params.toml")).find("\nend_time = 4.0 "), std::string::npos);
+
+    const struct {
+        const char* options;
+        const char* message;
+    } refused[] = {
+        {"--params a/params.toml --set cycle_time.stem=7",
+         "with these parameters: key 'cycle_time.stem' is 6.0 in the checkpoint, not 7.0\n"},
+        {"--params a/params.toml --set end_time=5",
+         "with these parameters: key 'end_time' is 3.0 in the checkpoint, not 5.0 (--hours moves the end of a "
+         "resumed run)\n"},
+        {"--params a/params.toml --set grid.box_length=15", "with these parameters: key 'grid.box_length' is 14.0 in the checkpoint, not "
+                                     "15.0\n"},
+    };
+    for (const auto& r : refused) {
+        ProgramResult result = runProgram(run + "--resume a/checkpoint.bin --out c " + r.options, scratch.path);
+        EXPECT_EQ(result.exitCode, 2) << r.options;
+        EXPECT_EQ(result.err, std::string("tissue-run: cannot resume from 'a/checkpoint.bin' ") + r.message);
+        EXPECT_FALSE(fileExists(scratch.file("c"))) << r.options;
+    }
+
+    // The older format's run: the parameters it held (the ones set here
+    // among them), the defaults for the rest, and the same continuation.
+    ProgramResult old = runProgram(run + "--resume v1/checkpoint.bin --hours 4", scratch.path);
+    ASSERT_EQ(old.exitCode, 0) << old.err;
+    EXPECT_EQ(old.out, same.out);
+    for (const char* name : {"profiles.dat", "params.toml"})
+        EXPECT_EQ(readFile(scratch.file(std::string("v1/") + name)), readFile(scratch.file(std::string("b/") + name)))
+            << name;
+}

@@ -4,6 +4,7 @@
 // that is not a whole checkpoint of this version is refused with a reason.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "model/RandomEngine.h"
+#include "io/Crc32.h"
 #include "io/CryptCheckpoint.h"
 #include "model/Matrix.h"
 #include "scenarios/crypt/CryptSimulation.h"
@@ -86,6 +88,10 @@ struct HandRun {
         run.parameters.wntmax = 31;
         run.parameters.wntmin = 179;
         run.parameters.pressureThreshold = 999;
+        // A crypt that fits the small grid (70 x 84 x 98).
+        run.parameters.cryptBottom = 10;
+        run.parameters.cryptMouth = 60;
+        run.parameters.mouthRadius = 20;
     }
 };
 
@@ -273,7 +279,7 @@ TEST(CryptCheckpoint, DamagedFilesAreRefused)
     std::string flipped = valid;
     flipped[valid.size() / 2] ^= 0x10;
     std::string otherVersion = valid;
-    putU32At(otherVersion, 8, 2);
+    putU32At(otherVersion, 8, 3);
     std::string oldVersion = valid;
     putU32At(oldVersion, 8, 0);
     std::string wrongMagic = valid;
@@ -289,7 +295,7 @@ TEST(CryptCheckpoint, DamagedFilesAreRefused)
         {"half", valid.substr(0, valid.size() / 2), "truncated"},
         {"a byte more", valid + "x", "damaged (1 bytes more than its header says)"},
         {"a byte flipped", flipped, "checksum does not match"},
-        {"next version", otherVersion, "format version 2; this program reads version 1"},
+        {"next version", otherVersion, "format version 3; this program reads versions 1 to 2"},
         {"version 0", oldVersion, "format version 0"},
         {"size says more", longerSize, "truncated"},
     };
@@ -332,6 +338,27 @@ TEST(CryptCheckpoint, InconsistentContentsAreRefused)
         {"foreign file", [](CryptCheckpoint& c) { c.files.push_back({"../etc/passwd", "x"}); },
          "not a result file"},
         {"no grid", [](CryptCheckpoint& c) { c.gridY = 0; }, "grid is out of range"},
+        // Numbers a crafted file could set to erase the cells, loop for ever,
+        // run past the end or ask for memory no machine has.
+        {"time step NaN", [](CryptCheckpoint& c) { c.dt = NAN; }, "its time step is nan, which no run makes"},
+        {"time far before 0", [](CryptCheckpoint& c) { c.t = -1e30f; }, "its time is -1e+30"},
+        {"end past the scenario", [](CryptCheckpoint& c) { c.endTime = 1e30f; }, "its end time is 1e+30"},
+        {"end infinite", [](CryptCheckpoint& c) { c.endTime = INFINITY; }, "its end time is inf"},
+        {"end before the time", [](CryptCheckpoint& c) { c.endTime = c.t - 1; }, "its end time is 122.25"},
+        {"list increment 2^31", [](CryptCheckpoint& c) { c.increment = 2147483647; },
+         "its list increment is 2.14748e+09"},
+        {"interval 1e-30", [](CryptCheckpoint& c) { c.checkpointEvery = 1e-30f; }, "its checkpoint interval is 1e-30"},
+        {"knock-out 100", [](CryptCheckpoint& c) { c.knockouts[0] = 100; }, "its knock-out switch is 100"},
+        {"knock-out -128", [](CryptCheckpoint& c) { c.knockouts[4] = -128; }, "its knock-out switch is -128"},
+        {"threshold 5", [](CryptCheckpoint& c) { c.parameters.TPwnt = 5; },
+         "its parameters:2:9: key 'TPwnt': must be 0 to 1, not 5.0"},
+        {"negative cycle time", [](CryptCheckpoint& c) { c.parameters.cycleTime[Progenitor] = -1; },
+         "key 'cycle_time.progenitor': must be >= 0, not -1.0"},
+        {"radius NaN", [](CryptCheckpoint& c) { c.cells[1].radius = NAN; }, "its cell 1's radius is nan"},
+        {"velocity infinite", [](CryptCheckpoint& c) { c.cells[0].velocity[2] = -INFINITY; },
+         "its cell 0's motion is -inf"},
+        {"negative count", [](CryptCheckpoint& c) { c.profiles.dayTotals[3] = -1; }, "its profile count is -1"},
+        {"seed beyond the stream", [](CryptCheckpoint& c) { c.record.seed = 1ll << 40; }, "its recorded seed"},
     };
     for (const Case& c : cases) {
         CryptCheckpoint damaged = good;
@@ -341,6 +368,25 @@ TEST(CryptCheckpoint, InconsistentContentsAreRefused)
         EXPECT_FALSE(decodeCheckpoint(encodeCheckpoint(damaged), out, message)) << c.name;
         EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
     }
+}
+
+// The complete parameter set is saved beside the values the older format
+// saved; both must tell the same.
+TEST(CryptCheckpoint, ParametersThatDisagreeWithTheSavedValuesAreRefused)
+{
+    std::string bytes = validBytes();
+    CryptCheckpoint decoded;
+    std::string error;
+    ASSERT_TRUE(decodeCheckpoint(bytes, decoded, error)) << error;
+    EXPECT_EQ(decoded.parameters.TPwnt, 0.85f);
+    EXPECT_EQ(decoded.parameters.cryptMouth, 60.0f);
+
+    size_t at = bytes.find("\nTPwnt = 0.85 ");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 12] = '6';
+    putU32At(bytes, 20, crc32(bytes.data() + 24, bytes.size() - 24));
+    EXPECT_FALSE(decodeCheckpoint(bytes, decoded, error));
+    EXPECT_EQ(error, "the file is damaged (its parameter 'TPwnt' differs from its signal and mechanics sections)");
 }
 
 TEST(CryptCheckpoint, OtherGridIsRefused)

@@ -59,6 +59,9 @@ ParameterList listParameters(CryptParameters& p)
 
 bool checkParameters(const CryptParameters& p, std::string& key, std::string& problem)
 {
+    CryptParameters copy = p;
+    if (!checkParameterRanges(listParameters(copy), key, problem))
+        return false;
     auto fail = [&](const char* k, const std::string& why) {
         key = k;
         problem = why;

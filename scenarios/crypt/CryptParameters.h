@@ -66,8 +66,7 @@ struct CryptParameters {
 // (io/ParameterFile.h): the list reads and writes the fields of this struct.
 ParameterList listParameters(CryptParameters& parameters);
 
-// What the ranges of single parameters cannot tell: whether they fit
-// together (the mouth above the bottom, a grid that holds the crypt, boxes
-// large enough for the neighbour search, ...). False with the key to blame
-// and the reason.
+// Whether every value lies in its range and they fit together (the mouth
+// above the bottom, a grid that holds the crypt, boxes large enough for the
+// neighbour search, ...). False with the key to blame and the reason.
 bool checkParameters(const CryptParameters& parameters, std::string& key, std::string& problem);

@@ -31,6 +31,10 @@ CryptSimulation::CryptSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, f
       parameters(parameters),
       endTime(parameters.endTime)
 {
+    this->parameters.gridX = boxes->X;
+    this->parameters.gridY = boxes->Y;
+    this->parameters.gridZ = boxes->Z;
+    this->parameters.boxLength = boxes->boxLength;
 }
 
 ViewedModel viewedModel(CryptSimulation& crypt)

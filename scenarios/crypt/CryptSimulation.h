@@ -34,7 +34,8 @@ struct StepClock {
 
 struct CryptSimulation {
     // A crypt of these parameters on its own list and grid (the grid the
-    // parameters give), or on a caller's, which must be empty.
+    // parameters give), or on a caller's, which must be empty (the
+    // parameters then give the caller's grid).
     explicit CryptSimulation(const CryptParameters& parameters = CryptParameters());
     CryptSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
                     const CryptParameters& parameters = CryptParameters());

@@ -49,6 +49,9 @@ ParameterList listParameters(CylinderParameters& p)
 
 bool checkParameters(const CylinderParameters& p, std::string& key, std::string& problem)
 {
+    CylinderParameters copy = p;
+    if (!checkParameterRanges(listParameters(copy), key, problem))
+        return false;
     auto fail = [&](const char* k, const std::string& why) {
         key = k;
         problem = why;

@@ -48,6 +48,6 @@ struct CylinderParameters {
 // (io/ParameterFile.h).
 ParameterList listParameters(CylinderParameters& parameters);
 
-// Whether the parameters fit together; false with the key to blame and the
-// reason.
+// Whether every value lies in its range and they fit together; false with
+// the key to blame and the reason.
 bool checkParameters(const CylinderParameters& parameters, std::string& key, std::string& problem);

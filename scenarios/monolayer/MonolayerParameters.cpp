@@ -57,6 +57,9 @@ ParameterList listParameters(MonolayerParameters& p)
 
 bool checkParameters(const MonolayerParameters& p, std::string& key, std::string& problem)
 {
+    MonolayerParameters copy = p;
+    if (!checkParameterRanges(listParameters(copy), key, problem))
+        return false;
     auto fail = [&](const char* k, const std::string& why) {
         key = k;
         problem = why;

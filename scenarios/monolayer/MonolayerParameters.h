@@ -48,6 +48,6 @@ struct MonolayerParameters {
 // (io/ParameterFile.h).
 ParameterList listParameters(MonolayerParameters& parameters);
 
-// Whether the parameters fit together; false with the key to blame and the
-// reason.
+// Whether every value lies in its range and they fit together; false with
+// the key to blame and the reason.
 bool checkParameters(const MonolayerParameters& parameters, std::string& key, std::string& problem);

@@ -1,5 +1,6 @@
 // The cylinder command of both programs: cells growing into channels,
 // headless (tissue-run cylinder) or in the 2-D view (tissue-gui cylinder).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -43,7 +44,9 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     if (status >= 0)
         return status;
     ScenarioOptions options;
-    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime, options);
+    // --hours reaches the scenario's end, or a later end_time a file sets.
+    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime,
+                                 std::max(parameters.endTime, CylinderParameters().endTime), options);
     if (status >= 0)
         return status;
     if (line.has("window"))

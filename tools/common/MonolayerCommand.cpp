@@ -1,5 +1,6 @@
 // The monolayer command of both programs: the caspase-8 monolayer, headless
 // (tissue-run monolayer) or in the 2-D view (tissue-gui monolayer).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -41,7 +42,9 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     if (status >= 0)
         return status;
     ScenarioOptions options;
-    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime, options);
+    // --hours reaches the scenario's end, or a later end_time a file sets.
+    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime,
+                                 std::max(parameters.endTime, MonolayerParameters().endTime), options);
     if (status >= 0)
         return status;
     if (line.has("window"))

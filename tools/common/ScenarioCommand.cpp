@@ -40,11 +40,11 @@ int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& progra
     return -1;
 }
 
-int readScenarioOptions(const CommandLine& line, const ScenarioProgram& program, const char* usage,
+int readScenarioOptions(const CommandLine& line, const ScenarioProgram& program, const char* usage, double endTime,
                         double longestHours, ScenarioOptions& options)
 {
     std::string error;
-    options.hours = longestHours;
+    options.hours = endTime;
     if (!numberOption(line, "hours", 0.0, longestHours, options.hours, error) ||
         !integerOption(line, "threads", 1, 1024, options.threads, error))
         return commandLineError(program.name, usage, error);

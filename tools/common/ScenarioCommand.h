@@ -47,9 +47,10 @@ std::vector<OptionSpec> scenarioOptionSpecs();
 int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& program, const char* usage,
                             const std::vector<OptionSpec>& specs, CommandLine& line);
 
-// The options of `line` into `options`, --hours up to `longestHours` (the
-// parameters' end time). Returns -1 to go on, or 2 after the message.
-int readScenarioOptions(const CommandLine& line, const ScenarioProgram& program, const char* usage,
+// The options of `line` into `options`: --hours up to `longestHours`, by
+// default `endTime` (the parameters'). Returns -1 to go on, or 2 after the
+// message.
+int readScenarioOptions(const CommandLine& line, const ScenarioProgram& program, const char* usage, double endTime,
                         double longestHours, ScenarioOptions& options);
 
 // The run's folder made, locked into `lock` (held until the process ends)

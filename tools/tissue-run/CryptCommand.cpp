@@ -1,5 +1,6 @@
 // tissue-run crypt: the crypt scenario without a display, run exactly as the
 // windowed application runs it.
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <string>
@@ -95,7 +96,8 @@ int runCryptCommand(int argc, char** argv)
         return status;
     double parameters[3] = {model.TPwnt, model.TPnotch, model.TDwnt};
     double hours = model.endTime;
-    if (!numberOption(line, "hours", 0.001, model.endTime, hours, error))
+    // --hours reaches the scenario's end, or a later end_time a file sets.
+    if (!numberOption(line, "hours", 0.001, std::max(model.endTime, CryptParameters().endTime), hours, error))
         return commandLineError(cryptUsage, error);
     long threads = 0;
     if (!integerOption(line, "threads", 1, 1024, threads, error))
@@ -108,7 +110,7 @@ int runCryptCommand(int argc, char** argv)
     if (line.has("replicates"))
         return runCryptReplicates(argc, argv, specs, line, cryptUsage, parameters, hours);
     CryptExperiment experiment;
-    if (int status = prepareCryptExperiment(argc, argv, line, cryptUsage, parameters, compare, hours, experiment))
+    if (int status = prepareCryptExperiment(argc, argv, line, cryptUsage, model, compare, hours, experiment))
         return status;
 
     // Held until the process ends: the folder is this run's alone.

@@ -15,10 +15,26 @@ static int fail(const std::string& message, int status)
     return status;
 }
 
-// A resumed run continues with the checkpoint's settings; only where it
-// ends and how often it saves itself may change.
-static int prepareResume(const CommandLine& line, const char* usage, bool& compare, double& hours,
-                         CryptExperiment& experiment)
+// Parameters given with --resume must be the checkpoint's (its end time
+// aside when --hours moves the end): the first key that is not, or "".
+static std::string differingFromCheckpoint(const CryptParameters& given, const CryptParameters& saved,
+                                           bool newEnd, std::string& values)
+{
+    CryptParameters a = given, b = saved;
+    if (newEnd)
+        a.endTime = b.endTime;
+    ParameterList mine = listParameters(a), theirs = listParameters(b);
+    std::string key = firstDifferingParameter(mine, theirs);
+    if (!key.empty())
+        values = formatParameterValue(*findParameter(theirs, key)) + " in the checkpoint, not " +
+                 formatParameterValue(*findParameter(mine, key));
+    return key;
+}
+
+// A resumed run continues with the checkpoint's settings and parameters;
+// only where it ends and how often it saves itself may change.
+static int prepareResume(const CommandLine& line, const char* usage, CryptParameters& model, bool& compare,
+                         double& hours, CryptExperiment& experiment)
 {
     for (const char* fixed : {"seed", "tpwnt", "tpnotch", "tdwnt", "compare", "replay"})
         if (line.has(fixed))
@@ -30,6 +46,14 @@ static int prepareResume(const CommandLine& line, const char* usage, bool& compa
     CryptCheckpoint& checkpoint = experiment.resumed;
     if (!readCheckpointFile(path, checkpoint, error))
         return fail("cannot resume from '" + path + "': " + error, 1);
+    if (line.has("params") || line.has("set")) {
+        std::string values, key = differingFromCheckpoint(model, checkpoint.parameters, line.has("hours"), values);
+        if (!key.empty())
+            return fail("cannot resume from '" + path + "' with these parameters: key '" + key + "' is " + values +
+                            (key == "end_time" ? " (--hours moves the end of a resumed run)" : ""),
+                        2);
+    }
+    model = checkpoint.parameters;
     compare = !checkpoint.writeSnapshots;
     if (!line.has("hours"))
         hours = checkpoint.endTime;
@@ -53,18 +77,18 @@ static int prepareResume(const CommandLine& line, const char* usage, bool& compa
     return 0;
 }
 
-int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const char* usage,
-                           const double* parameters, bool& compare, double& hours, CryptExperiment& experiment)
+int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const char* usage, CryptParameters& model,
+                           bool& compare, double& hours, CryptExperiment& experiment)
 {
     std::string error;
     if (line.has("jobs"))
         return commandLineError(usage, "option '--jobs' needs '--replicates'");
     double every = 0;
-    if (!numberOption(line, "checkpoint-every", 0.001, CryptParameters().endTime, every, error))
+    if (!numberOption(line, "checkpoint-every", shortestCheckpointInterval, CryptParameters().endTime, every, error))
         return commandLineError(usage, error);
     experiment.checkpointing.everyHours = (float)every;
     if (line.has("resume"))
-        return prepareResume(line, usage, compare, hours, experiment);
+        return prepareResume(line, usage, model, compare, hours, experiment);
 
     long seed = 1;
     if (!integerOption(line, "seed", 0, largestSeed, seed, error))
@@ -83,8 +107,9 @@ int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const
     for (int k = 2; k < argc; k++)
         record.arguments.push_back(argv[k]);
     record.seed = experiment.seeded ? seed : defaultSeed;
+    const float thresholds[3] = {model.TPwnt, model.TPnotch, model.TDwnt};
     for (int k = 0; k < 3; k++)
-        record.thresholds[k] = (float)parameters[k];
+        record.thresholds[k] = thresholds[k];
     record.endTime = (float)hours;
     record.compare = compare;
     record.checkpointEvery = experiment.checkpointing.everyHours;

@@ -31,13 +31,14 @@ struct CryptExperiment {
 };
 
 // Reads the experiment options of `line` after the command's own are
-// checked (`parameters`: the three thresholds as the run will use them;
-// `compare` and `hours` as the command read them, replaced by a resumed
-// checkpoint's). Returns 0 to go on; otherwise the exit status, after the
-// message: 2 for a bad command line or knock-out log, 1 for a checkpoint
-// that cannot be resumed. Writes nothing.
-int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const char* usage,
-                           const double* parameters, bool& compare, double& hours, CryptExperiment& experiment);
+// checked (`model`, `compare` and `hours` as the command read them; a
+// resumed checkpoint's replace them, and parameters given with the resume
+// must be the checkpoint's). Returns 0 to go on; otherwise the exit status,
+// after the message: 2 for a bad command line, knock-out log or parameters
+// that differ from the checkpoint's, 1 for a checkpoint that cannot be
+// resumed. Writes nothing.
+int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const char* usage, CryptParameters& model,
+                           bool& compare, double& hours, CryptExperiment& experiment);
 
 // The folder the run writes into: --out, else a resumed checkpoint's
 // folder; empty for the working directory.

@@ -112,7 +112,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     if (first + count - 1 > largestSeed)
         return commandLineError(usage, "option '--replicates' runs seeds beyond " + std::to_string(largestSeed));
     double every = 0;
-    if (!numberOption(line, "checkpoint-every", 0.001, CryptParameters().endTime, every, error))
+    if (!numberOption(line, "checkpoint-every", shortestCheckpointInterval, CryptParameters().endTime, every, error))
         return commandLineError(usage, error);
     // Without a day mark a replicate writes no averaged profile.
     double firstDayMark = firstAveragedProfileTime();
