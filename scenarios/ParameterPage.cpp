@@ -1,0 +1,41 @@
+#include "scenarios/ParameterPage.h"
+
+#include "scenarios/crypt/CryptParameters.h"
+#include "scenarios/cylinder/CylinderParameters.h"
+#include "scenarios/monolayer/MonolayerParameters.h"
+
+std::string parameterPage()
+{
+    CryptParameters crypt;
+    MonolayerParameters monolayer;
+    CylinderParameters cylinder;
+    return "# Parameters\n"
+           "\n"
+           "Every model constant of the three scenarios, with its default. A TOML file\n"
+           "given with `--params FILE` may set any of them; `--set KEY=VALUE` sets one\n"
+           "after the file, and the options (`--hours`, `--tpwnt`, ...) come last.\n"
+           "`tissue-run SCENARIO --print-params` writes the complete set as such a file,\n"
+           "and every run leaves the set it used as `params.toml` beside its results:\n"
+           "`--params DIR/params.toml` repeats the run. Keys with a dot lie in tables:\n"
+           "`cycle_time.stem` is `stem` in the `[cycle_time]` table, and\n"
+           "`adhesion.stem.substrate` is `substrate` in `[adhesion.stem]`, what a stem\n"
+           "cell feels towards a substrate cell. Lengths are in the grid's unit, times\n"
+           "in hours. A value outside its range, an unknown key (with the nearest known\n"
+           "one) or a set that does not fit together (a grid too small for the geometry)\n"
+           "is refused with the file, line, column and key, and nothing is run.\n"
+           "\n"
+           "This page is made from the tables the parameter files are read with\n"
+           "(`scripts/update-parameter-page`); a test fails when it is out of date.\n"
+           "\n"
+           "## Crypt (`tissue-run crypt`, `tissue-gui`)\n"
+           "\n" +
+           describeParameters(listParameters(crypt)) +
+           "\n"
+           "## Caspase-8 monolayer (`tissue-run monolayer`, `tissue-gui monolayer`)\n"
+           "\n" +
+           describeParameters(listParameters(monolayer)) +
+           "\n"
+           "## Cylinder (`tissue-run cylinder`, `tissue-gui cylinder`)\n"
+           "\n" +
+           describeParameters(listParameters(cylinder));
+}
