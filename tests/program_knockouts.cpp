@@ -49,8 +49,10 @@ exit 0
 
 // Starts tissue-gui and waits for the end of the run and for the window to
 // stand still (three grabs alike, half a second apart), grabs it, presses 3
-// (EphB3 forced on), waits for the change in the log and for the window to
-// stand still again, and grabs it once more. Each wait gives up after 30 s.
+// (EphB3 forced on), waits for the change in the log, for the window to
+// change (a frame may take seconds on a loaded machine, so grabs alike do
+// not tell that it was drawn) and to stand still again, and grabs it once
+// more. Each wait gives up after 30 s.
 const char* afterTheRunScript = R"(
 "$GUI" >gui.out 2>gui.err & pid=$!
 win=$(xdotool search --sync --onlyvisible --name 'Overpainting a Scene' | head -1)
@@ -69,6 +71,7 @@ still() {
 still before.png 3
 xdotool key 3
 for i in $(seq 1 150); do grep -q EphB3Knockout knockouts.log && break; sleep 0.2; done
+for i in $(seq 1 60); do "$GRAB" "$win" after.png; cmp -s before.png after.png || break; sleep 0.5; done
 still after.png 2
 kill $pid; wait $pid
 exit 0
