@@ -181,7 +181,7 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
 {
     for (auto&& [k, node] : table) {
         std::string key = prefix.empty() ? std::string(k.str()) : prefix + "." + std::string(k.str());
-        std::string at = where(name, k.source());
+        auto at = [&] { return where(name, k.source()); };
         if (const toml::table* inner = node.as_table()) {
             if (!isTablePrefix(list, key)) {
                 // Named by its first value's whole key, as the user meant it
@@ -192,7 +192,7 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
                     whole += "." + std::string(first->first.str());
                     t = first->second.as_table();
                 }
-                error = at + unknownKey(list, whole);
+                error = at() + unknownKey(list, whole);
                 return false;
             }
             if (!readTable(*inner, key, name, list, error))
@@ -201,8 +201,8 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
         }
         const Parameter* p = findParameter(list, key);
         if (!p) {
-            error = at + (isTablePrefix(list, key) ? "key '" + key + "' is a table of values, not one"
-                                                   : unknownKey(list, key));
+            error = at() + (isTablePrefix(list, key) ? "key '" + key + "' is a table of values, not one"
+                                                     : unknownKey(list, key));
             return false;
         }
         std::string problem;
