@@ -241,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         CombinationCase{"RangeThroughZero", "--tdwnt -0.1:0.1:3", "",
                         {"0.8 1 -0.1 hours=", "0.8 1 0 hours=", "0.8 1 0.1 hours="}},
         CombinationCase{"RepeatedValuesRunOnce", "--tpwnt 0.6:0.6:3", "", {"0.6 1 0.2 hours="}},
+        CombinationCase{"WholeValuesWithoutExponent", "--tpnotch 10:30:3", "",
+                        {"0.8 10 0.2 hours=", "0.8 20 0.2 hours=", "0.8 30 0.2 hours="}},
         CombinationCase{"HoursPassedOn", "--tpwnt 0.7 --hours 24", "", {"0.7 1 0.2 hours=24"}},
         CombinationCase{"FileWithDefaultColumn", "--combinations combos.csv",
                         "tpwnt,tdwnt\n0.5,0.1\n\n# a comment\n0.6 , 0.3\n0.5,0.1\n",

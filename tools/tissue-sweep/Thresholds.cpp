@@ -1,9 +1,12 @@
 #include "tools/tissue-sweep/Thresholds.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <tuple>
 
 #include "scenarios/crypt/CryptParameters.h"
@@ -16,19 +19,34 @@ Thresholds getDefaultThresholds()
     return {defaults.TPwnt, defaults.TPnotch, defaults.TDwnt};
 }
 
-std::string formatThreshold(float value)
+static bool readsBack(const char* text, float value) { return std::strtof(text, nullptr) == value; }
+
+// The fewest significant digits that read back as the same number, written
+// without an exponent when that is not longer ("30", not "3e+01").
+template <class Real>
+static std::string formatShortest(Real value)
 {
-    if (value == 0.0f)
-        value = 0.0f;   // -0 and 0 are one threshold and one folder name
-    char text[32];
-    // Nine significant digits always read back as the same float.
-    for (int digits = 1; digits <= 9; digits++) {
+    if (value == 0)
+        value = 0;   // -0 and 0 are one value and one folder name
+    char text[48];
+    int digits = 1;
+    // 9 significant digits always read back as the same float.
+    for (; digits < std::numeric_limits<Real>::max_digits10; digits++) {
         std::snprintf(text, sizeof text, "%.*g", digits, (double)value);
-        if (std::strtof(text, nullptr) == value)
+        if (readsBack(text, value))
             break;
     }
-    return text;
+    std::snprintf(text, sizeof text, "%.*g", digits, (double)value);
+    const char* e = std::strchr(text, 'e');
+    if (!e)
+        return text;
+    int exponent = std::atoi(e + 1);
+    char plain[400];
+    std::snprintf(plain, sizeof plain, "%.*f", std::max(0, digits - 1 - exponent), (double)value);
+    return std::strlen(plain) <= std::strlen(text) && readsBack(plain, value) ? plain : text;
 }
+
+std::string formatThreshold(float value) { return formatShortest(value); }
 
 bool parseThreshold(const std::string& text, float& value)
 {

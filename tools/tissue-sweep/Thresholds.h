@@ -15,7 +15,8 @@ struct Thresholds {
 // The model's own defaults (CryptParameters: TPwnt, TPnotch, TDwnt).
 Thresholds getDefaultThresholds();
 
-// The shortest text that reads back as the same float, so 0.7 stays "0.7".
+// The shortest text that reads back as the same float, so 0.7 stays "0.7"
+// and 30 "30".
 std::string formatThreshold(float value);
 
 // Strict: the whole text is one finite number within single precision.
