@@ -43,29 +43,6 @@ size_t editDistance(const std::string& a, const std::string& b)
     return row[b.size()];
 }
 
-// The nearest of the keys and of the tables they lie in ("cycle_time",
-// "adhesion.stem"), when it is near enough to be what was meant.
-std::string unknownKey(const ParameterList& list, const std::string& key)
-{
-    std::string nearest;
-    size_t best = std::numeric_limits<size_t>::max();
-    for (const Parameter& p : list)
-        for (size_t end = p.key.find('.');; end = p.key.find('.', end + 1)) {
-            std::string candidate = p.key.substr(0, end);
-            size_t d = editDistance(key, candidate);
-            if (d < best) {
-                best = d;
-                nearest = candidate;
-            }
-            if (end == std::string::npos)
-                break;
-        }
-    std::string message = "unknown key '" + key + "'";
-    if (!nearest.empty() && best <= std::max<size_t>(3, key.size() / 3))
-        message += " (did you mean '" + nearest + "'?)";
-    return message;
-}
-
 bool isTablePrefix(const ParameterList& list, const std::string& key)
 {
     for (const Parameter& p : list)
@@ -181,7 +158,8 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
 {
     for (auto&& [k, node] : table) {
         std::string key = prefix.empty() ? std::string(k.str()) : prefix + "." + std::string(k.str());
-        auto at = [&] { return where(name, k.source()); };
+        const toml::source_region& source = k.source();   // a lambda cannot capture a binding in C++17
+        auto at = [&] { return where(name, source); };
         if (const toml::table* inner = node.as_table()) {
             if (!isTablePrefix(list, key)) {
                 // Named by its first value's whole key, as the user meant it
@@ -192,7 +170,7 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
                     whole += "." + std::string(first->first.str());
                     t = first->second.as_table();
                 }
-                error = at() + unknownKey(list, whole);
+                error = at() + describeUnknownKey(list, whole);
                 return false;
             }
             if (!readTable(*inner, key, name, list, error))
@@ -202,7 +180,7 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
         const Parameter* p = findParameter(list, key);
         if (!p) {
             error = at() + (isTablePrefix(list, key) ? "key '" + key + "' is a table of values, not one"
-                                                     : unknownKey(list, key));
+                                                     : describeUnknownKey(list, key));
             return false;
         }
         std::string problem;
@@ -215,6 +193,29 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
 }
 
 }  // namespace
+
+// The nearest of the keys and of the tables they lie in ("cycle_time",
+// "adhesion.stem"), when it is near enough to be what was meant.
+std::string describeUnknownKey(const ParameterList& list, const std::string& key)
+{
+    std::string nearest;
+    size_t best = std::numeric_limits<size_t>::max();
+    for (const Parameter& p : list)
+        for (size_t end = p.key.find('.');; end = p.key.find('.', end + 1)) {
+            std::string candidate = p.key.substr(0, end);
+            size_t d = editDistance(key, candidate);
+            if (d < best) {
+                best = d;
+                nearest = candidate;
+            }
+            if (end == std::string::npos)
+                break;
+        }
+    std::string message = "unknown key '" + key + "'";
+    if (!nearest.empty() && best <= std::max<size_t>(3, key.size() / 3))
+        message += " (did you mean '" + nearest + "'?)";
+    return message;
+}
 
 const Parameter* findParameter(const ParameterList& list, const std::string& key)
 {
@@ -256,7 +257,7 @@ bool assignParameter(const std::string& assignment, ParameterList& list, std::st
     std::string key = assignment.substr(0, equals), value = assignment.substr(equals + 1);
     const Parameter* p = findParameter(list, key);
     if (!p) {
-        error = unknownKey(list, key);
+        error = describeUnknownKey(list, key);
         return false;
     }
     std::string problem;

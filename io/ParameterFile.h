@@ -55,6 +55,10 @@ bool checkParameterRanges(const ParameterList& list, std::string& key, std::stri
 // The parameter of `key`, or null.
 const Parameter* findParameter(const ParameterList& list, const std::string& key);
 
+// "unknown key 'KEY'", with the nearest known key or table when one is
+// near enough to be what was meant: the message of a key not in `list`.
+std::string describeUnknownKey(const ParameterList& list, const std::string& key);
+
 // The value of a parameter as a file writes it: the shortest decimal that
 // reads back to the same float or double ("0.8", "24.0", "1e-04"), or the
 // text in quotes.

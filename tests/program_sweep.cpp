@@ -14,18 +14,22 @@
 #include "io/FolderLock.h"
 #include "tests/support/TestSupport.h"
 
-// Plays `tissue-run crypt --compare --quiet --out DIR --tpwnt X --tpnotch Y
-// --tdwnt Z [--hours H]`: rejects any other argument, insists on the four
-// reference snapshots in DIR, logs one line per call (and its parent process
-// to a second log) and prints a line of
-// chatter and then the fit 100 (tpwnt - 0.72)^2 + (tpnotch - 1)^2 + tdwnt as
-// "%e". FAKE_FAIL_TPWNT picks the combination that goes wrong instead, and
-// FAKE_FAILURE how ("kill-parent" kills the process that started it, then
-// becomes a long sleep whose id is in the log's ".orphan" file).
+// Plays `tissue-run crypt --compare --quiet --out DIR [--params FILE] [--set
+// KEY=VALUE ...] --tpwnt X --tpnotch Y --tdwnt Z [--hours H]`: rejects any
+// other argument and a parameter file that is not an absolute path to a
+// file, insists on the four reference snapshots in DIR, logs one line per
+// call (and its parent process to a second log) and prints a line of
+// chatter and then the fit 100 (tpwnt - 0.72)^2 + (tpnotch - 1)^2 + tdwnt,
+// plus a hundredth of each --set value, as "%e". The line logged is
+// "X Y Z hours=H", then " params=FILE" and " set=KEY=VALUE" for each of
+// those given. FAKE_FAIL_TPWNT picks the combination that goes wrong
+// instead, and FAKE_FAILURE how ("kill-parent" kills the process that
+// started it, then becomes a long sleep whose id is in the log's ".orphan"
+// file).
 static const char* fakeCryptScript = R"(#!/bin/sh
 export LC_ALL=C
 ulimit -c 0
-out= tpwnt= tpnotch= tdwnt= hours=
+out= tpwnt= tpnotch= tdwnt= hours= logged= values=
 [ "$1" = crypt ] || { echo "expected the crypt command" >&2; exit 2; }
 shift
 while [ $# -gt 0 ]; do
@@ -36,13 +40,18 @@ while [ $# -gt 0 ]; do
     --tpnotch) tpnotch=$2; shift 2 ;;
     --tdwnt) tdwnt=$2; shift 2 ;;
     --hours) hours=$2; shift 2 ;;
+    --params)
+      case "$2" in /*) ;; *) echo "parameter file $2 is not absolute" >&2; exit 2 ;; esac
+      [ -f "$2" ] || { echo "no parameter file $2" >&2; exit 2; }
+      logged="$logged params=$2"; shift 2 ;;
+    --set) logged="$logged set=$2"; values="$values ${2#*=}"; shift 2 ;;
     *) echo "unexpected argument $1" >&2; exit 2 ;;
   esac
 done
 for i in 0 1 2 3; do
   [ -f "$out/snapshot_t$i.dat" ] || { echo "no reference $i" >&2; exit 3; }
 done
-echo "$tpwnt $tpnotch $tdwnt hours=$hours" >> "@LOG@"
+echo "$tpwnt $tpnotch $tdwnt hours=$hours$logged" >> "@LOG@"
 echo "$PPID" >> "@LOG@.parents"
 if [ "$tpwnt" = "$FAKE_FAIL_TPWNT" ]; then
   case "$FAKE_FAILURE" in
@@ -66,7 +75,12 @@ if [ "$tpwnt" = "$FAKE_FAIL_TPWNT" ]; then
   esac
 fi
 echo "seed cell at 203 30 203"
-awk -v a="$tpwnt" -v b="$tpnotch" -v c="$tdwnt" 'BEGIN { printf "%e\n", 100 * (a - 0.72)^2 + (b - 1)^2 + c }'
+awk -v a="$tpwnt" -v b="$tpnotch" -v c="$tdwnt" -v s="$values" 'BEGIN {
+  fit = 100 * (a - 0.72)^2 + (b - 1)^2 + c
+  n = split(s, v, " ")
+  for (i = 1; i <= n; i++) fit += v[i] / 100
+  printf "%e\n", fit
+}'
 )";
 
 struct FakeCrypt {
@@ -186,18 +200,52 @@ INSTANTIATE_TEST_SUITE_P(Sweep, SweepModes,
                                          ModeCase{"MpiThreeRanks", mpirun(3), "1", 2}),
                          [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
-TEST(Sweep, PassesTheCombinationToTheRunnerInItsOwnFolder)
+struct RunnerCase {
+    const char* name;
+    std::string arguments;
+    std::string parameterFile;   // written as p.toml when not empty
+    std::string folder;          // under out/
+    std::string options;         // after --out FOLDER; @ stands for the scratch folder
+};
+static void PrintTo(const RunnerCase& c, std::ostream* out) { *out << c.name; }
+
+class SweepRunner : public testing::TestWithParam<RunnerCase> {};
+
+TEST_P(SweepRunner, PassesTheCombinationToTheRunnerInItsOwnFolder)
 {
     FakeCrypt fake;
+    const RunnerCase& c = GetParam();
+    if (!c.parameterFile.empty())
+        writeFile(fake.dir.file("p.toml"), c.parameterFile);
     // Logs the whole command line of the one run instead of playing the crypt.
     writeFile(fake.runner, "#!/bin/sh\necho \"$(pwd -P) $*\" > '" + fake.log + "'\necho 1\n");
-    ProgramResult r = runSweep(fake, "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 2.5 --out out --jobs 1");
+    ProgramResult r = runSweep(fake, c.arguments + " --out out --jobs 1");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::string folder = runProgram("pwd -P", fake.dir.path).out;
-    folder = folder.substr(0, folder.size() - 1) + "/out/run_0.7_1.5_0.25";
-    EXPECT_EQ(readFile(fake.log), folder + " crypt --compare --quiet --out " + folder +
-                                      " --tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 2.5\n");
+    std::string here = runProgram("pwd -P", fake.dir.path).out;
+    here = here.substr(0, here.size() - 1);
+    std::string folder = here + "/out/" + c.folder, options = c.options;
+    for (size_t at; (at = options.find('@')) != std::string::npos;)
+        options.replace(at, 1, here);
+    EXPECT_EQ(readFile(fake.log), folder + " crypt --compare --quiet --out " + folder + " " + options + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweep, SweepRunner,
+    testing::Values(
+        RunnerCase{"Thresholds", "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 2.5", "", "run_0.7_1.5_0.25",
+                   "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 2.5"},
+        // The file's thresholds where none is given; the extra keys set in
+        // the order given, after the file and before the thresholds.
+        RunnerCase{"ParametersAndExtraKeys",
+                   "--params p.toml --vary adhesion.stem.substrate=25 --vary cycle_time.stem=18 --tdwnt 0.25 --hours 2",
+                   "TPwnt = 0.75\n[cycle_time]\nstem = 30\n", "run_0.75_1_0.25_25_18",
+                   "--params @/p.toml --set adhesion.stem.substrate=25 --set cycle_time.stem=18 --tpwnt 0.75 "
+                   "--tpnotch 1 --tdwnt 0.25 --hours 2"},
+        RunnerCase{"IntegerAndDoubleKeys", "--vary grid.x=30 --vary elastic.cell_young_modulus=0.1", "",
+                   "run_0.8_1_0.2_30_0.1",
+                   "--set grid.x=30 --set elastic.cell_young_modulus=0.1 --tpwnt 0.8 --tpnotch 1 --tdwnt 0.2"},
+        RunnerCase{"ThresholdByKey", "--vary TPnotch=2", "", "run_0.8_2_0.2", "--tpwnt 0.8 --tpnotch 2 --tdwnt 0.2"}),
+    [](const testing::TestParamInfo<RunnerCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // The combinations a sweep runs.
@@ -238,16 +286,110 @@ INSTANTIATE_TEST_SUITE_P(
                          "0.7 1 0.2 hours=", "0.7 1 0.3 hours="}},
         CombinationCase{"FallingRange", "--tpnotch 2:1:3", "",
                         {"0.8 2 0.2 hours=", "0.8 1.5 0.2 hours=", "0.8 1 0.2 hours="}},
-        CombinationCase{"RangeThroughZero", "--tdwnt -0.1:0.1:3", "",
-                        {"0.8 1 -0.1 hours=", "0.8 1 0 hours=", "0.8 1 0.1 hours="}},
+        CombinationCase{"RangeThroughZero", "--vary wntmax=-0.1:0.1:3", "",
+                        {"0.8 1 0.2 hours= set=wntmax=-0.1", "0.8 1 0.2 hours= set=wntmax=0",
+                         "0.8 1 0.2 hours= set=wntmax=0.1"}},
         CombinationCase{"RepeatedValuesRunOnce", "--tpwnt 0.6:0.6:3", "", {"0.6 1 0.2 hours="}},
         CombinationCase{"HoursPassedOn", "--tpwnt 0.7 --hours 24", "", {"0.7 1 0.2 hours=24"}},
         CombinationCase{"FileWithDefaultColumn", "--combinations combos.csv",
                         "tpwnt,tdwnt\n0.5,0.1\n\n# a comment\n0.6 , 0.3\n0.5,0.1\n",
                         {"0.5 1 0.1 hours=", "0.6 1 0.3 hours="}},
         CombinationCase{"FileWithColumnsReorderedAndCrLf", "--combinations combos.csv",
-                        "tdwnt,tpnotch,tpwnt\r\n0.1,2,0.9\r\n", {"0.9 2 0.1 hours="}}),
+                        "tdwnt,tpnotch,tpwnt\r\n0.1,2,0.9\r\n", {"0.9 2 0.1 hours="}},
+        CombinationCase{"PerTypeKey", "--tpwnt 0.7 --vary cycle_time.stem=18:30:3", "",
+                        {"0.7 1 0.2 hours= set=cycle_time.stem=18", "0.7 1 0.2 hours= set=cycle_time.stem=24",
+                         "0.7 1 0.2 hours= set=cycle_time.stem=30"}},
+        CombinationCase{"ThresholdByKeyLikeItsOption", "--vary TPwnt=0.6:0.7:2 --vary TDwnt=0.3", "",
+                        {"0.6 1 0.3 hours=", "0.7 1 0.3 hours="}},
+        CombinationCase{"WholeValuesWithoutExponent", "--tpnotch 10:30:3 --vary cycle_time.stem=100", "",
+                        {"0.8 10 0.2 hours= set=cycle_time.stem=100", "0.8 20 0.2 hours= set=cycle_time.stem=100",
+                         "0.8 30 0.2 hours= set=cycle_time.stem=100"}},
+        CombinationCase{"IntegerKey", "--vary grid.z=29:31:3", "",
+                        {"0.8 1 0.2 hours= set=grid.z=29", "0.8 1 0.2 hours= set=grid.z=30",
+                         "0.8 1 0.2 hours= set=grid.z=31"}},
+        CombinationCase{"RepeatedExtraValuesRunOnce", "--vary diffusion.stem=500:500:2 --vary grid.x=29", "",
+                        {"0.8 1 0.2 hours= set=diffusion.stem=500 set=grid.x=29"}},
+        CombinationCase{"FileWithParameterKeys", "--combinations combos.csv",
+                        "cycle_time.stem, TPwnt ,grid.x\n18,0.7,29\n20,0.7,30\n",
+                        {"0.7 1 0.2 hours= set=cycle_time.stem=18 set=grid.x=29",
+                         "0.7 1 0.2 hours= set=cycle_time.stem=20 set=grid.x=30"}}),
     [](const testing::TestParamInfo<CombinationCase>& info) { return info.param.name; });
+
+TEST(Sweep, ListsCombineInTheOrderGivenTheLastFastest)
+{
+    FakeCrypt fake;
+    ProgramResult r = runSweep(fake, "--vary grid.x=29:30:2 --tpwnt 0.6:0.7:2 --vary cycle_time.stem=18:24:2 --out out "
+                                     "--jobs 1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{
+                                "0.6 1 0.2 hours= set=grid.x=29 set=cycle_time.stem=18",
+                                "0.6 1 0.2 hours= set=grid.x=29 set=cycle_time.stem=24",
+                                "0.6 1 0.2 hours= set=grid.x=30 set=cycle_time.stem=18",
+                                "0.6 1 0.2 hours= set=grid.x=30 set=cycle_time.stem=24",
+                                "0.7 1 0.2 hours= set=grid.x=29 set=cycle_time.stem=18",
+                                "0.7 1 0.2 hours= set=grid.x=29 set=cycle_time.stem=24",
+                                "0.7 1 0.2 hours= set=grid.x=30 set=cycle_time.stem=18",
+                                "0.7 1 0.2 hours= set=grid.x=30 set=cycle_time.stem=24",
+                            }));
+}
+
+// ---------------------------------------------------------------------------
+// Other keys than the thresholds: their columns, folders and summary.
+
+// --tpwnt 0.7 --vary cycle_time.stem=30:18:3 with the fake: fits 0.54, 0.48
+// and 0.42.
+static const std::string extraHeader = "tpwnt,tpnotch,tdwnt,cycle_time.stem,fit,status,exit_code,folder\n";
+static const std::string extraTable = extraHeader + "0.7,1,0.2,18,0.42,ok,0,run_0.7_1_0.2_18\n" +
+                                      "0.7,1,0.2,24,0.48,ok,0,run_0.7_1_0.2_24\n" +
+                                      "0.7,1,0.2,30,0.54,ok,0,run_0.7_1_0.2_30\n";
+
+TEST(Sweep, LocalAndMpiSweepsOfAnotherKeyWriteTheSameTable)
+{
+    const std::string arguments = "--tpwnt 0.7 --vary cycle_time.stem=30:18:3 --hours 0.5 --out out";
+    FakeCrypt local, mpi;
+    ProgramResult a = runSweep(local, arguments + " --jobs 2");
+    ProgramResult b = runSweep(mpi, arguments, mpirun(3));
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    std::string table = readFile(local.dir.file("out/results.csv"));
+    EXPECT_EQ(table, readFile(mpi.dir.file("out/results.csv")));
+    EXPECT_EQ(table, std::string(extraTable));
+    for (const ProgramResult* r : {&a, &b})
+        EXPECT_EQ(lastLine(r->out), "best: tpwnt 0.7, tpnotch 1, tdwnt 0.2, cycle_time.stem 18, fit 0.42 in "
+                                    "run_0.7_1_0.2_18 (3 ok, 0 failed; 3 run now, 0 already done)");
+    for (const FakeCrypt* fake : {&local, &mpi}) {
+        EXPECT_EQ(sorted(fake->calls()), (std::vector<std::string>{"0.7 1 0.2 hours=0.5 set=cycle_time.stem=18",
+                                                                    "0.7 1 0.2 hours=0.5 set=cycle_time.stem=24",
+                                                                    "0.7 1 0.2 hours=0.5 set=cycle_time.stem=30"}));
+        EXPECT_TRUE(fileExists(fake->dir.file("out/run_0.7_1_0.2_24/snapshot_t3.dat")));
+    }
+}
+
+// Failed rows tie; they follow the values as numbers, not as text.
+TEST(Sweep, FailedRowsAreOrderedByTheirValues)
+{
+    FakeCrypt fake;
+    ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.7:2 --vary grid.y=30:28:3 --out out --jobs 2", "", "exit", "0.6");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Fits 0.24 + the hundredth of grid.y, for tpwnt 0.7.
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")),
+              "tpwnt,tpnotch,tdwnt,grid.y,fit,status,exit_code,folder\n"
+              "0.7,1,0.2,28,0.52,ok,0,run_0.7_1_0.2_28\n0.7,1,0.2,29,0.53,ok,0,run_0.7_1_0.2_29\n"
+              "0.7,1,0.2,30,0.54,ok,0,run_0.7_1_0.2_30\n0.6,1,0.2,28,,failed,5,run_0.6_1_0.2_28\n"
+              "0.6,1,0.2,29,,failed,5,run_0.6_1_0.2_29\n0.6,1,0.2,30,,failed,5,run_0.6_1_0.2_30\n");
+}
+
+TEST(Sweep, ParameterFileGivesTheBaseAndIsPassedOn)
+{
+    FakeCrypt fake;
+    writeFile(fake.dir.file("p.toml"), "TPnotch = 2\nTDwnt = 0.1\n");
+    ProgramResult r = runSweep(fake, "--params p.toml --tpwnt 0.7 --out out --jobs 1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string here = runProgram("pwd -P", fake.dir.path).out;
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"0.7 2 0.1 hours= params=" + here.substr(0, here.size() - 1) +
+                                                      "/p.toml"}));
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), tableHeader + "0.7,2,0.1,1.14,ok,0,run_0.7_2_0.1\n");
+}
 
 // ---------------------------------------------------------------------------
 // A run that goes wrong is a failed row, and the sweep goes on.
@@ -318,6 +460,76 @@ TEST(Sweep, ResumeRunsOnlyTheCombinationsMissingFromTheTable)
         EXPECT_EQ(fake.calls().size(), 2u) << launcher;
         EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), table) << launcher;
     }
+}
+
+TEST(Sweep, ResumeSkipsRowsOfTheSameExtraValues)
+{
+    for (const std::string& launcher : {std::string(), mpirun(3)}) {
+        FakeCrypt fake;
+        runProgram("mkdir out", fake.dir.path);
+        // Written as a person might: the table's values are read as the
+        // parameter holds them, so 24.0 is the combination of 24.
+        writeFile(fake.dir.file("out/results.csv"), extraHeader + "0.7,1,0.2,24.0,99,ok,0,run_0.7_1_0.2_24\n");
+        ProgramResult r = runSweep(fake, "--tpwnt 0.7 --vary cycle_time.stem=30:18:3 --out out --jobs 2", launcher);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(sorted(fake.calls()), (std::vector<std::string>{"0.7 1 0.2 hours= set=cycle_time.stem=18",
+                                                                   "0.7 1 0.2 hours= set=cycle_time.stem=30"}))
+            << launcher;
+        EXPECT_EQ(readFile(fake.dir.file("out/results.csv")),
+                  extraHeader + "0.7,1,0.2,18,0.42,ok,0,run_0.7_1_0.2_18\n0.7,1,0.2,30,0.54,ok,0,run_0.7_1_0.2_30\n" +
+                      "0.7,1,0.2,24,99,ok,0,run_0.7_1_0.2_24\n")
+            << launcher;
+        EXPECT_NE(lastLine(r.out).find("2 run now, 1 already done"), std::string::npos) << r.out;
+    }
+}
+
+// A table of a sweep with other keys beside the thresholds is left as it is.
+TEST(Sweep, ResumeWithOtherKeysIsRefused)
+{
+    struct Case {
+        std::string table, arguments, message;
+    } cases[] = {
+        {tableHeader + rowFor07, "--vary cycle_time.stem=18",
+         "is of a sweep that varies none beside the thresholds, and this one varies cycle_time.stem"},
+        {extraTable, "--tpwnt 0.7",
+         "is of a sweep that varies cycle_time.stem beside the thresholds, and this one varies none"},
+        {extraTable, "--vary grid.x=29 --vary cycle_time.stem=18",
+         "is of a sweep that varies cycle_time.stem beside the thresholds, and this one varies grid.x, "
+         "cycle_time.stem"},
+        {extraHeader, "--vary cycle_time.progenitor=12",
+         "is of a sweep that varies cycle_time.stem beside the thresholds, and this one varies cycle_time.progenitor"},
+    };
+    for (const Case& c : cases) {
+        FakeCrypt fake;
+        runProgram("mkdir out", fake.dir.path);
+        writeFile(fake.dir.file("out/results.csv"), c.table);
+        ProgramResult r = runSweep(fake, c.arguments + " --out out --jobs 1");
+        EXPECT_EQ(r.exitCode, 2) << c.arguments;
+        EXPECT_NE(r.err.find("out/results.csv' " + c.message + "; use another --out"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), c.table) << c.arguments;
+        EXPECT_FALSE(fileExists(fake.log)) << c.arguments;
+        EXPECT_FALSE(fileExists(fake.dir.file("out/sweep-settings.txt"))) << c.arguments;
+    }
+}
+
+TEST(Sweep, ResumeWithAnotherParameterFileIsRefused)
+{
+    FakeCrypt fake;
+    writeFile(fake.dir.file("a.toml"), "TPnotch = 2\n");
+    writeFile(fake.dir.file("b.toml"), "TPnotch = 2\n");
+    ASSERT_EQ(runSweep(fake, "--params a.toml --tpwnt 0.7 --out out --jobs 1").exitCode, 0);
+    std::string table = readFile(fake.dir.file("out/results.csv"));
+    for (const std::string& params : {std::string("--params b.toml"), std::string()}) {
+        ProgramResult r = runSweep(fake, params + " --tpwnt 0.6:0.8:3 --out out --jobs 1");
+        EXPECT_EQ(r.exitCode, 2) << params;
+        EXPECT_NE(r.err.find("come from runs with hours default, params "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("/a.toml; use the same --hours and --params"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(fake.calls().size(), 1u);
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), table);
+    ProgramResult same = runSweep(fake, "--params a.toml --tpwnt 0.6:0.8:3 --out out --jobs 1");
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_EQ(fake.calls().size(), 3u);
 }
 
 TEST(Sweep, FailedRowIsSkippedUnlessRetried)
@@ -394,6 +606,18 @@ static void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; 
 
 class SweepBadInputs : public testing::TestWithParam<BadInputCase> {};
 
+// Two dozen keys, each with a value of 14 characters: a run folder's name
+// of some 360.
+static std::string varyManyLongValues()
+{
+    std::string arguments;
+    for (const char* from : {"stem", "progenitor", "delta_a"})
+        for (const char* to : {"stem", "niche_delta", "delta_a", "delta_b", "differentiated", "progenitor",
+                               "delta_progenitor", "substrate"})
+            arguments += std::string(" --vary adhesion.") + from + "." + to + "=1.23456789e-20";
+    return arguments;
+}
+
 TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
 {
     FakeCrypt fake;
@@ -408,6 +632,16 @@ TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
     writeFile(fake.dir.file("hex.csv"), "tpwnt\n0x1p-1\n");
     writeFile(fake.dir.file("nul.csv"), std::string("tpwnt\n0.7\n0.8\0junk\n0.9\n", 23));
     writeFile(fake.dir.file("notexecutable"), "#!/bin/sh\necho 1\n");
+    writeFile(fake.dir.file("unknownkey.csv"), "tpwnt,cycle_time.stam\n0.7,18\n");
+    writeFile(fake.dir.file("twice.csv"), "tpwnt,grid.x,TPwnt\n0.7,29,0.7\n");
+    writeFile(fake.dir.file("notwhole.csv"), "grid.x\n29\n29.5\n");
+    writeFile(fake.dir.file("outofrange.csv"), "tpwnt,tdwnt\n0.7,1.5\n");
+    writeFile(fake.dir.file("unfit.csv"), "newborn_radius\n5\n7\n");
+    writeFile(fake.dir.file("unknownkey.toml"), "cycletime = 3\n");
+    writeFile(fake.dir.file("unfit.toml"), "[grid]\nx = 2\n");
+    writeFile(fake.dir.file("radius.toml"), "newborn_radius = 6\n");
+    runProgram("mkdir badcolumn", fake.dir.path);
+    writeFile(fake.dir.file("badcolumn/results.csv"), "tpwnt,tpnotch,tdwnt,bogus,fit,status,exit_code,folder\n");
     // Sparse files beyond the readers' caps.
     runProgram("mkdir hugetable && truncate -s 300M hugetable/results.csv && truncate -s 70M huge.csv", fake.dir.path);
 
@@ -469,7 +703,57 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"TableMalformed", "--out badtable", "badtable/results.csv:1:"},
         BadInputCase{"UnknownOption", "--bogus --out out", "--bogus"},
         BadInputCase{"StrayArgument", "0.7 --out out", "'0.7'"},
+        BadInputCase{"ThresholdOutOfRange", "--tdwnt -0.1:0.1:3 --out out",
+                     "option '--tdwnt': TDwnt=-0.1 is refused: must be 0 to 1, not -0.1"},
+        BadInputCase{"VaryUnknownKey", "--vary cycle_time.stam=18 --out out",
+                     "option '--vary': unknown key 'cycle_time.stam' (did you mean 'cycle_time.stem'?)"},
+        BadInputCase{"VaryTextOfNoKey", "--vary 18 --out out", "option '--vary' needs KEY=A:B:N or KEY=X, not '18'"},
+        BadInputCase{"VaryBadRange", "--vary grid.x=29:30 --out out", "option '--vary': '29:30' is not a range"},
+        BadInputCase{"VaryValueOutOfRange", "--vary cycle_time.stem=-6:6:3 --out out",
+                     "option '--vary': cycle_time.stem=-6 is refused: must be >= 0, not -6.0"},
+        BadInputCase{"VaryValueNotWhole", "--vary grid.x=2.5 --out out",
+                     "option '--vary': grid.x=2.5 is refused: must be a whole number"},
+        BadInputCase{"VaryRangeNotWhole", "--vary grid.x=29:30:3 --out out",
+                     "option '--vary': grid.x=29.5 is refused: must be a whole number"},
+        BadInputCase{"VaryBeyondSinglePrecision", "--vary wntmax=1e39 --out out",
+                     "option '--vary': wntmax=1e+39 is refused: too large for a single-precision number"},
+        BadInputCase{"VaryThresholdAndItsOption", "--tpwnt 0.7 --vary TPwnt=0.6 --out out",
+                     "option '--vary': TPwnt already has values from '--tpwnt'"},
+        BadInputCase{"VaryKeyTwice", "--vary grid.x=29 --vary grid.x=30 --out out",
+                     "option '--vary': grid.x already has values from '--vary'"},
+        BadInputCase{"VaryTooManyCombinations", "--tpwnt 0:1:1000 --vary grid.x=1:1001:1001 --out out",
+                     "the values give more than 1000000 combinations"},
+        BadInputCase{"CombinationDoesNotFit", "--vary newborn_radius=5:7:3 --out out",
+                     "the combination tpwnt 0.8, tpnotch 1, tdwnt 0.2, newborn_radius 7: key 'division_radius': "
+                     "must be larger than newborn_radius"},
+        BadInputCase{"CombinationDoesNotFitTheParameterFile",
+                     "--params @/radius.toml --vary division_radius=7:6:2 --out out",
+                     "the combination tpwnt 0.8, tpnotch 1, tdwnt 0.2, division_radius 6: key 'division_radius': "
+                     "must be larger than newborn_radius"},
+        BadInputCase{"ParameterFileMissing", "--params absent.toml --out out",
+                     "cannot read parameter file 'absent.toml': No such file or directory"},
+        BadInputCase{"ParameterFileUnknownKey", "--params unknownkey.toml --out out",
+                     "unknownkey.toml:1:1: unknown key 'cycletime' (did you mean 'cycle_time'?)"},
+        BadInputCase{"ParameterFileDoesNotFit", "--params unfit.toml --out out",
+                     "unfit.toml: key 'grid.x': the grid's width, 28, does not hold the crypt's wall"},
+        BadInputCase{"CombinationsUnknownKey", "--combinations @/unknownkey.csv --out out",
+                     "unknownkey.csv:1: unknown key 'cycle_time.stam' (did you mean 'cycle_time.stem'?)"},
+        BadInputCase{"CombinationsKeyTwice", "--combinations @/twice.csv --out out",
+                     "twice.csv:1: the header names 'TPwnt' twice"},
+        BadInputCase{"CombinationsValueNotWhole", "--combinations @/notwhole.csv --out out",
+                     "notwhole.csv:3: grid.x=29.5 is refused: must be a whole number"},
+        BadInputCase{"CombinationsValueOutOfRange", "--combinations @/outofrange.csv --out out",
+                     "outofrange.csv:2: TDwnt=1.5 is refused: must be 0 to 1, not 1.5"},
+        BadInputCase{"CombinationsRowDoesNotFit", "--combinations @/unfit.csv --out out",
+                     "unfit.csv:3: key 'division_radius': must be larger than newborn_radius"},
+        BadInputCase{"CombinationsMixedWithVary", "--combinations @/twice.csv --vary grid.x=29 --out out",
+                     "option '--combinations' cannot be mixed with '--vary'"},
+        BadInputCase{"RunFolderNameTooLong", varyManyLongValues() + " --out out",
+                     "would have a name longer than 255 characters"},
+        BadInputCase{"TableColumnUnknown", "--out badcolumn", "badcolumn/results.csv:1: column 'bogus': unknown key"},
         BadInputCase{"MpiReferenceIncomplete", "--reference @/partial --out out", "partial/snapshot_t3.dat"},
+        BadInputCase{"MpiVaryUnknownKey", "--vary cycle_time.stam=18 --out out", "did you mean 'cycle_time.stem'?"},
+        BadInputCase{"MpiCombinationDoesNotFit", "--vary newborn_radius=5:7:3 --out out", "newborn_radius 7: key"},
         BadInputCase{"MpiRangeWithoutCount", "--tpwnt 0.6:0.9 --out out", "'0.6:0.9'"}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
@@ -483,16 +767,13 @@ TEST(Sweep, MissingReferenceOptionIsRefused)
 // ---------------------------------------------------------------------------
 // The real crypt, cut short.
 
-TEST(Sweep, RealCryptRunsGiveTheirFitValues)
+// Four snapshots of 29 rows that differ only in row 3, type 0 (0, 0, 1, 1:
+// mean 0.5, deviation 0.5) and row 10, type 4 (the same). A run cut off
+// before the first day mark (216 h) has an empty averaged profile, so each
+// of the two entries adds (0 - 0.5)^2 / 0.5^2 = 1 to the fit: 2.
+static void writeTwoEntryReference(const ScratchDir& dir)
 {
-    if (runProgram(binary("tissue-run") + " crypt --help").out.find("--hours") == std::string::npos)
-        GTEST_SKIP() << "tissue-run crypt has no --hours yet, and full 300-hour runs are too long for a test";
-    ScratchDir dir;
     runProgram("mkdir reference", dir.path);
-    // Four snapshots of 29 rows that differ only in row 3, type 0 (0, 0, 1,
-    // 1: mean 0.5, deviation 0.5) and row 10, type 4 (the same). A run cut
-    // off before the first day mark (216 h) has an empty averaged profile,
-    // so each of the two entries adds (0 - 0.5)^2 / 0.5^2 = 1 to the fit.
     for (int i = 0; i < 4; i++) {
         std::string snapshot;
         for (int row = 0; row < 29; row++) {
@@ -505,6 +786,14 @@ TEST(Sweep, RealCryptRunsGiveTheirFitValues)
         }
         writeFile(dir.file("reference/snapshot_t" + std::to_string(i) + ".dat"), snapshot);
     }
+}
+
+TEST(Sweep, RealCryptRunsGiveTheirFitValues)
+{
+    if (runProgram(binary("tissue-run") + " crypt --help").out.find("--hours") == std::string::npos)
+        GTEST_SKIP() << "tissue-run crypt has no --hours yet, and full 300-hour runs are too long for a test";
+    ScratchDir dir;
+    writeTwoEntryReference(dir);
     // The default runner: the tissue-run beside tissue-sweep.
     ProgramResult r = runProgram(binary("tissue-sweep") +
                                      " --reference reference --tpwnt 0.7:0.8:2 --hours 2 --jobs 2 --out out",
@@ -515,6 +804,30 @@ TEST(Sweep, RealCryptRunsGiveTheirFitValues)
     for (const char* folder : {"run_0.7_1_0.2", "run_0.8_1_0.2"}) {
         EXPECT_EQ(lastLine(readFile(dir.file("out/") + folder + "/stdout.txt")), "2.000000e+00") << folder;
         EXPECT_TRUE(fileExists(dir.file("out/") + folder + "/profiles.dat")) << folder;
+    }
+}
+
+// The real crypt takes the sweep's parameter file and --set options: the
+// set each run records (params.toml) holds the file's value and its own.
+TEST(Sweep, RealCryptRunsTakeTheParameterFileAndTheExtraKeys)
+{
+    ScratchDir dir;
+    writeTwoEntryReference(dir);
+    writeFile(dir.file("p.toml"), "TPnotch = 1.5\n");
+    ProgramResult r = runProgram(binary("tissue-sweep") + " --reference reference --params p.toml --tpwnt 0.8 "
+                                                          "--vary cycle_time.stem=30:18:2 --hours 2 --jobs 2 --out out",
+                                 dir.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir.file("out/results.csv")),
+              "tpwnt,tpnotch,tdwnt,cycle_time.stem,fit,status,exit_code,folder\n"
+              "0.8,1.5,0.2,18,2,ok,0,run_0.8_1.5_0.2_18\n0.8,1.5,0.2,30,2,ok,0,run_0.8_1.5_0.2_30\n");
+    for (const char* stem : {"18", "30"}) {
+        std::string set = readFile(dir.file("out/run_0.8_1.5_0.2_") + stem + "/params.toml");
+        EXPECT_NE(set.find("\nTPnotch = 1.5 "), std::string::npos) << set;
+        size_t table = set.find("\n[cycle_time]\n");
+        ASSERT_NE(table, std::string::npos) << set;
+        std::string cycleTimes = set.substr(table, set.find("\n[", table + 1) - table);
+        EXPECT_NE(cycleTimes.find("\nstem = " + std::string(stem) + ".0 "), std::string::npos) << cycleTimes;
     }
 }
 

@@ -60,8 +60,11 @@ ParameterList listParameters(CryptParameters& p)
 bool checkParameters(const CryptParameters& p, std::string& key, std::string& problem)
 {
     CryptParameters copy = p;
-    if (!checkParameterRanges(listParameters(copy), key, problem))
-        return false;
+    return checkParameterRanges(listParameters(copy), key, problem) && checkParameterRelations(p, key, problem);
+}
+
+bool checkParameterRelations(const CryptParameters& p, std::string& key, std::string& problem)
+{
     auto fail = [&](const char* k, const std::string& why) {
         key = k;
         problem = why;

@@ -70,3 +70,9 @@ ParameterList listParameters(CryptParameters& parameters);
 // above the bottom, a grid that holds the crypt, boxes large enough for the
 // neighbour search, ...). False with the key to blame and the reason.
 bool checkParameters(const CryptParameters& parameters, std::string& key, std::string& problem);
+
+// The second half of checkParameters: whether values that each lie in their
+// range fit together. For a caller that has checked every value's range on
+// its own: a sweep checks each value it varies once, and each of its
+// (maybe a million) combinations only for this.
+bool checkParameterRelations(const CryptParameters& parameters, std::string& key, std::string& problem);

@@ -1,9 +1,11 @@
-// tissue-sweep's command line and its threshold ranges "A" and "A:B:N".
+// tissue-sweep's command line and its value ranges "A" and "A:B:N".
 // Checked against tools/tissue-sweep/SweepSettings.h and Combinations.h: an
-// accepted command line gives absolute paths, 1 to 1000000 combinations of
-// finite thresholds and a job count in range; a refused one says why in one
-// line; an accepted range has 1 to 100000 finite values that start at A and
-// end at B, exactly as A and B read in single precision.
+// accepted command line gives absolute paths, 1 to 1000000 combinations, a
+// job count in range, threshold values and --vary values that their crypt
+// parameters accept (each --vary key a crypt parameter, once, beside the
+// thresholds), and no --vary beside --combinations; a refused one says why
+// in one line; an accepted range has 1 to 100000 finite values that start
+// at A and end at B exactly.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,7 @@
 #include "tools/common/CommandLine.h"
 #include "tools/common/ChildProcess.h"
 #include "tools/tissue-sweep/Combinations.h"
+#include "tools/tissue-sweep/SweepParameters.h"
 #include "tools/tissue-sweep/SweepSettings.h"
 
 namespace {
@@ -27,14 +30,14 @@ bool anyHoldsNewline(const std::vector<std::string>& words)
 
 void checkRange(const std::string& text)
 {
-    std::vector<float> values = {1.0f, 2.0f};
+    std::vector<double> values = {1.0, 2.0};
     std::string error;
-    if (!parseThresholdRange(text, values, error)) {
+    if (!parseValueRange(text, values, error)) {
         require(!error.empty(), "a refused range says why", text);
         return;
     }
     require(!values.empty() && values.size() <= 100000, "a range holds 1 to 100000 values", text);
-    for (float value : values)
+    for (double value : values)
         require(std::isfinite(value), "every value of a range is finite", text);
     size_t colon = text.find(':');
     if (colon == std::string::npos) {
@@ -45,7 +48,19 @@ void checkRange(const std::string& text)
     size_t second = text.find(':', colon + 1);
     require(parseNumber(text.substr(0, colon), from) && parseNumber(text.substr(colon + 1, second - colon - 1), to),
             "an accepted range has two numbers", text);
-    require(values.front() == (float)from && values.back() == (float)to, "a range starts at A and ends at B", text);
+    require(values.front() == from && values.back() == to, "a range starts at A and ends at B", text);
+}
+
+// The value as its parameter holds it, given back as its own text: a file
+// or --set of the crypt would accept that text and read the same value.
+void checkValue(ParameterTrial& trial, const std::string& key, const ParameterSetting& value)
+{
+    std::string error;
+    ParameterSetting again;
+    require(trySweptValue(trial, key, value.text, again, error), "a value given is one its parameter accepts",
+            key + "=" + value.text + ": " + error);
+    require(again.text == value.text && again.value == value.value, "a value's text reads back as the value",
+            key + "=" + value.text);
 }
 
 }  // namespace
@@ -53,8 +68,12 @@ void checkRange(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<std::string> words = splitWords(data, size, 24);
-    for (const std::string& word : words)
+    for (const std::string& word : words) {
         checkRange(word);
+        // The range of a --vary.
+        if (word.find('=') != std::string::npos)
+            checkRange(word.substr(word.find('=') + 1));
+    }
 
     std::vector<std::string> arguments = {"tissue-sweep"};
     arguments.insert(arguments.end(), words.begin(), words.end());
@@ -74,15 +93,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             settings.run.out);
     require(!settings.run.runner.empty() && settings.run.runner[0] == '/', "the runner path is absolute",
             settings.run.runner);
+    require(settings.paramsFile.empty() == settings.run.params.empty() &&
+                (settings.run.params.empty() || settings.run.params[0] == '/'),
+            "a parameter file is passed on by its absolute path", settings.run.params);
     require(settings.jobs >= 1 && settings.jobs <= maximumChildren, "the job count is in range");
+    ParameterTrial trial{CryptParameters()};
     size_t product = 1;
-    for (const std::vector<float>& range : settings.ranges) {
-        require(!range.empty(), "every threshold has a value");
-        for (float value : range)
-            require(std::isfinite(value), "every threshold is finite");
-        product *= range.size();
+    for (int k = 0; k < 3; k++) {
+        for (float value : settings.thresholds[k]) {
+            ParameterSetting setting;
+            setting.text = formatThreshold(value);
+            setting.value = value;
+            checkValue(trial, getThresholdKey(k), setting);
+        }
+        product *= settings.thresholds[k].empty() ? 1 : settings.thresholds[k].size();
     }
-    require(product <= 1000000, "at most 1000000 combinations");
+    for (size_t a = 0; a < settings.axes.size(); a++) {
+        const SweepAxis& axis = settings.axes[a];
+        require(findParameter(trial.list, axis.key) && findThreshold(axis.key) < 0,
+                "a --vary key is a crypt parameter beside the thresholds", axis.key);
+        for (size_t b = 0; b < a; b++)
+            require(settings.axes[b].key != axis.key, "a --vary key is given once", axis.key);
+        require(!axis.values.empty(), "a --vary key has a value", axis.key);
+        for (const ParameterSetting& value : axis.values) {
+            require(value.key == axis.key, "a value belongs to its key", axis.key);
+            checkValue(trial, axis.key, value);
+        }
+        product *= axis.values.size();
+    }
+    require(product >= 1 && product <= 1000000, "1 to 1000000 combinations");
+    require(settings.combinationsFile.empty() || (settings.axes.empty() && settings.thresholds[0].empty() &&
+                                                  settings.thresholds[1].empty() && settings.thresholds[2].empty()),
+            "a combinations file comes alone");
     if (!settings.run.hours.empty()) {
         double hours;
         require(parseNumber(settings.run.hours, hours) && hours > 0, "the hours passed on are a positive number",

@@ -1,5 +1,6 @@
 #include "tools/tissue-sweep/Combinations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -7,11 +8,12 @@
 
 #include "io/BoundedRead.h"
 #include "tools/common/CommandLine.h"
+#include "tools/tissue-sweep/SweepParameters.h"
 
 // Enough for any sweep one would run; it keeps the product from overflowing.
 static const long maximumValuesPerRange = 100000;
 
-bool parseThresholdRange(const std::string& text, std::vector<float>& values, std::string& error)
+bool parseValueRange(const std::string& text, std::vector<double>& values, std::string& error)
 {
     values.clear();
     std::vector<std::string> parts;
@@ -21,8 +23,8 @@ bool parseThresholdRange(const std::string& text, std::vector<float>& values, st
     parts.push_back(text.substr(start));
 
     if (parts.size() == 1) {
-        float value;
-        if (!parseThreshold(text, value)) {
+        double value;
+        if (!parseNumber(text, value)) {
             error = "'" + text + "' is neither a number nor a range A:B:N";
             return false;
         }
@@ -36,11 +38,6 @@ bool parseThresholdRange(const std::string& text, std::vector<float>& values, st
         error = "'" + text + "' is not a range A:B:N (two numbers and a count)";
         return false;
     }
-    float check;
-    if (!parseThreshold(parts[0], check) || !parseThreshold(parts[1], check)) {
-        error = "range '" + text + "' lies outside single precision";
-        return false;
-    }
     if (count < 1 || count > maximumValuesPerRange) {
         error = "range '" + text + "' needs a count from 1 to " + std::to_string(maximumValuesPerRange);
         return false;
@@ -49,29 +46,62 @@ bool parseThresholdRange(const std::string& text, std::vector<float>& values, st
         error = "range '" + text + "' has one value but two different ends";
         return false;
     }
+    // Whole ends a whole number of steps apart: every value is whole (a
+    // range of an integer parameter).
+    bool wholeSteps = count > 1 && from == std::floor(from) && to == std::floor(to) &&
+                      std::fabs(to - from) < 9e15 && std::fmod(to - from, (double)(count - 1)) == 0.0;
     for (long i = 0; i < count; i++) {
         // Weighted ends rather than A + i*step, so both ends come out exact.
         double t = count == 1 ? 0.0 : (double)i / (double)(count - 1);
         double value = from * (1.0 - t) + to * t;
-        // An inner point that should be 0 but carries the rounding of the
-        // ends; the ends themselves are exact and stay as given.
+        // An inner point that should be 0, or whole, but carries the
+        // rounding of the ends; the ends themselves are exact and stay as
+        // given.
         bool inner = i > 0 && i < count - 1;
         if (inner && std::fabs(value) <= 1e-12 * std::fmax(std::fabs(from), std::fabs(to)))
             value = 0.0;
-        values.push_back((float)value);
+        if (inner && wholeSteps)
+            value = std::round(value);
+        if (!std::isfinite(value)) {
+            error = "range '" + text + "' reaches beyond the largest number";
+            return false;
+        }
+        values.push_back(value);
     }
     return true;
 }
 
-std::vector<Thresholds> combineThresholds(const std::vector<float>& tpwnt, const std::vector<float>& tpnotch,
-                                          const std::vector<float>& tdwnt)
+std::vector<Combination> combineValues(const Combination& base, const std::vector<float> (&thresholds)[3],
+                                       const std::vector<SweepAxis>& axes)
 {
-    std::vector<Thresholds> combinations;
-    for (float a : tpwnt)
-        for (float b : tpnotch)
-            for (float c : tdwnt)
-                combinations.push_back({a, b, c});
-    return combinations;
+    // One list per position of the odometer below: the three thresholds
+    // (the base's value when not varied), then each axis.
+    std::vector<size_t> sizes;
+    const float baseValues[3] = {base.tpwnt, base.tpnotch, base.tdwnt};
+    for (int k = 0; k < 3; k++)
+        sizes.push_back(thresholds[k].empty() ? 1 : thresholds[k].size());
+    for (const SweepAxis& axis : axes)
+        sizes.push_back(axis.values.size());
+    std::vector<Combination> combinations;
+    for (size_t size : sizes)
+        if (size == 0)
+            return combinations;
+    std::vector<size_t> at(sizes.size(), 0);
+    while (true) {
+        Combination c;
+        float* slots[3] = {&c.tpwnt, &c.tpnotch, &c.tdwnt};
+        for (int k = 0; k < 3; k++)
+            *slots[k] = thresholds[k].empty() ? baseValues[k] : thresholds[k][at[k]];
+        for (size_t a = 0; a < axes.size(); a++)
+            c.extras.push_back(axes[a].values[at[3 + a]]);
+        combinations.push_back(c);
+        // The last position turns fastest.
+        size_t position = sizes.size();
+        while (position > 0 && ++at[position - 1] == sizes[position - 1])
+            at[--position] = 0;
+        if (position == 0)
+            return combinations;
+    }
 }
 
 std::vector<std::string> splitCsvLine(const std::string& line)
@@ -89,8 +119,8 @@ std::vector<std::string> splitCsvLine(const std::string& line)
     }
 }
 
-bool readCombinationsFile(const std::string& path, const Thresholds& defaults, std::vector<Thresholds>& combinations,
-                          std::string& error)
+bool readCombinationsFile(const std::string& path, const CryptParameters& base,
+                          std::vector<Combination>& combinations, std::string& error)
 {
     combinations.clear();
     std::error_code code;
@@ -103,10 +133,13 @@ bool readCombinationsFile(const std::string& path, const Thresholds& defaults, s
         error = "cannot read combinations file '" + path + "': " + problem;
         return false;
     }
+    ParameterTrial trial(base);
+    const Combination defaults = getBaseCombination(base);
     std::istringstream in(text);
-    // Column k of the file feeds threshold columns[k] (0 tpwnt, 1 tpnotch, 2 tdwnt).
-    const char* names[3] = {"tpwnt", "tpnotch", "tdwnt"};
-    std::vector<int> columns;
+    // Column k of the file is threshold thresholds[k] (0 tpwnt, 1 tpnotch,
+    // 2 tdwnt), or -1 and the parameter keys[k].
+    std::vector<int> thresholds;
+    std::vector<std::string> keys;
     std::string line;
     for (int number = 1; std::getline(in, line); number++) {
         if (!line.empty() && line.back() == '\r')
@@ -121,36 +154,51 @@ bool readCombinationsFile(const std::string& path, const Thresholds& defaults, s
             continue;
         std::string where = path + ":" + std::to_string(number) + ": ";
         std::vector<std::string> fields = splitCsvLine(line);
-        if (columns.empty()) {
+        if (keys.empty()) {
             for (const std::string& field : fields) {
-                int column = -1;
-                for (int k = 0; k < 3; k++)
-                    if (field == names[k])
-                        column = k;
-                for (int seen : columns)
-                    if (seen == column)
-                        column = -2;
-                if (column < 0) {
-                    error = where + "the header must name each of tpwnt, tpnotch, tdwnt at most once, not '" +
-                            field + "'";
+                int threshold = findThreshold(field);
+                std::string key = threshold >= 0 ? getThresholdKey(threshold) : field;
+                if (threshold < 0 && !checkSweptKey(trial.list, key, problem)) {
+                    error = where + problem;
                     return false;
                 }
-                columns.push_back(column);
+                if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+                    error = where + "the header names '" + key + "' twice";
+                    return false;
+                }
+                thresholds.push_back(threshold);
+                keys.push_back(key);
             }
             continue;
         }
-        if (fields.size() != columns.size()) {
-            error = where + "expected " + std::to_string(columns.size()) + " fields, found " +
+        if (fields.size() != keys.size()) {
+            error = where + "expected " + std::to_string(keys.size()) + " fields, found " +
                     std::to_string(fields.size());
             return false;
         }
-        Thresholds row = defaults;
+        Combination row = defaults;
         float* slots[3] = {&row.tpwnt, &row.tpnotch, &row.tdwnt};
-        for (size_t k = 0; k < fields.size(); k++)
-            if (!parseThreshold(fields[k], *slots[columns[k]])) {
+        for (size_t k = 0; k < fields.size(); k++) {
+            double number;
+            ParameterSetting setting;
+            if (!parseNumber(fields[k], number)) {
                 error = where + "'" + fields[k] + "' is not a number";
                 return false;
             }
+            if (!trySweptValue(trial, keys[k], fields[k], setting, problem)) {
+                error = where + problem;
+                return false;
+            }
+            if (thresholds[k] >= 0)
+                *slots[thresholds[k]] = (float)setting.value;
+            else
+                row.extras.push_back(setting);
+        }
+        std::string key;
+        if (!checkCombination(trial, base, row, key, problem)) {
+            error = where + "key '" + key + "': " + problem;
+            return false;
+        }
         combinations.push_back(row);
     }
     if (combinations.empty()) {
@@ -160,12 +208,25 @@ bool readCombinationsFile(const std::string& path, const Thresholds& defaults, s
     return true;
 }
 
-std::vector<Thresholds> removeDuplicateCombinations(const std::vector<Thresholds>& combinations)
+std::vector<Combination> removeDuplicateCombinations(const std::vector<Combination>& combinations)
 {
-    std::vector<Thresholds> kept;
+    std::vector<Combination> kept;
     std::set<std::string> seen;
-    for (const Thresholds& t : combinations)
-        if (seen.insert(getThresholdKey(t)).second)
-            kept.push_back(t);
+    for (const Combination& c : combinations)
+        if (seen.insert(getCombinationKey(c)).second)
+            kept.push_back(c);
     return kept;
+}
+
+bool checkCombinations(const CryptParameters& base, const std::vector<Combination>& combinations,
+                       std::string& error)
+{
+    ParameterTrial trial(base);
+    std::string key, problem;
+    for (const Combination& c : combinations)
+        if (!checkCombination(trial, base, c, key, problem)) {
+            error = "the combination " + describeCombination(c) + ": key '" + key + "': " + problem;
+            return false;
+        }
+    return true;
 }

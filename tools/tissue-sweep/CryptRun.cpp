@@ -17,11 +17,22 @@ std::vector<std::string> getReferenceFileNames()
     return names;
 }
 
-std::vector<std::string> getRunnerArguments(const RunSettings& settings, const Thresholds& t, const std::string& folder)
+std::vector<std::string> getRunnerArguments(const RunSettings& settings, const Combination& c,
+                                            const std::string& folder)
 {
-    std::vector<std::string> arguments = {"crypt", "--compare", "--quiet", "--out", folder,
-                                          "--tpwnt", formatThreshold(t.tpwnt), "--tpnotch", formatThreshold(t.tpnotch),
-                                          "--tdwnt", formatThreshold(t.tdwnt)};
+    std::vector<std::string> arguments = {"crypt", "--compare", "--quiet", "--out", folder};
+    if (!settings.params.empty()) {
+        arguments.push_back("--params");
+        arguments.push_back(settings.params);
+    }
+    // The crypt applies --set after the file, and the thresholds' options
+    // after both.
+    for (const ParameterSetting& s : c.extras) {
+        arguments.push_back("--set");
+        arguments.push_back(s.key + "=" + s.text);
+    }
+    arguments.insert(arguments.end(), {"--tpwnt", formatThreshold(c.tpwnt), "--tpnotch", formatThreshold(c.tpnotch),
+                                       "--tdwnt", formatThreshold(c.tdwnt)});
     if (!settings.hours.empty()) {
         arguments.push_back("--hours");
         arguments.push_back(settings.hours);
@@ -29,9 +40,9 @@ std::vector<std::string> getRunnerArguments(const RunSettings& settings, const T
     return arguments;
 }
 
-pid_t startCryptRun(const RunSettings& settings, const Thresholds& thresholds, std::string& error)
+pid_t startCryptRun(const RunSettings& settings, const Combination& combination, std::string& error)
 {
-    fs::path folder = fs::path(settings.out) / getRunFolderName(thresholds);
+    fs::path folder = fs::path(settings.out) / getRunFolderName(combination);
     std::error_code code;
     fs::create_directories(folder, code);
     if (code) {
@@ -55,7 +66,7 @@ pid_t startCryptRun(const RunSettings& settings, const Thresholds& thresholds, s
     unlockFolder(lock);
     ChildSpec run;
     run.program = settings.runner;
-    run.arguments = getRunnerArguments(settings, thresholds, folder.string());
+    run.arguments = getRunnerArguments(settings, combination, folder.string());
     run.environment = environmentWithoutMpi();
     run.folder = folder.string();
     run.outPath = (folder / "stdout.txt").string();
@@ -76,12 +87,12 @@ bool parseFitValue(const std::string& output, double& fit)
     return parseNumber(last, fit);
 }
 
-RunResult finishCryptRun(const RunSettings& settings, const Thresholds& thresholds, int exitCode)
+RunResult finishCryptRun(const RunSettings& settings, const Combination& combination, int exitCode)
 {
     RunResult result;
-    result.thresholds = thresholds;
+    result.combination = combination;
     result.exitCode = exitCode;
-    result.folder = getRunFolderName(thresholds);
+    result.folder = getRunFolderName(combination);
     std::string output, problem;
     result.ok = exitCode == 0 &&
                 readBoundedFile((fs::path(settings.out) / result.folder / "stdout.txt").string(), runOutputLimit, output,
@@ -90,11 +101,11 @@ RunResult finishCryptRun(const RunSettings& settings, const Thresholds& threshol
     return result;
 }
 
-RunResult getUnstartedRun(const Thresholds& thresholds)
+RunResult getUnstartedRun(const Combination& combination)
 {
     RunResult result;
-    result.thresholds = thresholds;
+    result.combination = combination;
     result.exitCode = -1;
-    result.folder = getRunFolderName(thresholds);
+    result.folder = getRunFolderName(combination);
     return result;
 }

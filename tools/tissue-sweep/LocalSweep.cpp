@@ -8,7 +8,7 @@
 namespace {
 struct RunningRun {
     pid_t id;
-    Thresholds thresholds;
+    Combination combination;
 };
 }
 
@@ -27,14 +27,14 @@ int runLocalSweep(const RunSettings& settings, long jobs, SweepState& state)
     size_t next = 0;
     while (next < state.pending.size() || !running.empty()) {
         while ((long)running.size() < jobs && next < state.pending.size()) {
-            const Thresholds& t = state.pending[next++];
-            pid_t id = startCryptRun(settings, t, error);
+            const Combination& c = state.pending[next++];
+            pid_t id = startCryptRun(settings, c, error);
             if (id > 0) {
-                running.push_back({id, t});
+                running.push_back({id, c});
                 continue;
             }
             std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
-            if (!recordRun(state, getUnstartedRun(t), error)) {
+            if (!recordRun(state, getUnstartedRun(c), error)) {
                 std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
                 abandonRuns(running);
                 return 1;
@@ -52,9 +52,9 @@ int runLocalSweep(const RunSettings& settings, long jobs, SweepState& state)
         for (size_t k = 0; k < running.size(); k++) {
             if (running[k].id != id)
                 continue;
-            Thresholds t = running[k].thresholds;
+            Combination c = running[k].combination;
             running.erase(running.begin() + (long)k);
-            if (!recordRun(state, finishCryptRun(settings, t, exitCode), error)) {
+            if (!recordRun(state, finishCryptRun(settings, c, exitCode), error)) {
                 std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
                 abandonRuns(running);
                 return 1;

@@ -2,26 +2,56 @@
 
 #include <cstdio>
 #include <mpi.h>
+#include <sstream>
 
 #include "tools/common/ChildProcess.h"
+#include "tools/common/CommandLine.h"
 
-// A work message is {index, tpwnt, tpnotch, tdwnt}; a report is {index,
-// ok, fit, exit code}, with index -1 in a worker's first request. A float
-// and an int both travel exactly in a double.
+// A work message is the text of one combination: its index among the
+// pending ones, then tpwnt, tpnotch and tdwnt, then a line "KEY TEXT VALUE"
+// for each extra key, every number in a form that reads back exactly; a
+// stop message is empty. A report is {index, ok, fit, exit code}, with
+// index -1 in a worker's first request: an int travels exactly in a double.
 enum MessageTag { workTag = 1, stopTag = 2, reportTag = 3 };
+
+static std::string encodeWork(size_t index, const Combination& c)
+{
+    std::string text = std::to_string(index) + "\n" + formatThreshold(c.tpwnt) + "\n" + formatThreshold(c.tpnotch) +
+                       "\n" + formatThreshold(c.tdwnt) + "\n";
+    for (const ParameterSetting& s : c.extras)
+        text += s.key + " " + s.text + " " + formatFit(s.value) + "\n";
+    return text;
+}
+
+static bool decodeWork(const std::string& text, double& index, Combination& c)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    if (lines.size() < 4 || !parseNumber(lines[0], index) || !parseThreshold(lines[1], c.tpwnt) ||
+        !parseThreshold(lines[2], c.tpnotch) || !parseThreshold(lines[3], c.tdwnt))
+        return false;
+    for (size_t k = 4; k < lines.size(); k++) {
+        std::istringstream words(lines[k]);
+        ParameterSetting s;
+        std::string value;
+        if (!(words >> s.key >> s.text >> value) || !parseNumber(value, s.value))
+            return false;
+        c.extras.push_back(s);
+    }
+    return true;
+}
 
 static void sendNextOrStop(SweepState& state, size_t& next, int worker, int& working)
 {
-    double work[4] = {-1, 0, 0, 0};
     if (next < state.pending.size()) {
-        const Thresholds& t = state.pending[next];
-        work[0] = (double)next++;
-        work[1] = t.tpwnt;
-        work[2] = t.tpnotch;
-        work[3] = t.tdwnt;
-        MPI_Send(work, 4, MPI_DOUBLE, worker, workTag, MPI_COMM_WORLD);
+        std::string work = encodeWork(next, state.pending[next]);
+        next++;
+        MPI_Send(work.data(), (int)work.size(), MPI_CHAR, worker, workTag, MPI_COMM_WORLD);
     } else {
-        MPI_Send(work, 4, MPI_DOUBLE, worker, stopTag, MPI_COMM_WORLD);
+        MPI_Send(nullptr, 0, MPI_CHAR, worker, stopTag, MPI_COMM_WORLD);
         working--;
     }
 }
@@ -37,11 +67,11 @@ int runSweepMaster(int ranks, SweepState& state)
         MPI_Recv(report, 4, MPI_DOUBLE, MPI_ANY_SOURCE, reportTag, MPI_COMM_WORLD, &status);
         if (report[0] >= 0) {
             RunResult result;
-            result.thresholds = state.pending[(size_t)report[0]];
+            result.combination = state.pending[(size_t)report[0]];
             result.ok = report[1] != 0;
             result.fit = report[2];
             result.exitCode = (int)report[3];
-            result.folder = getRunFolderName(result.thresholds);
+            result.folder = getRunFolderName(result.combination);
             if (!recordRun(state, result, error)) {
                 std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
                 // The workers' handlers stop their runs when the job is torn down.
@@ -58,22 +88,28 @@ void runSweepWorker(const RunSettings& settings)
     double report[4] = {-1, 0, 0, 0};
     while (true) {
         MPI_Send(report, 4, MPI_DOUBLE, 0, reportTag, MPI_COMM_WORLD);
-        double work[4];
         MPI_Status status;
-        MPI_Recv(work, 4, MPI_DOUBLE, 0, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
+        MPI_Probe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
+        int length = 0;
+        MPI_Get_count(&status, MPI_CHAR, &length);
+        std::string work((size_t)length, '\0');
+        MPI_Recv(&work[0], length, MPI_CHAR, 0, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
         if (status.MPI_TAG == stopTag)
             return;
-        Thresholds t{(float)work[1], (float)work[2], (float)work[3]};
+        Combination c;
+        if (!decodeWork(work, report[0], c)) {
+            std::fprintf(stderr, "tissue-sweep: a work message from rank 0 is malformed\n");
+            MPI_Abort(MPI_COMM_WORLD, 1);
+        }
         std::string error;
-        RunResult result = getUnstartedRun(t);
-        if (startCryptRun(settings, t, error) > 0) {
+        RunResult result = getUnstartedRun(c);
+        if (startCryptRun(settings, c, error) > 0) {
             int exitCode = -1;
             waitForChild(exitCode);
-            result = finishCryptRun(settings, t, exitCode);
+            result = finishCryptRun(settings, c, exitCode);
         } else {
             std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
         }
-        report[0] = work[0];
         report[1] = result.ok ? 1 : 0;
         report[2] = result.ok ? result.fit : 0;
         report[3] = result.exitCode;

@@ -3,38 +3,40 @@
 #include <cstdio>
 #include <map>
 
-SweepState planSweep(const std::string& tablePath, const std::vector<RunResult>& table,
-                     const std::vector<Thresholds>& combinations, bool retryFailed)
+SweepState planSweep(const std::string& tablePath, const std::vector<std::string>& extraKeys,
+                     const std::vector<RunResult>& table, const std::vector<Combination>& combinations,
+                     bool retryFailed)
 {
     SweepState state;
     state.tablePath = tablePath;
+    state.extraKeys = extraKeys;
     state.table = table;
     std::map<std::string, bool> done;   // key -> ok
     for (const RunResult& row : table)
-        done[getThresholdKey(row.thresholds)] = row.ok;
-    for (const Thresholds& t : combinations) {
-        auto row = done.find(getThresholdKey(t));
+        done[getCombinationKey(row.combination)] = row.ok;
+    for (const Combination& c : combinations) {
+        auto row = done.find(getCombinationKey(c));
         if (row != done.end() && (row->second || !retryFailed))
             state.skipped++;
         else
-            state.pending.push_back(t);
+            state.pending.push_back(c);
     }
     return state;
 }
 
 bool recordRun(SweepState& state, const RunResult& result, std::string& error)
 {
-    std::string key = getThresholdKey(result.thresholds);
+    std::string key = getCombinationKey(result.combination);
     bool replaced = false;
     for (RunResult& row : state.table)
-        if (getThresholdKey(row.thresholds) == key) {
+        if (getCombinationKey(row.combination) == key) {
             row = result;
             replaced = true;
         }
     if (!replaced)
         state.table.push_back(result);
     state.finished++;
-    if (!writeResultTable(state.tablePath, state.table, error))
+    if (!writeResultTable(state.tablePath, state.extraKeys, state.table, error))
         return false;
     std::string outcome = result.ok ? "fit " + formatFit(result.fit)
                                     : "failed with exit code " + std::to_string(result.exitCode);
@@ -50,7 +52,7 @@ std::string summarizeSweep(const SweepState& state)
     for (const RunResult& row : state.table)
         if (row.ok) {
             ok++;
-            if (!best || row.fit < best->fit || (row.fit == best->fit && isBefore(row.thresholds, best->thresholds)))
+            if (!best || row.fit < best->fit || (row.fit == best->fit && isBefore(row.combination, best->combination)))
                 best = &row;
         }
     std::string counts = std::to_string(ok) + " ok, " + std::to_string(state.table.size() - ok) + " failed; " +
@@ -58,7 +60,6 @@ std::string summarizeSweep(const SweepState& state)
                          " already done";
     if (!best)
         return "best: none (" + counts + ")";
-    const Thresholds& t = best->thresholds;
-    return "best: tpwnt " + formatThreshold(t.tpwnt) + ", tpnotch " + formatThreshold(t.tpnotch) + ", tdwnt " +
-           formatThreshold(t.tdwnt) + ", fit " + formatFit(best->fit) + " in " + best->folder + " (" + counts + ")";
+    return "best: " + describeCombination(best->combination) + ", fit " + formatFit(best->fit) + " in " + best->folder +
+           " (" + counts + ")";
 }

@@ -5,21 +5,23 @@
 #include <vector>
 
 #include "tools/tissue-sweep/ResultTable.h"
-#include "tools/tissue-sweep/Thresholds.h"
+#include "tools/tissue-sweep/Combination.h"
 
 struct SweepState {
-    std::string tablePath;              // results.csv
-    std::vector<RunResult> table;       // every row of results.csv, this sweep's and earlier ones'
-    std::vector<Thresholds> pending;    // combinations to run, in the order given
+    std::string tablePath;               // results.csv
+    std::vector<std::string> extraKeys;  // the table's columns between tdwnt and fit
+    std::vector<RunResult> table;        // every row of results.csv, this sweep's and earlier ones'
+    std::vector<Combination> pending;    // combinations to run, in the order given
     size_t skipped = 0;                 // combinations found in the table already
     size_t finished = 0;                // runs recorded by this sweep
 };
 
-// Makes the state of a sweep over `combinations` whose table so far is
-// `table`: a combination with a row is skipped, unless that row failed and
-// `retryFailed` is set.
-SweepState planSweep(const std::string& tablePath, const std::vector<RunResult>& table,
-                     const std::vector<Thresholds>& combinations, bool retryFailed);
+// Makes the state of a sweep over `combinations` (each with the keys
+// `extraKeys`) whose table so far is `table`: a combination with a row is
+// skipped, unless that row failed and `retryFailed` is set.
+SweepState planSweep(const std::string& tablePath, const std::vector<std::string>& extraKeys,
+                     const std::vector<RunResult>& table, const std::vector<Combination>& combinations,
+                     bool retryFailed);
 
 // Puts `result` in the table (in place of an earlier row of the same
 // combination), rewrites results.csv and prints a progress line on

@@ -17,7 +17,8 @@ std::string getTablePath(const SweepSettings& settings)
     return (fs::path(settings.run.out) / "results.csv").string();
 }
 
-// The run length a table's fit values belong to, as kept beside the table.
+// The run length and parameter file a table's fit values belong to, as
+// kept beside the table.
 static std::string getRunLengthPath(const SweepSettings& settings)
 {
     return (fs::path(settings.run.out) / "sweep-settings.txt").string();
@@ -25,10 +26,22 @@ static std::string getRunLengthPath(const SweepSettings& settings)
 
 static std::string describeRunLength(const SweepSettings& settings)
 {
-    return "hours " + (settings.run.hours.empty() ? std::string("default") : settings.run.hours) + "\n";
+    std::string text = "hours " + (settings.run.hours.empty() ? std::string("default") : settings.run.hours) + "\n";
+    if (!settings.run.params.empty())
+        text += "params " + settings.run.params + "\n";
+    return text;
 }
 
-int openOutputFolder(const SweepSettings& settings, std::vector<RunResult>& table, int& lock, std::string& error)
+static std::string joinKeys(const std::vector<std::string>& keys)
+{
+    std::string text;
+    for (const std::string& key : keys)
+        text += (text.empty() ? "" : ", ") + key;
+    return text.empty() ? "none" : text;
+}
+
+int openOutputFolder(const SweepSettings& settings, const std::vector<std::string>& extraKeys,
+                     std::vector<RunResult>& table, int& lock, std::string& error)
 {
     std::error_code code;
     fs::create_directories(settings.run.out, code);
@@ -49,8 +62,17 @@ int openOutputFolder(const SweepSettings& settings, std::vector<RunResult>& tabl
         return 2;
     }
 
-    if (!readResultTable(getTablePath(settings), table, error))
+    bool hadTable = fs::exists(getTablePath(settings), code);
+    std::vector<std::string> tableKeys;
+    if (!readResultTable(getTablePath(settings), tableKeys, table, error))
         return 2;
+    // Rows of other keys have no place in this sweep's columns, nor their
+    // folders among its names.
+    if (hadTable && tableKeys != extraKeys) {
+        error = "the result table '" + getTablePath(settings) + "' is of a sweep that varies " + joinKeys(tableKeys) +
+                " beside the thresholds, and this one varies " + joinKeys(extraKeys) + "; use another --out";
+        return 2;
+    }
     // Fit values of runs of different lengths do not compare: resuming with
     // another --hours would silently mix them.
     std::string recorded, problem;
@@ -59,8 +81,10 @@ int openOutputFolder(const SweepSettings& settings, std::vector<RunResult>& tabl
         std::string before = recorded;
         while (!before.empty() && before.back() == '\n')
             before.pop_back();
+        for (size_t at; (at = before.find('\n')) != std::string::npos;)
+            before.replace(at, 1, ", ");
         error = "the results in '" + settings.run.out + "' come from runs with " + before +
-                "; use the same --hours or another --out";
+                "; use the same --hours and --params or another --out";
         return 2;
     }
     if (int reason = replaceFileContent(getRunLengthPath(settings), describeRunLength(settings))) {

@@ -1,6 +1,6 @@
 #pragma once
-// A sweep's output folder: results.csv, the run length its fits belong to
-// (sweep-settings.txt), the lock that keeps a second sweep out
+// A sweep's output folder: results.csv, the run length and parameter file
+// its fits belong to (sweep-settings.txt), the lock that keeps a second sweep out
 // (sweep.lock) and one folder per run.
 #include <string>
 #include <vector>
@@ -12,9 +12,12 @@
 // same folder would overwrite its table), reads the result table to resume
 // from and records the run length beside it. `lock` receives the descriptor
 // that holds the folder until the process ends. Returns 0; 2 with `error`
-// set when another sweep holds the folder, the table is malformed or was
-// made with other --hours; 1 when the folder cannot be made or written.
-int openOutputFolder(const SweepSettings& settings, std::vector<RunResult>& table, int& lock, std::string& error);
+// set when another sweep holds the folder, the table is malformed, has
+// other extra columns than `extraKeys` (the keys this sweep varies beside
+// the thresholds) or was made with other --hours or --params; 1 when the
+// folder cannot be made or written.
+int openOutputFolder(const SweepSettings& settings, const std::vector<std::string>& extraKeys,
+                     std::vector<RunResult>& table, int& lock, std::string& error);
 
 // results.csv in the output folder.
 std::string getTablePath(const SweepSettings& settings);

@@ -1,5 +1,7 @@
 #include "tools/tissue-sweep/SweepSettings.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <sched.h>
 #include <thread>
@@ -8,23 +10,32 @@
 #include "tools/common/CommandLine.h"
 #include "tools/common/ChildProcess.h"
 #include "tools/tissue-sweep/Combinations.h"
+#include "tools/tissue-sweep/SweepParameters.h"
 
 namespace fs = std::filesystem;
 
 const char* sweepUsage =
-    "usage: tissue-sweep --reference DIR [--tpwnt R] [--tpnotch R] [--tdwnt R | --combinations FILE]\n"
-    "                    [--out DIR] [--jobs N] [--runner PATH] [--hours H] [--retry-failed]\n"
+    "usage: tissue-sweep --reference DIR [--tpwnt R] [--tpnotch R] [--tdwnt R] [--vary KEY=R ...]\n"
+    "                    [--combinations FILE] [--params FILE] [--out DIR] [--jobs N] [--runner PATH]\n"
+    "                    [--hours H] [--retry-failed]\n"
     "       mpirun -np N tissue-sweep ...\n"
-    "Runs the crypt in comparison mode once per combination of the three fate thresholds and\n"
-    "collects the fit values in DIR/results.csv, best fit first, failed runs last.\n"
+    "Runs the crypt in comparison mode once per combination of the three fate thresholds and any\n"
+    "other crypt parameters, and collects the fit values in DIR/results.csv, best fit first, failed\n"
+    "runs last.\n"
     "  --reference DIR     folder holding the reference snapshot_t0.dat .. snapshot_t3.dat\n"
     "  --tpwnt R           TPwnt values: a number X, or A:B:N for N evenly spaced values from A\n"
-    "  --tpnotch R         to B inclusive; the combinations are every mix of the three lists, and\n"
-    "  --tdwnt R           a threshold left out keeps the model's value (0.8, 1, 0.2)\n"
-    "  --combinations FILE a CSV file of combinations instead, with the header tpwnt,tpnotch,tdwnt\n"
-    "                      (a column left out keeps the model's value)\n"
-    "  --out DIR           folder for results.csv and one run_<tpwnt>_<tpnotch>_<tdwnt> folder per run\n"
-    "                      (default ./sweep)\n"
+    "  --tpnotch R         to B inclusive; a threshold left out keeps its value of --params, else\n"
+    "  --tdwnt R           the model's (0.8, 1, 0.2)\n"
+    "  --vary KEY=R        the values of any crypt parameter, KEY as a parameter file names it\n"
+    "                      (cycle_time.stem=18:30:5; tissue-run crypt --print-params lists them);\n"
+    "                      may be given more than once. The combinations are every mix of the\n"
+    "                      lists: tpwnt varies slowest, then tpnotch, tdwnt and each --vary in turn\n"
+    "  --combinations FILE a CSV file of combinations instead, whose header names crypt parameters\n"
+    "                      (tpwnt, tpnotch, tdwnt or any KEY); a key left out keeps its base value\n"
+    "  --params FILE       the parameters every run starts from, a TOML file as for tissue-run\n"
+    "                      crypt --params; each run gets it, then --set KEY=VALUE for its values\n"
+    "  --out DIR           folder for results.csv and one run_<tpwnt>_<tpnotch>_<tdwnt> folder per\n"
+    "                      run, named on with _<value> for each --vary key (default ./sweep)\n"
     "  --jobs N            runs at once (default: the usable cores); under MPI with more than one\n"
     "                      rank, rank 0 hands out the runs and every other rank does one at a time\n"
     "  --runner PATH       the crypt program (default: the tissue-run beside this program)\n"
@@ -32,9 +43,14 @@ const char* sweepUsage =
     "  --retry-failed      run again the combinations that failed in an earlier sweep\n"
     "  --help              show this text\n"
     "  --version           show the program version\n"
-    "A sweep started again on the same --out skips the combinations already in its results.csv.\n"
+    "Every value and every combination is checked against the crypt's parameters before a run\n"
+    "starts. A sweep started again on the same --out skips the combinations already in its\n"
+    "results.csv; one that varies other keys than the table's is refused.\n"
     "Exit status: 0 every combination has a row in results.csv (failed runs included), 1 the\n"
     "sweep could not go on, 2 a bad command line or input, 128+N killed by signal N.\n";
+
+// Enough for any sweep one would run.
+static const size_t maximumCombinations = 1000000;
 
 static long countUsableCores()
 {
@@ -52,12 +68,98 @@ static std::string getDefaultRunner()
     return code ? std::string("tissue-run") : (self.parent_path() / "tissue-run").string();
 }
 
+// The values `range` gives `key`, each checked as a value of that parameter.
+static bool readSweptValues(ParameterTrial& trial, const std::string& option, const std::string& key,
+                            const std::string& range, std::vector<ParameterSetting>& values, std::string& error)
+{
+    std::vector<double> numbers;
+    std::string problem;
+    if (!parseValueRange(range, numbers, problem)) {
+        error = "option '" + option + "': " + problem;
+        return false;
+    }
+    values.clear();
+    for (double number : numbers) {
+        ParameterSetting setting;
+        if (!trySweptValue(trial, key, formatFit(number), setting, problem)) {
+            error = "option '" + option + "': " + problem;
+            return false;
+        }
+        values.push_back(setting);
+    }
+    return true;
+}
+
+// The thresholds' options and each --vary, into settings.thresholds and
+// settings.axes.
+static bool readSweptParameters(const CommandLine& line, SweepSettings& settings, std::string& error)
+{
+    ParameterTrial trial{CryptParameters()};
+    const char* options[3] = {"tpwnt", "tpnotch", "tdwnt"};
+    std::string given[3];   // the option that gave each threshold its values
+    std::vector<ParameterSetting> values;
+    for (int k = 0; k < 3; k++) {
+        if (!line.has(options[k]))
+            continue;
+        given[k] = "--" + std::string(options[k]);
+        if (!readSweptValues(trial, given[k], getThresholdKey(k), line.value(options[k]), values, error))
+            return false;
+        for (const ParameterSetting& value : values)
+            settings.thresholds[k].push_back((float)value.value);
+    }
+    for (const std::string& assignment : line.all("vary")) {
+        size_t equals = assignment.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            error = "option '--vary' needs KEY=A:B:N or KEY=X, not '" + assignment + "'";
+            return false;
+        }
+        std::string key = assignment.substr(0, equals), range = assignment.substr(equals + 1);
+        int threshold = findThreshold(key);
+        std::string problem;
+        if (threshold < 0 && !checkSweptKey(trial.list, key, problem)) {
+            error = "option '--vary': " + problem;
+            return false;
+        }
+        if (threshold >= 0)
+            key = getThresholdKey(threshold);
+        std::string earlier = threshold >= 0 ? given[threshold] : "";
+        for (const SweepAxis& axis : settings.axes)
+            if (axis.key == key)
+                earlier = "--vary";
+        if (!earlier.empty()) {
+            error = "option '--vary': " + key + " already has values from '" + earlier + "'";
+            return false;
+        }
+        if (!readSweptValues(trial, "--vary", key, range, values, error))
+            return false;
+        if (threshold >= 0) {
+            given[threshold] = "--vary";
+            for (const ParameterSetting& value : values)
+                settings.thresholds[threshold].push_back((float)value.value);
+        } else {
+            settings.axes.push_back({key, values});
+        }
+    }
+    size_t product = 1;
+    for (const std::vector<float>& values : settings.thresholds)
+        product *= std::max<size_t>(values.size(), 1);
+    for (const SweepAxis& axis : settings.axes)
+        if ((product *= axis.values.size()) > maximumCombinations)
+            break;
+    if (product > maximumCombinations) {
+        error = "the values give more than " + std::to_string(maximumCombinations) + " combinations";
+        return false;
+    }
+    return true;
+}
+
 bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::string& error)
 {
     const std::vector<OptionSpec> specs = {
         {"reference", true}, {"tpwnt", true}, {"tpnotch", true}, {"tdwnt", true},
         {"combinations", true}, {"out", true}, {"jobs", true}, {"runner", true},
         {"hours", true}, {"retry-failed", false}, {"help", false}, {"version", false},
+        {"vary", true}, {"params", true},
     };
     CommandLine line;
     if (!parseCommandLine(argc, argv, 1, specs, line, error))
@@ -75,34 +177,27 @@ bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::
         error = "option '--reference' is required";
         return false;
     }
-    const char* names[3] = {"tpwnt", "tpnotch", "tdwnt"};
-    Thresholds defaults = getDefaultThresholds();
-    float defaultValues[3] = {defaults.tpwnt, defaults.tpnotch, defaults.tdwnt};
-    for (int k = 0; k < 3; k++) {
-        settings.ranges[k] = {defaultValues[k]};
-        if (!line.has(names[k]))
-            continue;
-        if (line.has("combinations")) {
-            error = "option '--combinations' cannot be mixed with '--" + std::string(names[k]) + "'";
-            return false;
-        }
-        std::string rangeError;
-        if (!parseThresholdRange(line.value(names[k]), settings.ranges[k], rangeError)) {
-            error = "option '--" + std::string(names[k]) + "': " + rangeError;
-            return false;
-        }
-    }
     if (line.has("combinations")) {
+        for (const char* option : {"tpwnt", "tpnotch", "tdwnt", "vary"})
+            if (line.has(option)) {
+                error = "option '--combinations' cannot be mixed with '--" + std::string(option) + "'";
+                return false;
+            }
         if (line.value("combinations").empty()) {
             error = "option '--combinations' needs a file";
             return false;
         }
         settings.combinationsFile = fs::absolute(line.value("combinations")).string();
     }
-    size_t product = settings.ranges[0].size() * settings.ranges[1].size() * settings.ranges[2].size();
-    if (product > 1000000) {
-        error = "the ranges give " + std::to_string(product) + " combinations, more than 1000000";
+    if (!readSweptParameters(line, settings, error))
         return false;
+    if (line.has("params")) {
+        if (line.value("params").empty()) {
+            error = "option '--params' needs a file";
+            return false;
+        }
+        settings.paramsFile = line.value("params");
+        settings.run.params = fs::absolute(settings.paramsFile).lexically_normal().string();
     }
 
     settings.jobs = countUsableCores();
@@ -133,7 +228,8 @@ bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::
     return true;
 }
 
-bool loadSweepInputs(const SweepSettings& settings, std::vector<Thresholds>& combinations, std::string& error)
+bool loadSweepInputs(const SweepSettings& settings, std::vector<Combination>& combinations,
+                     std::vector<std::string>& extraKeys, std::string& error)
 {
     std::error_code code;
     for (const std::string& name : getReferenceFileNames()) {
@@ -147,13 +243,29 @@ bool loadSweepInputs(const SweepSettings& settings, std::vector<Thresholds>& com
         error = "runner '" + settings.run.runner + "' is not an executable file";
         return false;
     }
+    CryptParameters base;
+    if (!readBaseParameters(settings.paramsFile, base, error))
+        return false;
     if (!settings.combinationsFile.empty()) {
-        if (!readCombinationsFile(settings.combinationsFile, getDefaultThresholds(), combinations, error))
+        if (!readCombinationsFile(settings.combinationsFile, base, combinations, error))
             return false;
+        combinations = removeDuplicateCombinations(combinations);
     } else {
-        combinations = combineThresholds(settings.ranges[0], settings.ranges[1], settings.ranges[2]);
+        combinations = removeDuplicateCombinations(
+            combineValues(getBaseCombination(base), settings.thresholds, settings.axes));
+        if (!checkCombinations(base, combinations, error))
+            return false;
     }
-    combinations = removeDuplicateCombinations(combinations);
+    // Never empty: a file without a row and a list without a value are refused.
+    extraKeys = getExtraKeys(combinations.front());
+    // Three thresholds alone always give a short name; each extra value
+    // makes it longer, up to what the file system takes.
+    for (size_t k = 0; !extraKeys.empty() && k < combinations.size(); k++)
+        if (getRunFolderName(combinations[k]).size() > NAME_MAX) {
+            error = "the run folder of " + describeCombination(combinations[k]) + " would have a name longer than " +
+                    std::to_string(NAME_MAX) + " characters";
+            return false;
+        }
     if (fs::exists(settings.run.out, code) && !fs::is_directory(settings.run.out, code)) {
         error = "output folder '" + settings.run.out + "' is not a folder";
         return false;

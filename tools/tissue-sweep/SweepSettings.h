@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "tools/tissue-sweep/CryptRun.h"
-#include "tools/tissue-sweep/Thresholds.h"
+#include "tools/tissue-sweep/Combinations.h"
 
 extern const char* sweepUsage;
 
 struct SweepSettings {
     RunSettings run;
     std::string combinationsFile;            // --combinations, or empty
-    std::vector<float> ranges[3];            // tpwnt, tpnotch, tdwnt values, when no file
+    std::string paramsFile;                  // --params as given (run.params is its absolute path), or empty
+    std::vector<float> thresholds[3];        // tpwnt, tpnotch, tdwnt values; empty: the base's value
+    std::vector<SweepAxis> axes;             // the other keys' values (--vary), in order
     long jobs = 1;                           // runs at once without MPI
     bool retryFailed = false;
     bool help = false;
@@ -20,13 +22,16 @@ struct SweepSettings {
 };
 
 // Reads the command line argv[1..argc). Fills in the defaults (output
-// folder ./sweep, every usable core, the tissue-run beside this program,
-// the model's thresholds) and makes the paths absolute. Touches no file.
+// folder ./sweep, every usable core, the tissue-run beside this program)
+// and makes the paths absolute. Each value given is checked against its
+// crypt parameter (range, whole numbers for integer keys). Touches no file.
 // Returns false with a one-line `error` on a bad command line.
 bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::string& error);
 
 // The files a sweep reads before it starts: the four references, the
-// runner and the combinations file. Fills `combinations` (without
-// duplicates). Returns false with a one-line `error` when any is missing or
-// malformed.
-bool loadSweepInputs(const SweepSettings& settings, std::vector<Thresholds>& combinations, std::string& error);
+// runner, the parameter file and the combinations file. Fills
+// `combinations` (without duplicates, each checked against the parameters
+// as a whole) and the keys they vary beside the thresholds. Returns false
+// with a one-line `error` when any is missing, malformed or refused.
+bool loadSweepInputs(const SweepSettings& settings, std::vector<Combination>& combinations,
+                     std::vector<std::string>& extraKeys, std::string& error);

@@ -1,7 +1,8 @@
-// tissue-sweep: fits the crypt's fate thresholds to reference snapshots by
-// running the crypt's comparison mode once per combination, each run its
-// own process (which keeps a run that fails or is killed from the others), on this machine or
-// over the ranks of an MPI job.
+// tissue-sweep: fits the crypt's fate thresholds, and any other of its
+// parameters, to reference snapshots by running the crypt's comparison mode
+// once per combination, each run its own process (which keeps a run that
+// fails or is killed from the others), on this machine or over the ranks of
+// an MPI job.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -20,17 +21,18 @@
 // line and returns the exit status. The folder stays held through `lock`.
 static int prepareSweep(const SweepSettings& settings, SweepState& state, int& lock)
 {
-    std::vector<Thresholds> combinations;
+    std::vector<Combination> combinations;
+    std::vector<std::string> extraKeys;
     std::vector<RunResult> table;
     std::string error;
-    int status = loadSweepInputs(settings, combinations, error) ? 0 : 2;
+    int status = loadSweepInputs(settings, combinations, extraKeys, error) ? 0 : 2;
     if (status == 0)
-        status = openOutputFolder(settings, table, lock, error);
+        status = openOutputFolder(settings, extraKeys, table, lock, error);
     if (status != 0) {
         std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
         return status;
     }
-    state = planSweep(getTablePath(settings), table, combinations, settings.retryFailed);
+    state = planSweep(getTablePath(settings), extraKeys, table, combinations, settings.retryFailed);
     return 0;
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+// The crypt parameters a sweep starts from (the model's, or those of
+// --params FILE) and the checks of what it varies, all before any run
+// starts: each value against its parameter's range and type, each
+// combination against the whole set (checkParameters in
+// scenarios/crypt/CryptParameters.h), so a sweep never starts runs the
+// crypt would refuse.
+#include <string>
+
+#include "scenarios/crypt/CryptParameters.h"
+#include "tools/tissue-sweep/Combination.h"
+
+// 0, 1, 2 for the thresholds TPwnt, TPnotch and TDwnt, by their keys or by
+// the names of their columns (tpwnt, tpnotch, tdwnt); -1 for any other name.
+int findThreshold(const std::string& name);
+
+// "TPwnt", "TPnotch", "TDwnt": threshold k's key.
+const char* getThresholdKey(int k);
+
+// The model's defaults, then the parameter file at `path` when it is not
+// empty, checked as a whole. False with tissue-run's message for the same
+// file ("FILE:LINE:COLUMN: ...", "FILE: key 'KEY': ...").
+bool readBaseParameters(const std::string& path, CryptParameters& base, std::string& error);
+
+// The base's thresholds, and no other key.
+Combination getBaseCombination(const CryptParameters& base);
+
+// A set of crypt parameters and its list, made once to try many values on.
+// Not copyable: the list points into `values`.
+struct ParameterTrial {
+    CryptParameters values;
+    ParameterList list;
+
+    explicit ParameterTrial(const CryptParameters& base);
+    ParameterTrial(const ParameterTrial&) = delete;
+    ParameterTrial& operator=(const ParameterTrial&) = delete;
+};
+
+// Whether `key` is a crypt parameter that holds a number. False with the
+// reason: an unknown key comes with the nearest known one.
+bool checkSweptKey(const ParameterList& list, const std::string& key, std::string& error);
+
+// Sets `key` (a key checkSweptKey accepts) to the number `text` in `trial`,
+// checked as a parameter file's value is (range, single precision, whole
+// numbers for integer keys), and gives the value as the parameter holds
+// it. False with "KEY=TEXT is refused: why" ("must be 0 to 1, not 1.5").
+bool trySweptValue(ParameterTrial& trial, const std::string& key, const std::string& text, ParameterSetting& setting,
+                   std::string& error);
+
+// The combination's values over `base` (which passed checkParameters), in
+// `trial`, and the whole set checked as checkParameters does, for values
+// that trySweptValue accepted: false with the key to blame and the reason.
+bool checkCombination(ParameterTrial& trial, const CryptParameters& base, const Combination& combination,
+                      std::string& key, std::string& problem);
