@@ -545,7 +545,7 @@ const int killTrialCount = 24;
 void runKillTrial(KillTrial& trial)
 {
     RunningProgram program = startProgram({tissueRun(), "crypt", "--out", trial.folder, "--hours",
-                                           std::to_string(trial.hours)});
+                                           std::to_string(trial.hours), "--progress", "steps"});
     trial.pid = program.pid;
     if (program.pid < 0)
         return;

@@ -41,7 +41,7 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
     std::filesystem::create_directories(out);
     writeFile(out + "/countApt.dat", "kept from before\n");
 
-    ProgramResult result = runProgram(binary("tissue-run") + " monolayer --out '" + out + "' --hours 3", dir.path);
+    ProgramResult result = runProgram(binary("tissue-run") + " monolayer --out '" + out + "' --hours 3 --progress=steps", dir.path);
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     EXPECT_EQ(result.err.rfind("ADD CELLS\nSIMULATE (", 0), 0u) << result.err.substr(0, 200);
@@ -80,8 +80,8 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
 TEST(MonolayerProgram, RunRepeatsItselfAndCreatesCountApt)
 {
     ScratchDir dir;
-    ProgramResult first = runProgram(binary("tissue-run") + " monolayer --hours 2 --out a", dir.path);
-    ProgramResult second = runProgram(binary("tissue-run") + " monolayer --out=b --hours=2", dir.path);
+    ProgramResult first = runProgram(binary("tissue-run") + " monolayer --hours 2 --out a --progress=steps", dir.path);
+    ProgramResult second = runProgram(binary("tissue-run") + " monolayer --out=b --hours=2 --progress steps", dir.path);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(lines(first.out).size(), 2u);

@@ -35,9 +35,16 @@ struct CylinderRun {
     {
         char* previous = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        // simCylinder's run, with its progress lines after the start lines.
+        std::string progress;
         testing::internal::CaptureStderr();
-        completed = simCylinder(&world.list, &world.boxes, &world.time, endTime);
-        err = testing::internal::GetCapturedStderr();
+        {
+            CylinderSimulation cylinder(&world.list, &world.boxes, &world.time);
+            cylinder.endTime = endTime;
+            cylinder.progress = [&progress](const ProgressReport& report) { progress += report.stepLine; };
+            completed = runCylinder(cylinder);
+        }
+        err = testing::internal::GetCapturedStderr() + progress;
         // Only a file of its own (a test may point the name elsewhere).
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("height.dat"))))
             height = readFile(dir.file("height.dat"));

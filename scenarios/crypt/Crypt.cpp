@@ -15,7 +15,7 @@ bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom)
     }
     StepResult result = runToEnd(crypt);
     if (result.status == StepStatus::failed) {
-        reportStepFailure(result, crypt.verbose);
+        reportStepFailure(result, (bool)crypt.progress);
         return false;
     }
     std::printf("%e\n", computeFitValue(crypt.profiles));

@@ -25,8 +25,8 @@ bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom = nullpt
 // the working directory at the day marks (the snapshots in the writing mode
 // only, `writeSnapshots` true); the comparison mode first loads the four
 // snapshots as its reference. The fit value is printed on standard output
-// at the end. `verbose` prints the seed position, "SIMULATE (%i)" and the
-// progress line. `parameters` overrides TPwnt, TPnotch, TDwnt in that
+// at the end. `verbose` prints the seed position and "SIMULATE (%i)"; no
+// progress is reported. `parameters` overrides TPwnt, TPnotch, TDwnt in that
 // order, the first parameterCount of them.
 //
 // Returns false, after a message on standard error naming the file, when a

@@ -185,11 +185,14 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
     std::lock_guard hold(list->mutex);
     std::setlocale(LC_ALL, "C");
     list->dimensions = dimension;
-    std::fputs("ADD BOUNDARY\n", stderr);
+    if (cylinder.verbose)
+        std::fputs("ADD BOUNDARY\n", stderr);
     float floorEnd = addChannelWalls(list, boxes, cylinder.parameters);
-    std::fputs("ADD CELLS\n", stderr);
+    if (cylinder.verbose)
+        std::fputs("ADD CELLS\n", stderr);
     addFloorAndFirstCells(list, boxes, cylinder.parameters, floorEnd, cylinder.random);
-    std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
+    if (cylinder.verbose)
+        std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
 
     resetProfile(cylinder.profile);
     cylinder.block.reserve(profileBins * longestProfileLine + 2);
@@ -249,7 +252,14 @@ StepResult stepSimulation(CylinderSimulation& cylinder)
         return moved;
 
     float t = cylinder.t, dt = cylinder.dt;
-    std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e \b", t, dt);
+    if (cylinder.progress) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\r time = %.2lf hours,  dt =  %e \b", t, dt);
+        int cells = 0;
+        for (int i = 0; i < cylinder.list->count; i++)
+            cells += cylinder.list->agents[i]->type != SubstrateCell;
+        cylinder.progress({t, cylinder.endTime, cells, line});
+    }
     // A step that is not a positive number would never reach the end (0)
     // or would make t a non-number: the run cannot go on.
     if (t < cylinder.endTime && !(dt > 0.0f)) {
@@ -291,7 +301,7 @@ bool runCylinder(CylinderSimulation& cylinder)
     }
     StepResult result = runToEnd(cylinder);
     if (result.status == StepStatus::failed) {
-        reportStepFailure(result, true);
+        reportStepFailure(result, (bool)cylinder.progress);
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
 #include "scenarios/Simulation.h"
+#include "scenarios/Progress.h"
 #include "scenarios/StepHooks.h"
 #include "scenarios/cylinder/CylinderParameters.h"
 
@@ -47,6 +48,9 @@ struct CylinderSimulation {
     float endTime;   // hours; the parameters' end time unless the run ends early
     std::string folder;   // where "height.dat" goes; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
+    bool verbose = true;  // "ADD BOUNDARY", "ADD CELLS" and "SIMULATE (%i)" on standard error
+    ProgressCallback progress;   // after every step; empty: none
+    const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
 
     RandomEngine random;   // every draw of the run
     HeightProfile profile;
@@ -63,8 +67,8 @@ struct CylinderSimulation {
 // when the file cannot be written.
 bool setUpSimulation(CylinderSimulation& cylinder, std::string& error);
 
-// One step under the population's mutex with its hooks; then the progress
-// line and, at a 10-hour mark or at the end, the height block. Finished at
+// One step under the population's mutex with its hooks; then its progress
+// and, at a 10-hour mark or at the end, the height block. Finished at
 // the end time or once a cell has left the plane z = 0; failed when a cell
 // has no direction to divide in, the next step would not advance the run,
 // or "height.dat" cannot be written.

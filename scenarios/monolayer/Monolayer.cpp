@@ -71,12 +71,14 @@ bool setUpSimulation(MonolayerSimulation& run, std::string&)
     std::lock_guard hold(list->mutex);
     std::setlocale(LC_ALL, "C");
     list->dimensions = planar;
-    std::fprintf(stderr, "ADD CELLS\n");
+    if (run.verbose)
+        std::fprintf(stderr, "ADD CELLS\n");
     float centreX = boxes->X * boxes->boxLength * 0.5f, centreY = boxes->Y * boxes->boxLength * 0.5f;
     addStemCell(list, boxes, centreX, centreY, p.initialRadius);
     addStemCell(list, boxes, centreX + 5.0f, centreY, p.initialRadius);
 
-    std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
+    if (run.verbose)
+        std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
 
     // Medium and rows in one block, filled normal(100, 1) throughout; the
     // rows are overwritten below, the spare rows only by division.
@@ -85,7 +87,8 @@ bool setUpSimulation(MonolayerSimulation& run, std::string&)
     reserveRungeKuttaWork(run.work, run.block.values.size());
     run.context = {list, boxes, &run.parameters.medium};
     for (int s = 0; s < list->count; s++) {
-        std::fprintf(stderr, "INITIALIZE\n");
+        if (run.verbose)
+            std::fprintf(stderr, "INITIALIZE\n");
         init(list->state + (size_t)caspase8Species * s, caspase8Species, p.initialState.c_str());
     }
     // Opened and left as it is, as the scenario always has.
@@ -133,7 +136,12 @@ bool stepMonolayer(MonolayerSimulation& run)
     float t = run.t;
     publishTime(run.time, t);
     float dtNew = getTimeStep(run.list, planar, overdampedMode);
-    std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e, h = %e \b", (double)t, (double)dtNew, run.h);
+    if (run.progress) {
+        char line[128];
+        std::snprintf(line, sizeof line, "\r time = %.2lf hours,  dt =  %e, h = %e \b", (double)t, (double)dtNew,
+                      run.h);
+        run.progress({t, run.endTime, run.list->count, line});
+    }
     float dt = boundTimeStep(run.parameters, dtNew);
     if (t + dt > run.endTime)
         dt = run.endTime - t;

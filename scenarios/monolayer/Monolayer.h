@@ -13,6 +13,7 @@
 #include "model/RandomEngine.h"
 #include "intracellular/ModelContext.h"
 #include "intracellular/StateBlock.h"
+#include "scenarios/Progress.h"
 #include "scenarios/StepHooks.h"
 #include "intracellular/rungekutta.h"
 #include "scenarios/Simulation.h"
@@ -47,6 +48,9 @@ struct MonolayerSimulation {
     size_t blockLength = monolayerStateBlockLength;
     std::string folder;   // where "countApt.dat" is opened; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
+    bool verbose = true;  // "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE" on standard error
+    ProgressCallback progress;   // before every adaptive step and at the end; empty: none
+    const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
 
     StateBlock block;
     RungeKuttaWork work;
@@ -67,9 +71,9 @@ bool setUpSimulation(MonolayerSimulation& monolayer, std::string& error);
 
 // One step under the population's mutex with its hooks: the first moves
 // and divides the cells with the first time step; each later one takes the
-// adaptive step, prints the progress line and, across an hour mark,
-// integrates the caspase-8 system. The call after the last step prints the
-// last progress line and returns finished.
+// adaptive step, reports its progress and, across an hour mark,
+// integrates the caspase-8 system. The call after the last step reports
+// the last progress and returns finished.
 StepResult stepSimulation(MonolayerSimulation& monolayer);
 
 // Sets `monolayer` up and runs it to its end, then gives back its state

@@ -11,7 +11,8 @@
 static std::string cylinderUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
-                        " cylinder [--out DIR] [--hours H] [--vtk] [--threads N] [--help]\n"
+                        " cylinder [--out DIR] [--hours H] [--vtk] [--progress M] [--quiet]\n"
+                        "       [--threads N] [--help]\n"
                         "  cells grow from a floor into channels between walls; the height profile\n"
                         "  goes to \"height.dat\" every 10 simulated hours\n"
                         "options:\n"
@@ -20,7 +21,8 @@ static std::string cylinderUsage(const ScenarioProgram& program)
     if (!program.present)
         usage += "  --window     (watch the run with tissue-gui cylinder instead)\n";
     return usage +
-           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
+           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
+           std::string(progressUsage) +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n"
            "  --help       show this text\n";
@@ -47,6 +49,9 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
 
     CylinderSimulation cylinder;
     cylinder.endTime = (float)options.hours;
+    cylinder.verbose = !options.quiet;
+    ProgressDisplay progress = makeProgressDisplay(options.progress, "cylinder");
+    cylinder.progress = progressCallback(progress);
     VtkSeries vtk;
     if (options.vtk && !startVtkOutput(vtk, cylinder.hooks, cylinder.list, ViewedModel(), program.name))
         return 1;
@@ -64,7 +69,6 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     else
         scenario();
     rethrowKept(failure);
-    if (!program.present)
-        std::fputc('\n', stderr);   // after the last progress line
+    finishProgress(progress);
     return completed && !vtk.failed ? shown : 1;
 }

@@ -11,13 +11,15 @@
 static std::string monolayerUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
-                        " monolayer [--out DIR] [--hours H] [--vtk] [--threads N] [--help]\n"
+                        " monolayer [--out DIR] [--hours H] [--vtk] [--progress M] [--quiet]\n"
+                        "       [--threads N] [--help]\n"
                         "  --out DIR    write countApt.dat into DIR (created if missing; default: here)\n"
                         "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
     if (!program.present)
         usage += "  --window     (watch the colony with tissue-gui monolayer instead)\n";
     return usage +
-           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
+           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
+           std::string(progressUsage) +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n"
            "  --help       show this text\n"
@@ -45,6 +47,9 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
 
     MonolayerSimulation monolayer;
     monolayer.endTime = (float)options.hours;
+    monolayer.verbose = !options.quiet;
+    ProgressDisplay progress = makeProgressDisplay(options.progress, "monolayer");
+    monolayer.progress = progressCallback(progress);
     VtkSeries vtk;
     if (options.vtk && !startVtkOutput(vtk, monolayer.hooks, monolayer.list, ViewedModel(), program.name))
         return 1;
@@ -61,5 +66,6 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     else
         scenario();
     rethrowKept(failure);
+    finishProgress(progress);
     return vtk.failed ? 1 : shown;
 }

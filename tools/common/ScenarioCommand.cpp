@@ -13,7 +13,31 @@ int commandLineError(const char* program, const char* usage, const std::string& 
 
 std::vector<OptionSpec> scenarioOptionSpecs()
 {
-    return {{"out", true}, {"hours", true}, {"threads", true}, {"vtk", false}, {"help", false}, {"version", false}};
+    return {{"out", true},     {"hours", true}, {"threads", true}, {"vtk", false},
+            {"progress", true}, {"quiet", false}, {"help", false},   {"version", false}};
+}
+
+const char* progressUsage =
+    "  --progress M progress on standard error: bar (redrawn in place; the default on a terminal),\n"
+    "               lines (one per simulated hour, or per tenth of a long run; the default otherwise),\n"
+    "               steps (a line after every step) or none\n"
+    "  --quiet      no progress and no start lines\n";
+
+bool readProgressOptions(const CommandLine& line, bool windowed, ScenarioOptions& options, std::string& error)
+{
+    options.quiet = line.has("quiet");
+    options.progress = windowed ? ProgressMode::steps : defaultProgressMode();
+    if (line.has("progress") && !parseProgressMode(line.value("progress"), options.progress)) {
+        error = "option '--progress' needs bar, lines, steps or none, not '" + line.value("progress") + "'";
+        return false;
+    }
+    if (options.quiet && line.has("progress") && options.progress != ProgressMode::none) {
+        error = "option '--quiet' cannot be combined with '--progress=" + line.value("progress") + "'";
+        return false;
+    }
+    if (options.quiet)
+        options.progress = ProgressMode::none;
+    return true;
 }
 
 int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& program, const char* usage,
@@ -36,6 +60,8 @@ int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& progra
     options.hours = longestHours;
     if (!numberOption(line, "hours", 0.0, longestHours, options.hours, error) ||
         !integerOption(line, "threads", 1, 1024, options.threads, error))
+        return commandLineError(program.name, usage, error);
+    if (!readProgressOptions(line, program.present != nullptr, options, error))
         return commandLineError(program.name, usage, error);
     options.out = line.has("out") ? line.value("out") : "";
     options.vtk = line.has("vtk");

@@ -15,6 +15,7 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/ProgressDisplay.h"
 
 // Runs `scenario` while a view draws (list, boxes, time); returns the view's
 // exit status.
@@ -35,10 +36,21 @@ struct ScenarioOptions {
     double hours = 0;     // --hours H; the scenario's end without it
     long threads = 0;     // --threads N; 0: the default (every core, or OMP_NUM_THREADS)
     bool vtk = false;     // --vtk
+    bool quiet = false;   // --quiet: no start lines and no progress
+    ProgressMode progress = ProgressMode::none;   // --progress MODE, or the program's default
 };
 
 // The specs of those options and of --help and --version.
 std::vector<OptionSpec> scenarioOptionSpecs();
+
+// The usage lines of --progress and --quiet.
+extern const char* progressUsage;
+
+// Reads --quiet and --progress=bar|lines|steps|none into `options`: without
+// them, the per-step line in the windowed program (`windowed`), else a bar
+// on a terminal and plain lines otherwise; --quiet shows none. False with
+// `error` for an unknown mode or --quiet with a mode other than none.
+bool readProgressOptions(const CommandLine& line, bool windowed, ScenarioOptions& options, std::string& error);
 
 // Reads the command line (argv[2..]) with `specs`. Returns -1 to go on with
 // `line` and `options` filled (hours up to `longestHours`); otherwise the

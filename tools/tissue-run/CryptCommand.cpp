@@ -13,6 +13,7 @@
 #include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/OutputFolder.h"
+#include "tools/common/ScenarioCommand.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 #include "tools/common/VtkOutput.h"
@@ -20,14 +21,17 @@
 static const char* cryptUsage =
     "usage: tissue-run crypt [--out DIR] [--tpwnt X] [--tpnotch X] [--tdwnt X] [--compare] [--quiet] [--hours H]\n"
     "                       [--vtk] [--plot] [--seed N] [--replicates K [--jobs J]] [--checkpoint-every H]\n"
-    "                       [--resume FILE] [--replay LOG] [--threads N]\n"
+    "                       [--resume FILE] [--replay LOG] [--progress M] [--threads N]\n"
     "  --out DIR     folder for the result files (created if missing; default: the working folder)\n"
     "  --tpwnt X     upper WNT threshold (default 0.8)\n"
     "  --tpnotch X   Notch threshold (default 1)\n"
     "  --tdwnt X     lower WNT threshold (default 0.2)\n"
     "  --compare     comparison mode: read snapshot_t0.dat .. snapshot_t3.dat from the output folder as the\n"
     "                reference and write no snapshots\n"
-    "  --quiet       print only the fit value\n"
+    "  --quiet       print only the fit value (no start lines, no progress)\n"
+    "  --progress M  progress on standard error: bar (redrawn in place; the default on a terminal), lines\n"
+    "                (one per tenth of the run, or per simulated hour up to 100 hours; the default otherwise),\n"
+    "                steps (a line after every step) or none\n"
     "  --hours H     end the run after H simulated hours (default and at most 300)\n"
     "  --vtk         write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
     "  --plot        draw profiles_avg.dat into profiles_avg.png at the end (needs H >= 216)\n"
@@ -52,7 +56,7 @@ int runCryptCommand(int argc, char** argv)
         {"compare", false}, {"quiet", false}, {"help", false},   {"version", false}, {"hours", true},
         {"vtk", false},     {"plot", false},
         {"seed", true},     {"replicates", true}, {"jobs", true}, {"checkpoint-every", true}, {"resume", true},
-        {"replay", true},   {"threads", true},
+        {"replay", true},   {"threads", true}, {"progress", true},
     };
     CommandLine line;
     std::string error;
@@ -88,7 +92,10 @@ int runCryptCommand(int argc, char** argv)
     long threads = 0;
     if (!integerOption(line, "threads", 1, 1024, threads, error))
         return commandLineError(cryptUsage, error);
-    bool compare = line.has("compare"), verbose = !line.has("quiet");
+    ScenarioOptions shown;
+    if (!readProgressOptions(line, false, shown, error))
+        return commandLineError(cryptUsage, error);
+    bool compare = line.has("compare"), verbose = !shown.quiet;
     if (line.has("plot") && hours < firstAveragedProfileTime())
         return commandLineError(cryptUsage, "option '--plot' needs a run that reaches the first averaged profile (--hours " +
                                                 std::to_string((int)firstAveragedProfileTime()) + " or more)");
@@ -110,6 +117,8 @@ int runCryptCommand(int argc, char** argv)
     CryptSimulation crypt;
     applyThresholdOverrides(crypt.parameters, parameters, parameterCount);
     crypt.verbose = verbose;
+    ProgressDisplay progress = makeProgressDisplay(shown.progress, "crypt");
+    crypt.progress = progressCallback(progress);
     crypt.writeSnapshots = !compare;
     crypt.endTime = (float)hours;
     crypt.seed = experiment.seed;
@@ -121,6 +130,7 @@ int runCryptCommand(int argc, char** argv)
     if (threads > 0)
         setWorkerThreads((int)threads);
     bool finished = runCrypt(crypt, experiment.checkpointing.resumeFrom);
+    finishProgress(progress);
     if (finished && line.has("plot"))
         finished = plotAveragedProfile();
     return finished && !vtk.failed && !experiment.failed ? 0 : 1;

@@ -26,7 +26,7 @@ namespace {
 const char* const meanFileName = "profiles_avg_mean.dat";
 const char* const deviationFileName = "profiles_avg_std.dat";
 // The options a replicate gets its own value of.
-const char* const replicateOwnOptions[] = {"replicates", "jobs", "seed", "out", "quiet"};
+const char* const replicateOwnOptions[] = {"replicates", "jobs", "seed", "out", "quiet", "progress"};
 
 bool isReplicateOwn(const std::string& name)
 {
