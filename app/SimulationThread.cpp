@@ -32,7 +32,7 @@ void MyThread::run()
         crypt->hooks.beforeStep = [this, &log](long step, float t) {
             for (const KnockoutChange& change : applyQueuedKnockouts(*knockouts, step, t)) {
                 std::string error;
-                if (log.file && !writeKnockoutChange(log, change, error))
+                if (log.open && !writeKnockoutChange(log, change, error))
                     std::fprintf(stderr, "%s\n", error.c_str());
             }
         };

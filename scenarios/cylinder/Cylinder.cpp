@@ -22,6 +22,7 @@ namespace {
 
 const int dimension = 2;
 
+const char* const heightFileName = "height.dat";
 const int profileBins = 10000;
 const float noValue = -1e10f;      // a bin that no ordinary cell covered
 // Longest line "%i %i %e %e %e %e\n": 11 + 1 + 11 + 1 + 4 * 14 characters.
@@ -143,12 +144,6 @@ void composeProfileBlock(const HeightProfile& profile, int time, std::string& bl
     block += "\n\n";
 }
 
-// One write per block, flushed, so the file always ends on a whole block.
-bool writeBlock(std::FILE* file, const std::string& block)
-{
-    return std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0;
-}
-
 } // namespace
 
 HeightProfile::HeightProfile() : height(profileBins), pressure(profileBins), shiftX(profileBins), shiftY(profileBins)
@@ -172,12 +167,6 @@ CylinderSimulation::CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* bo
 {
 }
 
-CylinderSimulation::~CylinderSimulation()
-{
-    if (heights)
-        std::fclose(heights);
-}
-
 bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
 {
     AgentList<Agent>* list = cylinder.list;
@@ -196,10 +185,10 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
 
     resetProfile(cylinder.profile);
     cylinder.block.reserve(profileBins * longestProfileLine + 2);
-    std::string path = resultPath(cylinder.folder, "height.dat");
-    cylinder.heights = std::fopen(path.c_str(), "w+");
-    if (!cylinder.heights) {
-        error = "cannot write \"height.dat\": " + std::string(std::strerror(errno));
+    cylinder.heights.clear();
+    // Refused now rather than at the first block, 10 hours into the run.
+    if (int code = checkReplaceable(resultPath(cylinder.folder, heightFileName))) {
+        error = "cannot write \"height.dat\": " + std::string(std::strerror(code));
         return false;
     }
     cylinder.t = 0.0f;
@@ -274,8 +263,10 @@ StepResult stepSimulation(CylinderSimulation& cylinder)
     // The last block holds what the run gathered since the last mark.
     if (passedOutputMark(mark, taken, cylinder.parameters.outputPeriod) || last) {
         composeProfileBlock(cylinder.profile, (int)std::trunc(mark - taken), cylinder.block);
-        if (!writeBlock(cylinder.heights, cylinder.block))
-            return failedStep("cannot write \"height.dat\": " + std::string(std::strerror(errno)));
+        std::string heights = cylinder.heights + cylinder.block;
+        if (int code = replaceFileContent(resultPath(cylinder.folder, heightFileName), heights))
+            return failedStep("cannot write \"height.dat\": " + std::string(std::strerror(code)));
+        cylinder.heights.swap(heights);
         resetProfile(cylinder.profile);
     }
     if (!last)

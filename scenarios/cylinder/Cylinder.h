@@ -3,7 +3,7 @@
 // substrate cells into channels between six vertical substrate walls, the
 // channels 200, 100, 50, 25 and 12.5 wide. Every 10 hours the height profile
 // of the tissue along the floor goes to "height.dat" in the working
-// directory: one block per output, lines "time bin height pressure sumX
+// directory (replaced whole with one block more each time): one block per output, lines "time bin height pressure sumX
 // sumY" for every 7-wide bin along x that an ordinary cell covered since the
 // last block, blocks separated by two empty lines.
 #include <cstdio>
@@ -33,7 +33,6 @@ struct CylinderSimulation {
     explicit CylinderSimulation(const CylinderParameters& parameters = CylinderParameters());
     CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
                        const CylinderParameters& parameters = CylinderParameters());
-    ~CylinderSimulation();
     CylinderSimulation(const CylinderSimulation&) = delete;
     CylinderSimulation& operator=(const CylinderSimulation&) = delete;
 
@@ -55,7 +54,7 @@ struct CylinderSimulation {
     RandomEngine random;   // every draw of the run
     HeightProfile profile;
     std::string block;     // the next block of "height.dat"
-    std::FILE* heights = nullptr;
+    std::string heights;   // what this run has written into "height.dat" so far
     float t = 0.0f;   // hours
     float dt = 0.0f;  // the next step
     long step = 0;    // steps taken
@@ -63,8 +62,10 @@ struct CylinderSimulation {
 };
 
 // Builds the walls, the floor and the first cells into the population
-// (appended to what it holds) and starts "height.dat". False with `error`
-// when the file cannot be written.
+// (appended to what it holds). "height.dat" is replaced whole at every
+// block, like every result file, so an earlier run's stays as it is until
+// this run writes its first block. False with `error` when the file could
+// not be written in the folder.
 bool setUpSimulation(CylinderSimulation& cylinder, std::string& error);
 
 // One step under the population's mutex with its hooks; then its progress
