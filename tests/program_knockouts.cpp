@@ -183,7 +183,7 @@ TEST(RecordedKnockouts, WindowedRunReplaysHeadlessByteForByte)
         anyDifferent = anyDifferent || mine != readFile(headless.file(std::string("plain/") + name));
     }
     EXPECT_TRUE(anyDifferent) << "the knock-outs changed the run";
-    EXPECT_NE(readFile(headless.file("replay/run.json")).find("\"changes\": 4}"), std::string::npos);
+    EXPECT_EQ(readRunJson(headless.file("replay/run.json"))["replay"]["changes"], 4);
     EXPECT_EQ(splitLines(replay.out).back(), splitLines(readFile(windowed.file("gui.out"))).back());
 }
 

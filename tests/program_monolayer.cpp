@@ -74,7 +74,17 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
     EXPECT_EQ(progress.back().rfind("\r time = 3.00 hours,", 0), 0u) << progress.back();
 
     EXPECT_EQ(readFile(out + "/countApt.dat"), "kept from before\n");
-    EXPECT_EQ(folderEntries(out), std::vector<std::string>{"countApt.dat"});
+    // The state lines also go to state.dat, and run.json lists the files.
+    EXPECT_EQ(readFile(out + "/state.dat"), result.out);
+    EXPECT_EQ(folderEntries(out), (std::vector<std::string>{"countApt.dat", "run.json", "state.dat"}));
+    nlohmann::json record = readRunJson(out + "/run.json");
+    EXPECT_EQ(record["scenario"], "monolayer");
+    EXPECT_EQ(record["endTime"], 3);
+    EXPECT_EQ(record["state"], "finished");
+    ASSERT_EQ(record["files"].size(), 2u) << record.dump(2);
+    EXPECT_EQ(record["files"][1]["name"], "state.dat");
+    EXPECT_EQ(record["files"][1]["written"], true);
+    EXPECT_EQ(record["files"][1]["columns"].size(), 19u);
 }
 
 TEST(MonolayerProgram, RunRepeatsItselfAndCreatesCountApt)

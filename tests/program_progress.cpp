@@ -72,10 +72,10 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments, const std::
 TEST(Progress, BarOnATerminalIsRedrawnAtMostFiveTimesASecond)
 {
     ScratchDir dir;
-    TerminalRun run = runOnTerminal({"cylinder", "--hours", "300", "--out", "out"}, dir.path);
+    TerminalRun run = runOnTerminal({"cylinder", "--hours", "150", "--threads", "1", "--out", "out"}, dir.path);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The bar: percent, the rate, elapsed and remaining time, the cells.
-    const std::regex bar("\\rcylinder \\[[#-]{20}\\] +[0-9.]+%  [0-9.]+/300 h  [0-9.e+]+ h/s  elapsed [0-9:]+  ETA "
+    const std::regex bar("\\rcylinder \\[[#-]{20}\\] +[0-9.]+%  [0-9.]+/150 h  [0-9.e+]+ h/s  elapsed [0-9:]+  ETA "
                          "[0-9:?]+  [0-9]+ cells\\x1b\\[K");
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.output, match, bar)) << run.output.substr(0, 600);
@@ -84,7 +84,7 @@ TEST(Progress, BarOnATerminalIsRedrawnAtMostFiveTimesASecond)
     // Thousands of steps, but one draw per fifth of a second (and the last).
     EXPECT_LE((double)draws, 5 * run.seconds + 2) << draws << " draws in " << run.seconds << " s";
     // It ends drawn full and closed by a line feed (the terminal shows "\r\n").
-    EXPECT_NE(run.output.find("[####################] 100.0%  300.0/300 h"), std::string::npos)
+    EXPECT_NE(run.output.find("[####################] 100.0%  150.0/150 h"), std::string::npos)
         << run.output.substr(run.output.size() > 400 ? run.output.size() - 400 : 0);
     EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
     EXPECT_EQ(countOf(run.output, "time = "), 0u) << "no per-step line";

@@ -18,6 +18,8 @@ bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom)
         reportStepFailure(result, (bool)crypt.progress);
         return false;
     }
+    if (result.status == StepStatus::stopped)
+        return false;   // no fit value for a run cut short; the caller says why
     std::printf("%e\n", computeFitValue(crypt.profiles));
     std::fflush(stdout);
     return true;

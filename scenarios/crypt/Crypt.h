@@ -15,7 +15,8 @@ struct CryptSimulation;      // scenarios/crypt/CryptSimulation.h
 // Sets `crypt` up (or resumes it from `resumeFrom`), runs it to its end and
 // prints the fit value on standard output. False, after a message on
 // standard error, when the run cannot start (a reference that cannot be
-// read, a result file that cannot be written) or fails on the way.
+// read, a result file that cannot be written) or fails on the way; false
+// without a message when its stopRequest stopped it.
 bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom = nullptr);
 
 // Runs the crypt of the default parameters from set-up to 300 h on an empty

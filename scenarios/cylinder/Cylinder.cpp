@@ -291,9 +291,7 @@ bool runCylinder(CylinderSimulation& cylinder)
         return false;
     }
     StepResult result = runToEnd(cylinder);
-    if (result.status == StepStatus::failed) {
+    if (result.status == StepStatus::failed)
         reportStepFailure(result, (bool)cylinder.progress);
-        return false;
-    }
-    return true;
+    return result.status == StepStatus::finished;
 }

@@ -76,7 +76,8 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error);
 StepResult stepSimulation(CylinderSimulation& cylinder);
 
 // Sets `cylinder` up and runs it to its end. False, after a message on
-// standard error, when the run fails.
+// standard error, when the run fails; false without one when its
+// stopRequest stopped it.
 bool runCylinder(CylinderSimulation& cylinder);
 
 // Builds the walls, the floor and the first cells into `list` and `boxes`

@@ -5,6 +5,7 @@
 
 #include "io/ProgramGuard.h"
 #include "scenarios/cylinder/Cylinder.h"
+#include "tools/common/Interrupt.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
 
@@ -47,6 +48,15 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     if (!enterRunFolder(program, options, lock))
         return 1;
 
+    // Noted before anything is written (the VTK series starts now).
+    RunFiles files;
+    files.record = scenarioRunRecord(program.name, "cylinder", argc, argv, options.hours);
+    files.planned = {"height.dat"};
+    if (options.vtk)
+        for (const std::string& vtkName : plannedVtkFiles(true))
+            files.planned.push_back(vtkName);
+    noteFilesBefore(files);
+
     CylinderSimulation cylinder;
     cylinder.endTime = (float)options.hours;
     cylinder.verbose = !options.quiet;
@@ -56,6 +66,10 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     if (options.vtk && !startVtkOutput(vtk, cylinder.hooks, cylinder.list, ViewedModel(), program.name))
         return 1;
     bool completed = true;
+    bool unrecorded = false;
+    addRunRecordHook(cylinder.hooks, files, unrecorded, program.name);
+    if (!program.present)
+        cylinder.stopRequest = stopOnInterrupt();
     std::exception_ptr failure;
     auto scenario = keepingExceptions(
         [&] {
@@ -70,5 +84,6 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
         scenario();
     rethrowKept(failure);
     finishProgress(progress);
-    return completed && !vtk.failed ? shown : 1;
+    int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, cylinder.t);
+    return ended != 0 ? ended : shown;
 }

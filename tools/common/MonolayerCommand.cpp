@@ -5,6 +5,7 @@
 
 #include "io/ProgramGuard.h"
 #include "scenarios/monolayer/Monolayer.h"
+#include "tools/common/Interrupt.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
 
@@ -45,6 +46,15 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     if (!enterRunFolder(program, options, lock))
         return 1;
 
+    // Noted before anything is written (the VTK series starts now).
+    RunFiles files;
+    files.record = scenarioRunRecord(program.name, "monolayer", argc, argv, options.hours);
+    files.planned = {"countApt.dat", monolayerStateFileName};
+    if (options.vtk)
+        for (const std::string& vtkName : plannedVtkFiles(false))
+            files.planned.push_back(vtkName);
+    noteFilesBefore(files);
+
     MonolayerSimulation monolayer;
     monolayer.endTime = (float)options.hours;
     monolayer.verbose = !options.quiet;
@@ -53,11 +63,15 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     VtkSeries vtk;
     if (options.vtk && !startVtkOutput(vtk, monolayer.hooks, monolayer.list, ViewedModel(), program.name))
         return 1;
+    bool completed = false, unrecorded = false;
+    addRunRecordHook(monolayer.hooks, files, unrecorded, program.name);
+    if (!program.present)
+        monolayer.stopRequest = stopOnInterrupt();
     std::exception_ptr failure;
     auto scenario = keepingExceptions(
         [&] {
             useWorkerThreads(options);
-            runMonolayer(monolayer);
+            completed = runMonolayer(monolayer);
         },
         failure);
     int shown = 0;
@@ -67,5 +81,6 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
         scenario();
     rethrowKept(failure);
     finishProgress(progress);
-    return vtk.failed ? 1 : shown;
+    int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, monolayer.t);
+    return ended != 0 ? ended : shown;
 }

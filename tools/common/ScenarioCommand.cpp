@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "io/RunRecord.h"
 #include "kinetics/Threads.h"
+#include "tools/common/Interrupt.h"
 #include "tools/common/OutputFolder.h"
 
 int commandLineError(const char* program, const char* usage, const std::string& message)
@@ -81,4 +83,47 @@ void useWorkerThreads(const ScenarioOptions& options)
 {
     if (options.threads > 0)
         setWorkerThreads((int)options.threads);
+}
+
+int endRun(const char* program, RunFiles& files, bool succeeded, double reached)
+{
+    bool interrupted = !succeeded && wasInterrupted();
+    std::string error;
+    bool recorded = finishRunFiles(files, succeeded ? "finished" : interrupted ? "interrupted" : "failed", reached,
+                                   error);
+    if (!recorded)
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    if (interrupted) {
+        std::string complete;
+        for (const std::string& name : writtenFiles(files))
+            complete += (complete.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "%s: interrupted at t = %.2f h; complete: %s\n", program, reached,
+                     complete.empty() ? "no result file yet" : (complete + (recorded ? ", run.json" : "")).c_str());
+        return interruptedExitStatus;
+    }
+    return succeeded && recorded ? 0 : 1;
+}
+
+void addRunRecordHook(StepHooks& hooks, RunFiles& files, bool& failed, const char* program)
+{
+    std::function<void(long, float)> before = hooks.beforeStep;
+    hooks.beforeStep = [&files, &failed, program, before](long step, float t) {
+        if (!files.started && !failed) {
+            std::string error;
+            if (!startRunFiles(files, error)) {
+                std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+                failed = true;
+            }
+        }
+        if (before)
+            before(step, t);
+    };
+}
+
+nlohmann::ordered_json scenarioRunRecord(const char* program, const char* scenario, int argc, char** argv,
+                                         double endTime)
+{
+    nlohmann::ordered_json record = startRunRecord(program, scenario, std::vector<std::string>(argv + 2, argv + argc));
+    record["endTime"] = shortestDouble((float)endTime);
+    return record;
 }

@@ -14,8 +14,10 @@
 #include "io/FolderLock.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "scenarios/StepHooks.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ProgressDisplay.h"
+#include "tools/common/RunFiles.h"
 
 // Runs `scenario` while a view draws (list, boxes, time); returns the view's
 // exit status.
@@ -63,6 +65,24 @@ int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& progra
 // The run's folder made, locked into `lock` (held until the process ends)
 // and entered. False after a message on standard error.
 bool enterRunFolder(const ScenarioProgram& program, const ScenarioOptions& options, FolderLock& lock);
+
+// Adds to `hooks`, before the calls they make: run.json started (the files
+// of an earlier run removed, tools/common/RunFiles.h) at the start of the
+// first step, once the set-up has succeeded. A failure is reported on
+// standard error and sets `failed`.
+void addRunRecordHook(StepHooks& hooks, RunFiles& files, bool& failed, const char* program);
+
+// The record of a 2-D scenario's run: the start (the options argv[2..])
+// and the end time.
+nlohmann::ordered_json scenarioRunRecord(const char* program, const char* scenario, int argc, char** argv,
+                                         double endTime);
+
+// The end of a run that started: run.json written again with its state
+// ("finished" when `succeeded`, "interrupted" after Ctrl-C, else "failed")
+// and the time reached. Returns the exit status: 0, 1, or 130 for an
+// interrupted run, which first prints one line with the time reached and
+// the result files complete then.
+int endRun(const char* program, RunFiles& files, bool succeeded, double reached);
 
 // The worker threads --threads asks for, on the calling thread (the one the
 // scenario runs on: the setting is per thread).

@@ -12,6 +12,7 @@
 #include "scenarios/crypt/CryptSetup.h"
 #include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/Interrupt.h"
 #include "tools/common/OutputFolder.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/tissue-run/Commands.h"
@@ -113,6 +114,8 @@ int runCryptCommand(int argc, char** argv)
         return 1;
     }
 
+    planCryptExperimentFiles(experiment, line, defaults, hours, compare);
+
     // The windowed application's crypt, on a list and grid of its own.
     CryptSimulation crypt;
     applyThresholdOverrides(crypt.parameters, parameters, parameterCount);
@@ -129,9 +132,10 @@ int runCryptCommand(int argc, char** argv)
     addCryptExperimentHooks(experiment, crypt.hooks, crypt.knockouts);
     if (threads > 0)
         setWorkerThreads((int)threads);
+    crypt.stopRequest = stopOnInterrupt();
     bool finished = runCrypt(crypt, experiment.checkpointing.resumeFrom);
     finishProgress(progress);
     if (finished && line.has("plot"))
         finished = plotAveragedProfile();
-    return finished && !vtk.failed && !experiment.failed ? 0 : 1;
+    return endRun("tissue-run", experiment.files, finished && !vtk.failed && !experiment.failed, crypt.t);
 }
