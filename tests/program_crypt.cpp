@@ -239,6 +239,10 @@ TEST(CryptProgram, BadCommandLinesWriteNothing)
         {"--compare extra", "unexpected argument 'extra'"},
         {"--hours 0", "option '--hours' must lie between"},
         {"--hours 301", "option '--hours' must lie between"},
+        // A fit needs the day marks: the first is at 216 h.
+        {"--compare --hours 215.5", "the comparison mode needs a run that reaches the first day mark (--hours 216 "
+                                    "or more)"},
+        {"--compare --hours 2", "the comparison mode needs a run that reaches the first day mark"},
     };
     for (const Case& c : cases) {
         ScratchDir folder;

@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"crypt", "crypt --quiet --hours 1",
                        {"profiles.dat", "cells.dat", "profiles_avg.dat", "snapshot_t0.dat"}, 1,
                        "cannot write result file \"profiles.dat\": Permission denied"},
-        UnwritableCase{"cryptCompare", "crypt --quiet --hours 1 --compare", {"profiles.dat"}, 1,
+        UnwritableCase{"cryptCompare", "crypt --quiet --hours 216 --compare", {"profiles.dat"}, 1,
                        "\"snapshot_t0.dat\""},
         UnwritableCase{"cylinder", "cylinder --hours 1", {"height.dat"}, 1,
                        "cannot write \"height.dat\": Permission denied"},

@@ -191,12 +191,12 @@ TEST(Sweep, PassesTheCombinationToTheRunnerInItsOwnFolder)
     FakeCrypt fake;
     // Logs the whole command line of the one run instead of playing the crypt.
     writeFile(fake.runner, "#!/bin/sh\necho \"$(pwd -P) $*\" > '" + fake.log + "'\necho 1\n");
-    ProgramResult r = runSweep(fake, "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 2.5 --out out --jobs 1");
+    ProgramResult r = runSweep(fake, "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 216.5 --out out --jobs 1");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string folder = runProgram("pwd -P", fake.dir.path).out;
     folder = folder.substr(0, folder.size() - 1) + "/out/run_0.7_1.5_0.25";
     EXPECT_EQ(readFile(fake.log), folder + " crypt --compare --quiet --out " + folder +
-                                      " --tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 2.5\n");
+                                      " --tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 216.5\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         CombinationCase{"RangeThroughZero", "--tdwnt -0.1:0.1:3", "",
                         {"0.8 1 -0.1 hours=", "0.8 1 0 hours=", "0.8 1 0.1 hours="}},
         CombinationCase{"RepeatedValuesRunOnce", "--tpwnt 0.6:0.6:3", "", {"0.6 1 0.2 hours="}},
-        CombinationCase{"HoursPassedOn", "--tpwnt 0.7 --hours 24", "", {"0.7 1 0.2 hours=24"}},
+        CombinationCase{"HoursPassedOn", "--tpwnt 0.7 --hours 240", "", {"0.7 1 0.2 hours=240"}},
         CombinationCase{"FileWithDefaultColumn", "--combinations combos.csv",
                         "tpwnt,tdwnt\n0.5,0.1\n\n# a comment\n0.6 , 0.3\n0.5,0.1\n",
                         {"0.5 1 0.1 hours=", "0.6 1 0.3 hours="}},
@@ -286,11 +286,26 @@ INSTANTIATE_TEST_SUITE_P(Sweep, SweepFailures,
                                          FailureCase{"FitThenNonZeroExit", "fit-then-exit", 3}),
                          [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-TEST(Sweep, NoSuccessfulRunHasNoBest)
+// A sweep whose runs all failed has no result: it says so and exits 1, also
+// under MPI; one good run among failed ones is a result.
+TEST(Sweep, NoSuccessfulRunHasNoBestAndFails)
 {
+    for (const std::string& launcher : {std::string(), mpirun(3)}) {
+        FakeCrypt fake;
+        ProgramResult r = runSweep(fake, "--tpwnt 0.7:0.8:2 --out out --jobs 1", launcher, "exit", "0.7");
+        ASSERT_EQ(r.exitCode, 0) << launcher << "\n" << r.err;
+        ProgramResult all = runSweep(fake, "--tpwnt 0.7 --tdwnt 0.3 --out out --jobs 1", launcher, "exit", "0.7");
+        EXPECT_EQ(all.exitCode, 1) << launcher << "\n" << all.err;
+        EXPECT_EQ(lastLine(all.out), "best: tpwnt 0.8, tpnotch 1, tdwnt 0.2, fit 0.84 in run_0.8_1_0.2 "
+                                     "(1 ok, 2 failed; 1 run now, 0 already done)")
+            << launcher;
+        EXPECT_NE(all.err.find("tissue-sweep: every run failed (1 of 1)"), std::string::npos) << all.err;
+        // Nothing left to run is not a failure.
+        EXPECT_EQ(runSweep(fake, "--tpwnt 0.7 --tdwnt 0.3 --out out --jobs 1", launcher).exitCode, 0) << launcher;
+    }
     FakeCrypt fake;
     ProgramResult r = runSweep(fake, "--tpwnt 0.7 --out out --jobs 1", "", "exit", "0.7");
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(lastLine(r.out), "best: none (0 ok, 1 failed; 1 run now, 0 already done)");
 }
 
@@ -370,12 +385,12 @@ TEST(Sweep, SecondSweepOnTheSameFolderIsRefused)
 TEST(Sweep, ResumeWithAnotherRunLengthIsRefused)
 {
     FakeCrypt fake;
-    ASSERT_EQ(runSweep(fake, "--tpwnt 0.7 --out out --jobs 1 --hours 5").exitCode, 0);
+    ASSERT_EQ(runSweep(fake, "--tpwnt 0.7 --out out --jobs 1 --hours 250").exitCode, 0);
     std::string table = readFile(fake.dir.file("out/results.csv"));
-    for (const std::string& hours : {std::string("--hours 6"), std::string()}) {
+    for (const std::string& hours : {std::string("--hours 260"), std::string()}) {
         ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 1 " + hours);
         EXPECT_EQ(r.exitCode, 2) << hours;
-        EXPECT_NE(r.err.find("hours 5"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("hours 250"), std::string::npos) << r.err;
     }
     EXPECT_EQ(fake.calls().size(), 1u);
     EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), table);
@@ -464,6 +479,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"JobsWord", "--jobs many --out out", "--jobs"},
         BadInputCase{"HoursZero", "--hours 0 --out out", "--hours"},
         BadInputCase{"HoursNegative", "--hours -3 --out out", "--hours"},
+        // The runs would refuse these; the sweep does before it starts any.
+        BadInputCase{"HoursBeforeTheFirstDayMark", "--hours 215.9 --out out",
+                     "option '--hours' must lie between 216 and 300: a fit compares the profiles of the day marks"},
+        BadInputCase{"HoursBeyondTheRun", "--hours 300.5 --out out", "option '--hours' must lie between 216 and 300"},
+        BadInputCase{"HoursNotANumber", "--hours 2x --out out", "option '--hours' needs a number, not '2x'"},
+        BadInputCase{"MpiHoursBeforeTheFirstDayMark", "--hours 2 --out out", "option '--hours' must lie between"},
         BadInputCase{"RunnerNotExecutable", "--runner @/notexecutable --out out", "notexecutable"},
         BadInputCase{"RunnerMissing", "--runner @/none --out out", "/none' is not an executable"},
         BadInputCase{"TableMalformed", "--out badtable", "badtable/results.csv:1:"},
@@ -505,16 +526,38 @@ TEST(Sweep, RealCryptRunsGiveTheirFitValues)
         }
         writeFile(dir.file("reference/snapshot_t" + std::to_string(i) + ".dat"), snapshot);
     }
-    // The default runner: the tissue-run beside tissue-sweep.
+    // The default runner: the tissue-run beside tissue-sweep, to the first
+    // day mark (a run that reaches none is refused).
     ProgramResult r = runProgram(binary("tissue-sweep") +
-                                     " --reference reference --tpwnt 0.7:0.8:2 --hours 2 --jobs 2 --out out",
+                                     " --reference reference --tpwnt 0.7:0.8:2 --hours 216 --jobs 2 --out out",
                                  dir.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(readFile(dir.file("out/results.csv")),
-              tableHeader + "0.7,1,0.2,2,ok,0,run_0.7_1_0.2\n0.8,1,0.2,2,ok,0,run_0.8_1_0.2\n");
+    std::vector<std::string> rows = splitLines(readFile(dir.file("out/results.csv")));
+    ASSERT_EQ(rows.size(), 3u);
     for (const char* folder : {"run_0.7_1_0.2", "run_0.8_1_0.2"}) {
-        EXPECT_EQ(lastLine(readFile(dir.file("out/") + folder + "/stdout.txt")), "2.000000e+00") << folder;
-        EXPECT_TRUE(fileExists(dir.file("out/") + folder + "/profiles.dat")) << folder;
+        // Each of the two entries adds (a - 0.5)^2 / 0.5^2, with a the run's
+        // averaged fraction there.
+        std::string run = dir.file("out/") + folder;
+        double a = 0, b = 0;
+        for (const std::string& line : splitLines(readFile(run + "/profiles_avg.dat"))) {
+            std::istringstream in(line);
+            int row;
+            std::vector<double> f(8);
+            in >> row;
+            for (double& v : f)
+                in >> v;
+            if (row == 3)
+                a = f[0];
+            if (row == 10)
+                b = f[4];
+        }
+        double expected = (a - 0.5) * (a - 0.5) / 0.25 + (b - 0.5) * (b - 0.5) / 0.25;
+        double fit = std::stod(lastLine(readFile(run + "/stdout.txt")));
+        EXPECT_NEAR(fit, expected, 1e-5 * expected) << folder;
+        bool listed = false;
+        for (const std::string& row : rows)
+            listed = listed || (row.find(std::string(",ok,0,") + folder) != std::string::npos);
+        EXPECT_TRUE(listed) << folder;
     }
 }
 

@@ -28,7 +28,7 @@ static const char* cryptUsage =
     "  --tpnotch X   Notch threshold (default 1)\n"
     "  --tdwnt X     lower WNT threshold (default 0.2)\n"
     "  --compare     comparison mode: read snapshot_t0.dat .. snapshot_t3.dat from the output folder as the\n"
-    "                reference and write no snapshots\n"
+    "                reference and write no snapshots (needs H >= 216)\n"
     "  --quiet       print only the fit value (no start lines, no progress)\n"
     "  --progress M  progress on standard error: bar (redrawn in place; the default on a terminal), lines\n"
     "                (one per tenth of the run, or per simulated hour up to 100 hours; the default otherwise),\n"
@@ -106,6 +106,12 @@ int runCryptCommand(int argc, char** argv)
     CryptExperiment experiment;
     if (int status = prepareCryptExperiment(argc, argv, line, cryptUsage, parameters, compare, hours, experiment))
         return status;
+    // The fit compares the profiles averaged over the day marks: a run that
+    // reaches none has nothing to compare, and its fit would mislead.
+    if (compare && hours < firstAveragedProfileTime())
+        return commandLineError(cryptUsage, "the comparison mode needs a run that reaches the first day mark "
+                                            "(--hours " + std::to_string((int)firstAveragedProfileTime()) +
+                                            " or more): its fit compares the day marks' profiles");
 
     // Held until the process ends: the folder is this run's alone.
     FolderLock lock;
