@@ -115,7 +115,7 @@ TEST(CylinderProgram, HelpShowsTheUsage)
     ScratchDir dir;
     ProgramResult r = runProgram(cylinder + " --help", dir.path);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.rfind("usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--progress M] [--quiet]\n"
+    EXPECT_EQ(r.out.rfind("usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
                           "       [--threads N] [--help]\n",
                           0),
               0u);

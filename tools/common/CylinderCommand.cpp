@@ -12,7 +12,7 @@
 static std::string cylinderUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
-                        " cylinder [--out DIR] [--hours H] [--vtk] [--progress M] [--quiet]\n"
+                        " cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
                         "       [--threads N] [--help]\n"
                         "  cells grow from a floor into channels between walls; the height profile\n"
                         "  goes to \"height.dat\" every 10 simulated hours\n"
@@ -23,7 +23,7 @@ static std::string cylinderUsage(const ScenarioProgram& program)
         usage += "  --window     (watch the run with tissue-gui cylinder instead)\n";
     return usage +
            "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
-           std::string(progressUsage) +
+           "  --plot       draw height.dat into height.png at the end (needs H > 0)\n" + std::string(progressUsage) +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n"
            "  --help       show this text\n";
@@ -44,6 +44,9 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     if (line.has("window"))
         return commandLineError(program.name, usage.c_str(),
                                 "to watch the run, run 'tissue-gui cylinder' with the other options");
+    // A run of no time writes no block.
+    if (options.plot && !(options.hours > 0))
+        return commandLineError(program.name, usage.c_str(), "option '--plot' needs a run longer than 0 hours");
     FolderLock lock;
     if (!enterRunFolder(program, options, lock))
         return 1;
@@ -55,6 +58,8 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     if (options.vtk)
         for (const std::string& vtkName : plannedVtkFiles(true))
             files.planned.push_back(vtkName);
+    if (options.plot)
+        files.planned.push_back("height.png");
     noteFilesBefore(files);
 
     CylinderSimulation cylinder;
@@ -84,6 +89,8 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
         scenario();
     rethrowKept(failure);
     finishProgress(progress);
+    if (completed && options.plot)
+        completed = plotResultFile(program.name, "height", "height.dat", "height.png");
     int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, cylinder.t);
     return ended != 0 ? ended : shown;
 }

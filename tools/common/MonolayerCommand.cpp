@@ -12,15 +12,16 @@
 static std::string monolayerUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
-                        " monolayer [--out DIR] [--hours H] [--vtk] [--progress M] [--quiet]\n"
+                        " monolayer [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
                         "       [--threads N] [--help]\n"
-                        "  --out DIR    write countApt.dat into DIR (created if missing; default: here)\n"
+                        "  --out DIR    write state.dat, countApt.dat and run.json into DIR (created if missing;\n"
+                        "               default: here)\n"
                         "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
     if (!program.present)
         usage += "  --window     (watch the colony with tissue-gui monolayer instead)\n";
     return usage +
            "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
-           std::string(progressUsage) +
+           "  --plot       draw state.dat into state.png at the end (needs H >= 1)\n" + std::string(progressUsage) +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n"
            "  --help       show this text\n"
@@ -42,6 +43,10 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     if (line.has("window"))
         return commandLineError(program.name, usage.c_str(),
                                 "to watch the colony, run 'tissue-gui monolayer' with the other options");
+    // The first state line comes with the first whole hour.
+    if (options.plot && options.hours < 1)
+        return commandLineError(program.name, usage.c_str(),
+                                "option '--plot' needs a run that reaches its first hour (--hours 1 or more)");
     FolderLock lock;
     if (!enterRunFolder(program, options, lock))
         return 1;
@@ -53,6 +58,8 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     if (options.vtk)
         for (const std::string& vtkName : plannedVtkFiles(false))
             files.planned.push_back(vtkName);
+    if (options.plot)
+        files.planned.push_back("state.png");
     noteFilesBefore(files);
 
     MonolayerSimulation monolayer;
@@ -81,6 +88,8 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
         scenario();
     rethrowKept(failure);
     finishProgress(progress);
+    if (completed && options.plot)
+        completed = plotResultFile(program.name, "state", monolayerStateFileName, "state.png");
     int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, monolayer.t);
     return ended != 0 ? ended : shown;
 }

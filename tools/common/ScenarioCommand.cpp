@@ -6,6 +6,7 @@
 #include "kinetics/Threads.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/OutputFolder.h"
+#include "tools/plot/PlotLibrary.h"
 
 int commandLineError(const char* program, const char* usage, const std::string& message)
 {
@@ -15,7 +16,7 @@ int commandLineError(const char* program, const char* usage, const std::string& 
 
 std::vector<OptionSpec> scenarioOptionSpecs()
 {
-    return {{"out", true},     {"hours", true}, {"threads", true}, {"vtk", false},
+    return {{"out", true},      {"hours", true}, {"threads", true}, {"vtk", false},    {"plot", false},
             {"progress", true}, {"quiet", false}, {"help", false},   {"version", false}};
 }
 
@@ -67,6 +68,7 @@ int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& progra
         return commandLineError(program.name, usage, error);
     options.out = line.has("out") ? line.value("out") : "";
     options.vtk = line.has("vtk");
+    options.plot = line.has("plot");
     return -1;
 }
 
@@ -126,4 +128,13 @@ nlohmann::ordered_json scenarioRunRecord(const char* program, const char* scenar
     nlohmann::ordered_json record = startRunRecord(program, scenario, std::vector<std::string>(argv + 2, argv + argc));
     record["endTime"] = shortestDouble((float)endTime);
     return record;
+}
+
+bool plotResultFile(const char* program, const std::string& kind, const std::string& file, const std::string& png)
+{
+    std::string error;
+    if (plotChart(kind, file, 0, "lines", png, error))
+        return true;
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    return false;
 }

@@ -38,6 +38,7 @@ struct ScenarioOptions {
     double hours = 0;     // --hours H; the scenario's end without it
     long threads = 0;     // --threads N; 0: the default (every core, or OMP_NUM_THREADS)
     bool vtk = false;     // --vtk
+    bool plot = false;    // --plot: the chart of the run's result file at the end
     bool quiet = false;   // --quiet: no start lines and no progress
     ProgressMode progress = ProgressMode::none;   // --progress MODE, or the program's default
 };
@@ -83,6 +84,10 @@ nlohmann::ordered_json scenarioRunRecord(const char* program, const char* scenar
 // interrupted run, which first prints one line with the time reached and
 // the result files complete then.
 int endRun(const char* program, RunFiles& files, bool succeeded, double reached);
+
+// Draws the result file `file` of `kind` (tools/plot/PlotLibrary.h) into
+// `png` in the working directory; false after a message on standard error.
+bool plotResultFile(const char* program, const std::string& kind, const std::string& file, const std::string& png);
 
 // The worker threads --threads asks for, on the calling thread (the one the
 // scenario runs on: the setting is per thread).
