@@ -308,6 +308,11 @@ TEST(Replicates, MeanAndDeviationOverSeedsInSubfolders)
     nlohmann::json record = readRunJson(top + "/run.json");
     EXPECT_EQ(record["replicates"], 3) << record.dump();
     EXPECT_EQ(record["seeds"], nlohmann::json({4, 5, 6})) << record.dump();
+    EXPECT_EQ(record["state"], "finished");
+    EXPECT_EQ(record["files"][0]["name"], "profiles_avg_mean.dat");
+    EXPECT_EQ(record["files"][1]["written"], true);
+    EXPECT_EQ(record["files"][1]["columns"].size(), 9u);
+    EXPECT_EQ(record["folders"], nlohmann::json({"replicate-4", "replicate-5", "replicate-6"}));
     EXPECT_EQ(readRunJson(top + "/replicate-5/run.json")["seed"], 5);
 
     // A replicate is the seeded run itself, whatever else runs beside it.
@@ -370,5 +375,6 @@ TEST(Replicates, FailedReplicateWritesNoMean)
     EXPECT_NE(r.err.find("tissue-run: no mean and deviation written"), std::string::npos) << r.err;
     EXPECT_FALSE(fileExists(scratch.file("ensemble/profiles_avg_mean.dat")));
     EXPECT_FALSE(fileExists(scratch.file("ensemble/profiles_avg_std.dat")));
+    EXPECT_EQ(readRunJson(scratch.file("ensemble/run.json"))["state"], "failed");
     EXPECT_TRUE(fileExists(scratch.file("ensemble/replicate-7/profiles_avg.dat"))) << "the other one ran";
 }
