@@ -55,6 +55,7 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     RunFiles files;
     files.record = scenarioRunRecord(program.name, "monolayer", argc, argv, options.hours);
     files.planned = {"countApt.dat", monolayerStateFileName};
+    files.opened = {"countApt.dat"};   // opened for appending, never written
     if (options.vtk)
         for (const std::string& vtkName : plannedVtkFiles(false))
             files.planned.push_back(vtkName);

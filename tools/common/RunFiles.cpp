@@ -40,6 +40,11 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b)
 // The frames have no file of that name: the collection stands for them.
 std::string standIn(const std::string& name) { return name == vtkFramesEntry ? vtkCollectionEntry : name; }
 
+bool contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 bool isWritten(const RunFiles& files, size_t k)
 {
     std::string name = standIn(files.planned[k]);
@@ -47,7 +52,7 @@ bool isWritten(const RunFiles& files, size_t k)
     if (!now.exists)
         return false;
     // Opened and left as it was: it is the run's once it is there.
-    if (name == "countApt.dat")
+    if (contains(files.opened, name))
         return true;
     return k >= files.before.size() || !sameFile(now, files.before[k]);
 }
@@ -61,11 +66,6 @@ bool isRemovable(const std::string& name)
     if (name.rfind("vtk/", 0) == 0)
         return isVtkSeriesFile(name.substr(4));
     return name.find('/') == std::string::npos;
-}
-
-bool contains(const std::vector<std::string>& names, const std::string& name)
-{
-    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // Removes what the earlier run's record lists and this run neither writes
