@@ -18,13 +18,29 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Simulated hours per wall second so far, and the wall seconds still to
-// go at that rate (negative when unknown).
+constexpr double rateWindowSeconds = 10;
+
+// Simulated hours per wall second over the last ten seconds (since the
+// start while it is younger), and the wall seconds still to go at that rate
+// (negative when unknown).
 void measureRate(const ProgressDisplay& d, const ProgressReport& r, double elapsed, double& rate, double& remaining)
 {
-    double done = r.t - d.simulatedStart;
-    rate = elapsed > 0 && done > 0 ? done / elapsed : 0;
+    double since = elapsed, done = r.t - d.simulatedStart;
+    if (!d.recent.empty() && elapsed > rateWindowSeconds) {
+        since = secondsBetween(d.recent.front().first, Clock::now());
+        done = r.t - d.recent.front().second;
+    }
+    rate = since > 0 && done > 0 ? done / since : 0;
     remaining = rate > 0 ? std::max(0.0, r.endTime - r.t) / rate : -1;
+}
+
+void keepSample(ProgressDisplay& d, const ProgressReport& r, Clock::time_point now)
+{
+    if (!d.recent.empty() && secondsBetween(d.recent.back().first, now) < barRedrawSeconds)
+        return;
+    d.recent.emplace_back(now, r.t);
+    while (d.recent.size() > 2 && secondsBetween(d.recent[1].first, now) >= rateWindowSeconds)
+        d.recent.pop_front();
 }
 
 double percentOf(const ProgressReport& r) { return r.endTime > 0 ? std::min(100.0, 100.0 * r.t / r.endTime) : 100.0; }
@@ -123,6 +139,7 @@ void showProgress(ProgressDisplay& d, const ProgressReport& r)
         d.nextLine = nextMark(r.t, lineInterval(r));
     }
     d.last = r;
+    keepSample(d, r, now);
     switch (d.mode) {
     case ProgressMode::steps:
         std::fputs(r.stepLine.c_str(), d.out);

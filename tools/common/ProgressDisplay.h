@@ -12,7 +12,9 @@
 //   none   nothing.
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <utility>
 
 #include "scenarios/Progress.h"
 
@@ -34,6 +36,10 @@ struct ProgressDisplay {
     double simulatedStart = 0;   // t of the first report (a resumed run starts late)
     double nextLine = 0;         // lines: t at which the next line is due
     bool endShown = false;       // lines: the line of the end is written
+    // Recent (wall time, simulated time) pairs, a fifth of a second apart:
+    // the rate is measured over the last ten seconds, since a tissue that
+    // grows slows its run down.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, double>> recent;
     bool lineOpen = false;       // a bar or a step line is on the current line
     ProgressReport last;
 };
