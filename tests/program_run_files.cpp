@@ -117,10 +117,16 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
     writeFile(out + "/old.dat", "an earlier run's\n");
     // An earlier writing run's record, and names no record of this program
     // holds, which must not make a run reach out of its folder.
+    // A "vtk" that links to another folder is not the run's.
+    fs::create_directories(dir.file("elsewhere"));
+    writeFile(dir.file("elsewhere/substrate.vtp"), "not the run's\n");
+    fs::create_directory_symlink(dir.file("elsewhere"), out + "/vtk");
     nlohmann::json earlier = {{"files",
                                {{{"name", "snapshot_t0.dat"}}, {{"name", "snapshot_t3.dat"}}, {{"name", "old.dat"}},
                                 {{"name", "../outside.txt"}}, {{"name", "sub/inner.txt"}}, {{"name", "sub"}},
-                                {{"name", ".tissue.lock"}}, {{"name", "run.json"}}, {{"name", 7}}}}};
+                                {{"name", ".tissue.lock"}}, {{"name", "run.json"}}, {{"name", 7}},
+                                {{"name", std::string("profiles.dat\0x", 14)}}, {{"name", "vtk/substrate.vtp"}},
+                                {{"name", "vtk/cells.pvd"}}}}};
     writeFile(out + "/run.json", earlier.dump());
     ProgramResult r = runProgram(tissueRun("crypt --quiet --compare --hours 216 --out out"), dir.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -129,6 +135,7 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
     EXPECT_FALSE(fileExists(out + "/old.dat"));
     EXPECT_EQ(readFile(dir.file("outside.txt")), "not the run's\n");
     EXPECT_EQ(readFile(out + "/sub/inner.txt"), "not the run's\n");
+    EXPECT_EQ(readFile(dir.file("elsewhere/substrate.vtp")), "not the run's\n");
     nlohmann::json record = readRunJson(out + "/run.json");
     EXPECT_EQ(record["mode"], "comparison");
     EXPECT_EQ(record["inputs"], nlohmann::json({"snapshot_t0.dat", "snapshot_t1.dat", "snapshot_t2.dat",

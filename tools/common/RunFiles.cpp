@@ -57,14 +57,24 @@ bool isWritten(const RunFiles& files, size_t k)
     return k >= files.before.size() || !sameFile(now, files.before[k]);
 }
 
+// Whether "vtk" is a folder of this one, not a link to another.
+bool hasVtkFolder()
+{
+    struct stat status;
+    return lstat("vtk", &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // A name an earlier record may make this run remove: a plain file of the
-// folder, or one of the VTK series; never the record itself or the lock.
+// folder, or one of the VTK series in its own "vtk" folder; never the
+// record itself, the lock, or a name with a NUL byte (which would stand
+// for a shorter one).
 bool isRemovable(const std::string& name)
 {
-    if (name.empty() || name == runRecordFileName || name == folderLockFileName || name[0] == '.')
+    if (name.empty() || name == runRecordFileName || name == folderLockFileName || name[0] == '.' ||
+        name.find('\0') != std::string::npos)
         return false;
     if (name.rfind("vtk/", 0) == 0)
-        return isVtkSeriesFile(name.substr(4));
+        return hasVtkFolder() && isVtkSeriesFile(name.substr(4));
     return name.find('/') == std::string::npos;
 }
 
@@ -86,8 +96,7 @@ bool removeEarlierRunFiles(const RunFiles& files, std::string& error)
         if (contains(files.planned, name) || contains(files.inputs, name))
             continue;
         if (name == vtkFramesEntry || name == vtkCollectionEntry) {
-            struct stat status;
-            if (lstat("vtk", &status) == 0 && S_ISDIR(status.st_mode) && !removeEarlierSeries("vtk", error))
+            if (hasVtkFolder() && !removeEarlierSeries("vtk", error))
                 return false;
             continue;
         }
