@@ -9,6 +9,7 @@
 #include "io/KnockoutLog.h"
 #include "scenarios/crypt/Crypt.h"
 #include "scenarios/crypt/CryptSimulation.h"
+#include "tools/common/ProgressDisplay.h"
 
 MyThread::MyThread(CryptSimulation* crypt, KnockoutQueue* knockouts) : crypt(crypt), knockouts(knockouts) {}
 
@@ -31,11 +32,15 @@ void MyThread::run()
         crypt->hooks.beforeStep = [this, &log](long step, float t) {
             for (const KnockoutChange& change : applyQueuedKnockouts(*knockouts, step, t)) {
                 std::string error;
-                if (log.file && !writeKnockoutChange(log, change, error))
+                if (log.open && !writeKnockoutChange(log, change, error))
                     std::fprintf(stderr, "%s\n", error.c_str());
             }
         };
     }
+    // The windowed program keeps the per-step progress line.
+    ProgressDisplay progress = makeProgressDisplay(ProgressMode::steps, "crypt");
+    if (crypt->verbose && !crypt->progress)
+        crypt->progress = progressCallback(progress);
     // An exception here would end the process without a word: the run
     // fails with a message instead.
     bool finished = false;
@@ -46,6 +51,8 @@ void MyThread::run()
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tissue-gui: %s\n", e.what());
     }
+    crypt->progress = nullptr;   // `progress` ends here
+    finishProgress(progress);
     if (knockouts) {
         // From here on a key changes its switch at once, as of the step
         // after the last; the queue keeps the log for it.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "io/BoundedRead.h"
+#include "io/ResultFile.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ static bool writeChanges(KnockoutLogFile& log, const std::vector<KnockoutChange>
     bool written = true;
     for (const KnockoutChange& change : changes) {
         std::string problem;
-        if (log.file && !writeKnockoutChange(log, change, problem) && written) {
+        if (log.open && !writeKnockoutChange(log, change, problem) && written) {
             written = false;
             error = problem;
         }
@@ -217,41 +218,32 @@ bool endKnockoutQueue(KnockoutQueue& queue, int64_t step, float t, KnockoutLogFi
 
 bool openKnockoutLog(KnockoutLogFile& log, const std::string& path, std::string& error)
 {
+    log = KnockoutLogFile();
     log.path = path;
-    log.file = std::fopen(path.c_str(), "w");
-    if (!log.file) {
-        error = "cannot write knock-out log \"" + path + "\": " + std::strerror(errno);
+    if (int code = checkReplaceable(path)) {
+        error = "cannot write knock-out log \"" + path + "\": " + std::strerror(code);
         return false;
     }
-    std::string header = knockoutLogHeader();
-    if (std::fputs(header.c_str(), log.file) < 0 || std::fflush(log.file) != 0) {
-        error = "cannot write knock-out log \"" + path + "\": " + std::strerror(errno);
-        closeKnockoutLog(log);
-        return false;
-    }
+    log.open = true;
     return true;
 }
 
 bool writeKnockoutChange(KnockoutLogFile& log, const KnockoutChange& change, std::string& error)
 {
-    if (!log.file) {
+    if (!log.open) {
         error = "knock-out log \"" + log.path + "\" is not open";
         return false;
     }
-    std::string line = formatKnockoutChange(change);
-    if (std::fputs(line.c_str(), log.file) < 0 || std::fflush(log.file) != 0) {
-        error = "cannot write knock-out log \"" + log.path + "\": " + std::strerror(errno);
+    std::string content = (log.content.empty() ? knockoutLogHeader() : log.content) + formatKnockoutChange(change);
+    if (int code = replaceFileContent(log.path, content)) {
+        error = "cannot write knock-out log \"" + log.path + "\": " + std::strerror(code);
         return false;
     }
+    log.content = content;
     return true;
 }
 
-void closeKnockoutLog(KnockoutLogFile& log)
-{
-    if (log.file)
-        std::fclose(log.file);
-    log.file = nullptr;
-}
+void closeKnockoutLog(KnockoutLogFile& log) { log.open = false; }
 
 bool replayKnockouts(KnockoutReplay& replay, int64_t step, float t, Knockouts& switches)
 {

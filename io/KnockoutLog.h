@@ -21,7 +21,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,12 +54,18 @@ bool parseKnockoutLog(const std::string& text, const std::string& name, std::vec
                       std::string& error);
 bool readKnockoutLog(const std::string& path, std::vector<KnockoutChange>& changes, std::string& error);
 
-// A log being written: the file is emptied and headed when it is opened,
-// and every change is flushed as its line is written.
+// A log being written. Like every result file it is replaced whole: an
+// earlier log stays as it is until this run's first change, which replaces
+// it with the header and that line; each later change replaces it with one
+// line more, on disk before the call returns. A run without a key press
+// leaves the earlier log alone.
 struct KnockoutLogFile {
-    std::FILE* file = nullptr;
+    bool open = false;
     std::string path;
+    std::string content;   // what the file holds once a change is written; empty before
 };
+// Starts the log at `path`; writes nothing. False with `error` when the file
+// could not be written there (the folder is missing or read-only).
 bool openKnockoutLog(KnockoutLogFile& log, const std::string& path, std::string& error);
 bool writeKnockoutChange(KnockoutLogFile& log, const KnockoutChange& change, std::string& error);
 void closeKnockoutLog(KnockoutLogFile& log);

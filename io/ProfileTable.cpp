@@ -7,30 +7,9 @@
 #include <sstream>
 
 #include "io/BoundedRead.h"
+#include "io/NumberLine.h"
 
 namespace {
-
-// The numbers of a line, separated by blanks; false at the first word that
-// is not a number.
-bool splitNumbers(const std::string& line, std::vector<double>& values)
-{
-    values.clear();
-    const char* cursor = line.c_str();
-    while (true) {
-        while (*cursor == ' ' || *cursor == '\t' || *cursor == '\r')
-            cursor++;
-        if (*cursor == '\0')
-            return true;
-        char* end = nullptr;
-        double value = std::strtod(cursor, &end);
-        if (end == cursor || (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r'))
-            return false;
-        values.push_back(value);
-        cursor = end;
-    }
-}
-
-bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
 
 // Checks one line of `columns` numbers and appends its row to `block`.
 bool addProfileLine(const std::vector<double>& values, size_t columns, ProfileBlock& block, std::string& problem)
@@ -86,7 +65,7 @@ static bool parseProfileLines(std::istream& in, const std::string& path, std::ve
     long lineNumber = 0;
     for (std::string line; std::getline(in, line);) {
         lineNumber++;
-        if (isBlank(line)) {
+        if (isBlankLine(line)) {
             inBlock = false;
             continue;
         }

@@ -81,6 +81,20 @@ int replaceFileContent(const std::string& path, const std::string& content, mode
     return code != 0 ? code : EIO;
 }
 
+int checkReplaceable(const std::string& path)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return EISDIR;
+    std::string temporary;
+    int descriptor = createTemporaryBeside(path, 0600, temporary);
+    if (descriptor < 0)
+        return errno;
+    close(descriptor);
+    unlink(temporary.c_str());
+    return 0;
+}
+
 bool replaceFile(const std::string& path, const std::string& content, std::string& error)
 {
     int code = replaceFileContent(path, content);

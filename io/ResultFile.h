@@ -17,6 +17,12 @@
 // (if any) is then left as it was and no temporary file remains.
 int replaceFileContent(const std::string& path, const std::string& content, mode_t mode = 0666);
 
+// Whether the file at `path` could be replaced: 0 when a temporary file
+// can be made beside it (it is removed again) and the name is not a
+// folder, else the errno that writing it would meet. Lets a run refuse a
+// folder it cannot write into before it starts, not at its first output.
+int checkReplaceable(const std::string& path);
+
 // replaceFileContent with a message: returns false with `error` naming the
 // file when it cannot be written.
 bool replaceFile(const std::string& path, const std::string& content, std::string& error);

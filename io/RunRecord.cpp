@@ -1,69 +1,78 @@
 #include "io/RunRecord.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cstdlib>
 
-static std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += (char)c;
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += (char)c;
-        }
-    }
-    return out + "\"";
-}
+#include "io/ResultFile.h"
 
-// The shortest decimal that reads back as the same float.
-static std::string number(float value)
+using Json = nlohmann::ordered_json;
+
+// A run.json lists a few hundred files at most.
+constexpr size_t runRecordLimit = size_t(16) << 20;
+
+double shortestDouble(float value)
 {
     char text[32];
-    std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    std::to_chars_result result = std::to_chars(text, text + sizeof text - 1, value);
+    *result.ptr = '\0';
+    return std::strtod(text, nullptr);
 }
 
-std::string formatRunRecord(const RunRecord& r)
+Json startRunRecord(const std::string& program, const std::string& scenario, const std::vector<std::string>& arguments)
 {
-    std::string out = "{\n";
-    out += "  \"program\": \"tissue-run\",\n";
-    out += std::string("  \"version\": ") + quoted(TISSUE_VERSION) + ",\n";
-    out += "  \"scenario\": \"crypt\",\n";
-    out += "  \"arguments\": [";
-    for (size_t k = 0; k < r.arguments.size(); k++)
-        out += (k ? ", " : "") + quoted(r.arguments[k]);
-    out += "],\n";
+    return {{"program", program}, {"version", TISSUE_VERSION}, {"scenario", scenario}, {"arguments", arguments}};
+}
+
+Json cryptRunRecord(const RunRecord& r)
+{
+    Json out = startRunRecord("tissue-run", "crypt", r.arguments);
     if (r.replicates > 0) {
-        out += "  \"replicates\": " + std::to_string(r.replicates) + ",\n";
-        out += "  \"seeds\": [";
+        out["replicates"] = r.replicates;
+        Json seeds = Json::array();
         for (int32_t k = 0; k < r.replicates; k++)
-            out += (k ? ", " : "") + std::to_string(r.seed + k);
-        out += "],\n";
+            seeds.push_back(r.seed + k);
+        out["seeds"] = seeds;
     } else if (r.seed == defaultSeed) {
-        out += "  \"seed\": \"default\",\n";
+        out["seed"] = "default";
     } else {
-        out += "  \"seed\": " + std::to_string(r.seed) + ",\n";
+        out["seed"] = r.seed;
     }
-    out += "  \"thresholds\": {\"TPwnt\": " + number(r.thresholds[0]) + ", \"TPnotch\": " + number(r.thresholds[1]) +
-           ", \"TDwnt\": " + number(r.thresholds[2]) + "},\n";
-    out += "  \"endTime\": " + number(r.endTime) + ",\n";
-    out += std::string("  \"mode\": ") + (r.compare ? "\"comparison\"" : "\"writing\"") + ",\n";
-    out += "  \"checkpointEvery\": " + (r.checkpointEvery > 0 ? number(r.checkpointEvery) : "null") + ",\n";
-    if (r.replayFile.empty())
-        out += "  \"replay\": null,\n";
-    else
-        out += "  \"replay\": {\"file\": " + quoted(r.replayFile) + ", \"changes\": " +
-               std::to_string(r.replayChanges) + "},\n";
-    out += "  \"resumed\": [";
-    for (size_t k = 0; k < r.resumes.size(); k++)
-        out += (k ? ", " : "") + std::string("{\"step\": ") + std::to_string(r.resumes[k].step) +
-               ", \"time\": " + number(r.resumes[k].time) + "}";
-    out += "]\n}\n";
+    out["thresholds"] = {{"TPwnt", shortestDouble(r.thresholds[0])},
+                         {"TPnotch", shortestDouble(r.thresholds[1])},
+                         {"TDwnt", shortestDouble(r.thresholds[2])}};
+    out["endTime"] = shortestDouble(r.endTime);
+    out["mode"] = r.compare ? "comparison" : "writing";
+    out["checkpointEvery"] = r.checkpointEvery > 0 ? Json(shortestDouble(r.checkpointEvery)) : Json(nullptr);
+    out["replay"] = r.replayFile.empty() ? Json(nullptr) : Json({{"file", r.replayFile}, {"changes", r.replayChanges}});
+    Json resumed = Json::array();
+    for (const ResumePoint& point : r.resumes)
+        resumed.push_back({{"step", point.step}, {"time", shortestDouble(point.time)}});
+    out["resumed"] = resumed;
     return out;
+}
+
+std::string formatRunRecord(const Json& record)
+{
+    return record.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string formatRunRecord(const RunRecord& record) { return formatRunRecord(cryptRunRecord(record)); }
+
+bool readRunRecord(const std::string& path, Json& record, bool& exists, std::string& error)
+{
+    std::string text;
+    exists = false;
+    if (!readResultFile(path, text, exists, error) || !exists)
+        return !exists && error.empty();
+    if (text.size() > runRecordLimit) {
+        error = "run record \"" + path + "\" is larger than 16 MiB";
+        return false;
+    }
+    record = Json::parse(text, nullptr, false);
+    if (record.is_discarded() || !record.is_object()) {
+        error = "run record \"" + path + "\" is not a JSON object";
+        record = Json();
+        return false;
+    }
+    return true;
 }

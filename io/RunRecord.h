@@ -1,8 +1,14 @@
 #pragma once
-// "run.json": how a run's folder was made, so that the folder explains
-// itself (program version, seed, thresholds, end time, options) and an
-// ensemble or a resumed run can be told from a plain one.
+// "run.json": how a run's folder was made and what it holds, so that the
+// folder explains itself: the program version, the options, the
+// scenario's settings (for the crypt: seed, thresholds, end time, mode,
+// checkpoints, replayed knock-outs, resumes), how far the run came, and
+// every file it writes with its columns and blocks (io/ResultCatalog.h).
+// Written and read with nlohmann-json; text that is not valid UTF-8 (an
+// argument in another encoding) is written with U+FFFD in its place, so
+// every JSON reader accepts the file.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,7 @@ struct ResumePoint {
     float time = 0;
 };
 
+// The crypt's settings as run.json records them (and a checkpoint keeps).
 struct RunRecord {
     std::vector<std::string> arguments;   // the command's options, as given
     int64_t seed = defaultSeed;           // a replicate ensemble: its first seed
@@ -29,6 +36,26 @@ struct RunRecord {
     std::vector<ResumePoint> resumes;           // in the order the run was resumed
 };
 
-// The record as JSON: one member per line, in a fixed order, with floats in
-// their shortest exact form, so equal records give equal files.
+// The members every run.json starts with: "program", "version",
+// "scenario" and "arguments".
+nlohmann::ordered_json startRunRecord(const std::string& program, const std::string& scenario,
+                                      const std::vector<std::string>& arguments);
+
+// The crypt's record (of tissue-run): the start, then "seed" (or "replicates" and
+// "seeds"), "thresholds", "endTime", "mode", "checkpointEvery", "replay"
+// and "resumed", in that order.
+nlohmann::ordered_json cryptRunRecord(const RunRecord& record);
+
+// A float as the shortest decimal that reads back as the same float (0.8,
+// not 0.800000011920929), held as a double.
+double shortestDouble(float value);
+
+// The record as text: two blanks of indent, members in their order,
+// invalid UTF-8 replaced, a line feed at the end.
+std::string formatRunRecord(const nlohmann::ordered_json& record);
 std::string formatRunRecord(const RunRecord& record);
+
+// Reads and parses the run.json at `path`. False with `error` when it
+// cannot be read (`exists` false when there is none) or is not a JSON
+// object.
+bool readRunRecord(const std::string& path, nlohmann::ordered_json& record, bool& exists, std::string& error);

@@ -69,7 +69,7 @@ static std::string inFolder(const VtkSeries& series, const std::string& name) { 
 
 // The collection, frames and substrates an earlier series left; another
 // file (or a folder) of the same name pattern is the user's and stays.
-static bool removeEarlierSeries(const std::string& folder, std::string& error)
+bool removeEarlierSeries(const std::string& folder, std::string& error)
 {
     std::error_code code;
     std::vector<std::filesystem::path> earlier;

@@ -50,6 +50,10 @@ std::string vtkSubstrateName(long index);
 // frame, a substrate), which an earlier series in the folder may have left.
 bool isVtkSeriesFile(const std::string& name);
 
+// Removes the files a series writes from `folder` (and nothing else). False
+// with `error` naming the file that could not be removed.
+bool removeEarlierSeries(const std::string& folder, std::string& error);
+
 // The collection listing `frames`, each at time index * 0.5.
 std::string composeCollection(const std::vector<VtkFrame>& frames);
 

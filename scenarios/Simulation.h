@@ -9,6 +9,7 @@
 // time step and says whether the run goes on. Each step holds the
 // population's mutex for its whole length (a view copies between steps)
 // and publishes the simulated time.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,7 @@ enum class StepStatus {
     running,    // the step was taken and the run goes on
     finished,   // the run has reached its end time
     failed,     // the run cannot go on; `message` says why
+    stopped,    // the run was asked to stop (its stopRequest) before the step
 };
 
 struct StepResult {
@@ -47,11 +49,15 @@ struct StepResult {
 
 inline StepResult failedStep(const std::string& message) { return {StepStatus::failed, message}; }
 
-// Steps `simulation` (set up or resumed) until it finishes or fails.
+// Steps `simulation` (set up or resumed) until it finishes or fails, or
+// until its `stopRequest` (when set) becomes true: the run then stops
+// between two steps, its result files as the last step left them.
 template <class Simulation>
 StepResult runToEnd(Simulation& simulation)
 {
     for (;;) {
+        if (simulation.stopRequest && simulation.stopRequest->load())
+            return {StepStatus::stopped, ""};
         StepResult result = stepSimulation(simulation);
         if (result.status != StepStatus::running)
             return result;

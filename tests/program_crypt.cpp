@@ -129,7 +129,7 @@ TEST(CryptProgram, FullRunWritesFourDayMarksRepeatsItselfAndCompares)
 {
     ScratchDir scratch;
     std::vector<WritingRun> runs = {
-        {scratch.file("first"), "", {}},
+        {scratch.file("first"), "--progress=steps", {}},
         {scratch.file("second"), "", {}},
         {scratch.file("explicit defaults"), "--tpwnt 0.8 --tpnotch=1 --tdwnt 0.2", {}},
         {scratch.file("higher tdwnt"), "--tdwnt=0.3", {}},
@@ -145,7 +145,7 @@ TEST(CryptProgram, FullRunWritesFourDayMarksRepeatsItselfAndCompares)
     EXPECT_EQ(out[0].compare(0, 5, "x=2.0"), 0) << out[0];
     EXPECT_EQ(out[1], "0.000000e+00");
 
-    // Standard error: the start line, then one progress line per step, no
+    // Standard error (--progress=steps): the start line, then one progress line per step, no
     // step longer than 0.1 h, the last one ending at 300 h.
     const std::string& err = first.result.err;
     EXPECT_EQ(err.compare(0, 10, "SIMULATE ("), 0) << err.substr(0, 100);
@@ -239,6 +239,10 @@ TEST(CryptProgram, BadCommandLinesWriteNothing)
         {"--compare extra", "unexpected argument 'extra'"},
         {"--hours 0", "option '--hours' must lie between"},
         {"--hours 301", "option '--hours' must lie between"},
+        // A fit needs the day marks: the first is at 216 h.
+        {"--compare --hours 215.5", "the comparison mode needs a run that reaches the first day mark (--hours 216 "
+                                    "or more)"},
+        {"--compare --hours 2", "the comparison mode needs a run that reaches the first day mark"},
     };
     for (const Case& c : cases) {
         ScratchDir folder;
@@ -254,7 +258,7 @@ TEST(CryptProgram, BadCommandLinesWriteNothing)
 TEST(CryptProgram, HoursEndsTheRunEarlyAtExactlyThatTime)
 {
     ScratchDir folder;
-    ProgramResult r = runProgram(tissueRun("--out run --hours 2.5"), folder.path);
+    ProgramResult r = runProgram(tissueRun("--out run --hours 2.5 --progress steps"), folder.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     size_t last = r.err.rfind("\r time = ");
     ASSERT_NE(last, std::string::npos);

@@ -71,7 +71,7 @@ std::vector<Block> readBlocks(const std::string& text)
 TEST(CylinderProgram, TwentyFiveHoursWriteAProfileEveryTenHours)
 {
     ScratchDir dir;
-    ProgramResult r = runProgram(cylinder + " --out out --hours 25", dir.path);
+    ProgramResult r = runProgram(cylinder + " --out out --hours 25 --progress=steps", dir.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.rfind("ADD BOUNDARY\nADD CELLS\nSIMULATE (", 0), 0u) << r.err.substr(0, 200);
     EXPECT_NE(r.err.find("\r time = 25.00 hours,  dt =  "), std::string::npos);
@@ -100,8 +100,8 @@ TEST(CylinderProgram, TwentyFiveHoursWriteAProfileEveryTenHours)
 TEST(CylinderProgram, ShortRunsRepeatThemselves)
 {
     ScratchDir dir;
-    ProgramResult first = runProgram(cylinder + " --out a --hours 12", dir.path);
-    ProgramResult second = runProgram(cylinder + " --out b --hours 12", dir.path);
+    ProgramResult first = runProgram(cylinder + " --out a --hours 12 --progress=steps", dir.path);
+    ProgramResult second = runProgram(cylinder + " --out b --hours 12 --progress=steps", dir.path);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_EQ(second.exitCode, 0) << second.err;
     std::string a = readFile(dir.file("a/height.dat"));
@@ -115,7 +115,9 @@ TEST(CylinderProgram, HelpShowsTheUsage)
     ScratchDir dir;
     ProgramResult r = runProgram(cylinder + " --help", dir.path);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.rfind("usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--threads N] [--params FILE]\n", 0),
+    EXPECT_EQ(r.out.rfind("usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
+                          "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n",
+                          0),
               0u);
     EXPECT_FALSE(fileExists(dir.file("height.dat")));
 }

@@ -45,13 +45,10 @@ void expectSameResults(const std::string& folder, const std::string& reference, 
 }
 
 // The "time" of the one resume point in a run.json.
-double resumedTime(const std::string& record)
+double resumedTime(const nlohmann::json& record)
 {
-    size_t at = record.find("\"resumed\": [{\"step\": ");
-    if (at == std::string::npos)
-        return -1;
-    size_t time = record.find("\"time\": ", at);
-    return std::atof(record.c_str() + time + 8);
+    const nlohmann::json& resumed = record.value("resumed", nlohmann::json::array());
+    return resumed.size() == 1 ? resumed[0].value("time", -1.0) : -1;
 }
 
 }  // namespace
@@ -62,11 +59,11 @@ TEST(Seeds, ChooseTheStreamAndAreRecorded)
     struct Case {
         const char* folder;
         const char* options;
-        const char* recorded;
+        nlohmann::json recorded;
     } cases[] = {
-        {"default", "", "\"seed\": \"default\""}, {"one", "--seed 1", "\"seed\": 1,"},
-        {"zero", "--seed=0", "\"seed\": 0,"},      {"two", "--seed 2", "\"seed\": 2,"},
-        {"two again", "--seed 2", "\"seed\": 2,"}, {"largest", "--seed 2147483646", "\"seed\": 2147483646,"},
+        {"default", "", "default"},    {"one", "--seed 1", 1},
+        {"zero", "--seed=0", 0},       {"two", "--seed 2", 2},
+        {"two again", "--seed 2", 2},  {"largest", "--seed 2147483646", 2147483646},
     };
     std::vector<std::string> commands;
     for (const Case& c : cases)
@@ -76,8 +73,8 @@ TEST(Seeds, ChooseTheStreamAndAreRecorded)
     for (size_t k = 0; k < runs.size(); k++) {
         ASSERT_EQ(runs[k].exitCode, 0) << cases[k].options << runs[k].err;
         seedLine[cases[k].folder] = splitLines(runs[k].out).at(0);   // the seed cell's position
-        std::string record = readFile(scratch.file(std::string(cases[k].folder) + "/run.json"));
-        EXPECT_NE(record.find(cases[k].recorded), std::string::npos) << record;
+        nlohmann::json record = readRunJson(scratch.file(std::string(cases[k].folder) + "/run.json"));
+        EXPECT_EQ(record["seed"], cases[k].recorded) << record.dump();
     }
     // qsrand(0) and qsrand(1) give the stream of the thread that never seeds.
     EXPECT_EQ(seedLine["one"], seedLine["default"]);
@@ -118,7 +115,7 @@ TEST(Checkpoints, ResumedRunsEndByteIdentical)
         std::filesystem::copy_file(folder + "/checkpoint.bin",
                                    scratch.file(std::string("resumed-") + s.name + "/checkpoint.bin"));
     }
-    EXPECT_NE(readFile(plain + "/run.json").find("\"checkpointEvery\": null"), std::string::npos);
+    EXPECT_TRUE(readRunJson(plain + "/run.json")["checkpointEvery"].is_null());
 
     // Resumed in a folder of their own, and at 150 h in the folder of the
     // run itself, which has gone on past the checkpoint; meanwhile a
@@ -141,7 +138,7 @@ TEST(Checkpoints, ResumedRunsEndByteIdentical)
         std::string folder = scratch.file(std::string("resumed-") + saved[k].name);
         expectSameResults(folder, plain, folder);
         EXPECT_EQ(second[k].out, first[0].out) << "the fit value line";
-        double at = resumedTime(readFile(folder + "/run.json"));
+        double at = resumedTime(readRunJson(folder + "/run.json"));
         EXPECT_GE(at, saved[k].hours) << saved[k].name;
         EXPECT_LT(at, saved[k].hours + 0.1) << saved[k].name;
     }
@@ -163,8 +160,7 @@ TEST(Checkpoints, ResumedRunsEndByteIdentical)
                   readFile(scratch.file(std::string("comparison/") + name)))
             << name;
     EXPECT_FALSE(fileExists(scratch.file("comparison-resumed/snapshot_t0.dat"))) << "the comparison writes none";
-    EXPECT_NE(readFile(scratch.file("comparison-resumed/run.json")).find("\"mode\": \"comparison\""),
-              std::string::npos);
+    EXPECT_EQ(readRunJson(scratch.file("comparison-resumed/run.json"))["mode"], "comparison");
 }
 
 namespace {
@@ -310,9 +306,15 @@ TEST(Replicates, MeanAndDeviationOverSeedsInSubfolders)
     EXPECT_EQ(folderEntries(top), (std::vector<std::string>{"profiles_avg_mean.dat", "profiles_avg_std.dat",
                                                             "replicate-4", "replicate-5", "replicate-6",
                                                             "run.json"}));
-    std::string record = readFile(top + "/run.json");
-    EXPECT_NE(record.find("\"replicates\": 3,\n  \"seeds\": [4, 5, 6],"), std::string::npos) << record;
-    EXPECT_NE(readFile(top + "/replicate-5/run.json").find("\"seed\": 5,"), std::string::npos);
+    nlohmann::json record = readRunJson(top + "/run.json");
+    EXPECT_EQ(record["replicates"], 3) << record.dump();
+    EXPECT_EQ(record["seeds"], nlohmann::json({4, 5, 6})) << record.dump();
+    EXPECT_EQ(record["state"], "finished");
+    EXPECT_EQ(record["files"][0]["name"], "profiles_avg_mean.dat");
+    EXPECT_EQ(record["files"][1]["written"], true);
+    EXPECT_EQ(record["files"][1]["columns"].size(), 9u);
+    EXPECT_EQ(record["folders"], nlohmann::json({"replicate-4", "replicate-5", "replicate-6"}));
+    EXPECT_EQ(readRunJson(top + "/replicate-5/run.json")["seed"], 5);
 
     // A replicate is the seeded run itself, whatever else runs beside it.
     for (const char* name : {"profiles.dat", "profiles_avg.dat", "cells.dat", "snapshot_t0.dat"}) {
@@ -374,5 +376,6 @@ TEST(Replicates, FailedReplicateWritesNoMean)
     EXPECT_NE(r.err.find("tissue-run: no mean and deviation written"), std::string::npos) << r.err;
     EXPECT_FALSE(fileExists(scratch.file("ensemble/profiles_avg_mean.dat")));
     EXPECT_FALSE(fileExists(scratch.file("ensemble/profiles_avg_std.dat")));
+    EXPECT_EQ(readRunJson(scratch.file("ensemble/run.json"))["state"], "failed");
     EXPECT_TRUE(fileExists(scratch.file("ensemble/replicate-7/profiles_avg.dat"))) << "the other one ran";
 }

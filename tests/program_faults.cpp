@@ -354,11 +354,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"crypt", "crypt --quiet --hours 1",
                        {"profiles.dat", "cells.dat", "profiles_avg.dat", "snapshot_t0.dat"}, 1,
                        "cannot write result file \"profiles.dat\": Permission denied"},
-        UnwritableCase{"cryptCompare", "crypt --quiet --hours 1 --compare", {"profiles.dat"}, 1,
+        UnwritableCase{"cryptCompare", "crypt --quiet --hours 216 --compare", {"profiles.dat"}, 1,
                        "\"snapshot_t0.dat\""},
         UnwritableCase{"cylinder", "cylinder --hours 1", {"height.dat"}, 1,
                        "cannot write result file \"params.toml\": Permission denied"},
-        UnwritableCase{"monolayer", "monolayer --hours 1", {"countApt.dat"}, 1,
+        // The record of the parameters comes first, before the first step.
+        UnwritableCase{"monolayer", "monolayer --hours 1", {"countApt.dat", "state.dat"}, 1,
                        "cannot write result file \"params.toml\": Permission denied"}),
     [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
 
@@ -544,7 +545,7 @@ const int killTrialCount = 24;
 void runKillTrial(KillTrial& trial)
 {
     RunningProgram program = startProgram({tissueRun(), "crypt", "--out", trial.folder, "--hours",
-                                           std::to_string(trial.hours)});
+                                           std::to_string(trial.hours), "--progress", "steps"});
     trial.pid = program.pid;
     if (program.pid < 0)
         return;
@@ -612,7 +613,9 @@ TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
         ASSERT_GT(trial.pid, 0) << what.str();
         bool wasKilled = WIFSIGNALED(trial.status) && WTERMSIG(trial.status) == trial.signal;
         bool finished = WIFEXITED(trial.status) && WEXITSTATUS(trial.status) == 0;
-        EXPECT_TRUE(wasKilled || finished) << what.str() << ": status " << trial.status;
+        // Ctrl-C stops the run between two steps, with status 130.
+        bool stopped = trial.signal == SIGINT && WIFEXITED(trial.status) && WEXITSTATUS(trial.status) == 130;
+        EXPECT_TRUE(wasKilled || finished || stopped) << what.str() << ": status " << trial.status;
         killed += wasKilled;
 
         std::string process = "." + std::to_string(trial.pid) + ".";
@@ -631,6 +634,13 @@ TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
         }
         std::map<std::string, std::string> now = folderContents(trial.folder);
         for (const auto& [name, old] : earlier) {
+            // The earlier run's snapshots of day marks this run does not
+            // reach are removed at its start: its folder holds one run.
+            int index = -1;
+            if (std::sscanf(name.c_str(), "snapshot_t%d.dat", &index) == 1 && 216 + 24 * index > trial.hours) {
+                EXPECT_FALSE(now.count(name)) << what.str() << ": " << name << " of the earlier run is left";
+                continue;
+            }
             ASSERT_TRUE(now.count(name)) << what.str() << ": " << name << " is gone";
             const std::string& text = now[name];
             if (name == "profiles.dat") {

@@ -51,6 +51,8 @@ const GoldenRun goldenRuns[] = {
     {"monolayer", "monolayer --hours 50",
      {
          {"countApt.dat", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+         // The hourly lines of standard output, kept as a file.
+         {"state.dat", "4196b9f9ab38c5bc858f05701a6827a2c2b345c6c63d31bc0dcfdc3c77df7517"},
          {"stdout", "4196b9f9ab38c5bc858f05701a6827a2c2b345c6c63d31bc0dcfdc3c77df7517"},
      }},
     {"cylinder", "cylinder --hours 100",

@@ -88,6 +88,11 @@ int rightmostInk(const QImage& image, int top, int bottom)
     return right;
 }
 
+std::string knockoutLogFromEarlier()
+{
+    return "# knock-out changes of an earlier session\nstep 14604 time 192.444183 WNTKnockout 1\n";
+}
+
 }  // namespace
 
 TEST(RecordedKnockouts, KeyAfterTheRunChangesTheSwitchAtOnce)
@@ -186,8 +191,28 @@ TEST(RecordedKnockouts, WindowedRunReplaysHeadlessByteForByte)
         anyDifferent = anyDifferent || mine != readFile(headless.file(std::string("plain/") + name));
     }
     EXPECT_TRUE(anyDifferent) << "the knock-outs changed the run";
-    EXPECT_NE(readFile(headless.file("replay/run.json")).find("\"changes\": 4}"), std::string::npos);
+    EXPECT_EQ(readRunJson(headless.file("replay/run.json"))["replay"]["changes"], 4);
     EXPECT_EQ(splitLines(replay.out).back(), splitLines(readFile(windowed.file("gui.out"))).back());
+}
+
+// The record of an earlier experiment survives a session in which no key is
+// pressed (here one killed part-way, as a crash or a closed terminal would).
+TEST(RecordedKnockouts, WindowedRunWithoutAKeyKeepsTheEarlierLog)
+{
+    ScratchDir windowed;
+    const std::string earlier = knockoutLogFromEarlier();
+    writeFile(windowed.file("knockouts.log"), earlier);
+    writeFile(windowed.file("drive.sh"), R"(
+"$GUI" >gui.out 2>gui.err & pid=$!
+while ! tr '\r' '\n' <gui.err | grep -q 'time = 5'; do sleep 0.1; kill -0 $pid 2>/dev/null || exit 1; done
+kill -KILL $pid; wait $pid
+exit 0
+)");
+    ProgramResult gui = runProgram("GUI=" + binary("tissue-gui") +
+                                       " LIBGL_ALWAYS_SOFTWARE=1 timeout 300 " + onVirtualDisplay() + "sh drive.sh",
+                                   windowed.path);
+    ASSERT_EQ(gui.exitCode, 0) << gui.err << readFile(windowed.file("gui.err")).substr(0, 500);
+    EXPECT_EQ(readFile(windowed.file("knockouts.log")), earlier);
 }
 
 TEST(RecordedKnockouts, MalformedReplayLogIsRefused)

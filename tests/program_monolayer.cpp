@@ -41,7 +41,7 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
     std::filesystem::create_directories(out);
     writeFile(out + "/countApt.dat", "kept from before\n");
 
-    ProgramResult result = runProgram(binary("tissue-run") + " monolayer --out '" + out + "' --hours 3", dir.path);
+    ProgramResult result = runProgram(binary("tissue-run") + " monolayer --out '" + out + "' --hours 3 --progress=steps", dir.path);
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     EXPECT_EQ(result.err.rfind("ADD CELLS\nSIMULATE (", 0), 0u) << result.err.substr(0, 200);
@@ -74,14 +74,24 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
     EXPECT_EQ(progress.back().rfind("\r time = 3.00 hours,", 0), 0u) << progress.back();
 
     EXPECT_EQ(readFile(out + "/countApt.dat"), "kept from before\n");
-    EXPECT_EQ(folderEntries(out), (std::vector<std::string>{"countApt.dat", "params.toml"}));
+    // The state lines also go to state.dat, and run.json lists the files.
+    EXPECT_EQ(readFile(out + "/state.dat"), result.out);
+    EXPECT_EQ(folderEntries(out), (std::vector<std::string>{"countApt.dat", "params.toml", "run.json", "state.dat"}));
+    nlohmann::json record = readRunJson(out + "/run.json");
+    EXPECT_EQ(record["scenario"], "monolayer");
+    EXPECT_EQ(record["endTime"], 3);
+    EXPECT_EQ(record["state"], "finished");
+    ASSERT_EQ(record["files"].size(), 3u) << record.dump(2);
+    EXPECT_EQ(record["files"][1]["name"], "state.dat");
+    EXPECT_EQ(record["files"][1]["written"], true);
+    EXPECT_EQ(record["files"][1]["columns"].size(), 19u);
 }
 
 TEST(MonolayerProgram, RunRepeatsItselfAndCreatesCountApt)
 {
     ScratchDir dir;
-    ProgramResult first = runProgram(binary("tissue-run") + " monolayer --hours 2 --out a", dir.path);
-    ProgramResult second = runProgram(binary("tissue-run") + " monolayer --out=b --hours=2", dir.path);
+    ProgramResult first = runProgram(binary("tissue-run") + " monolayer --hours 2 --out a --progress=steps", dir.path);
+    ProgramResult second = runProgram(binary("tissue-run") + " monolayer --out=b --hours=2 --progress steps", dir.path);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(lines(first.out).size(), 2u);

@@ -230,3 +230,175 @@ TEST(CryptPlot, NeedsARunThatReachesTheAveragedProfile)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The 2-D scenarios' files: the cylinder's heights and the monolayer's states.
+
+namespace {
+
+// A height.dat of blocks at 9, 19, ... h, each over bins 0..40 at `heights[k]`.
+std::string heightFile(const std::vector<double>& heights)
+{
+    std::string text;
+    for (size_t k = 0; k < heights.size(); k++) {
+        for (int bin = 0; bin <= 40; bin++) {
+            char line[128];
+            std::snprintf(line, sizeof line, "%d %d %e %e %e %e\n", (int)(10 * k + 9), bin, heights[k], 1.0, 0.0,
+                          0.0);
+            text += line;
+        }
+        text += "\n\n";
+    }
+    return text;
+}
+
+bool isYellowish(QRgb c) { return qRed(c) > 190 && qGreen(c) > 170 && qBlue(c) < 120; }
+bool isNavy(QRgb c) { return qBlue(c) > qRed(c) + 40 && qRed(c) < 90 && qGreen(c) < 90; }
+
+// The mean row of the pixels in the plot area that `is` picks; -1 for none.
+double meanRow(const QImage& image, bool (*is)(QRgb), long& count)
+{
+    double sum = 0;
+    count = 0;
+    for (int y = 60; y < 530; y++)
+        for (int x = 80; x < 780; x++)
+            if (is(image.pixel(x, y))) {
+                sum += y;
+                count++;
+            }
+    return count > 0 ? sum / count : -1;
+}
+
+}  // namespace
+
+TEST(ScenarioPlot, HeightLinesAndHeatMapPutTheLaterTallerTissueHigher)
+{
+    ScratchDir scratch;
+    // The early block low and dark, the late one high and yellow.
+    const std::string heights = heightFile({10, 60, 100});
+    for (const char* style : {"lines", "heatmap"}) {
+        QImage image = drawn(scratch, std::string("height_") + style, heights, std::string("--style ") + style);
+        long yellow = 0, navy = 0;
+        double yellowRow = meanRow(image, isYellowish, yellow), navyRow = meanRow(image, isNavy, navy);
+        EXPECT_GT(yellow, 200) << style;
+        EXPECT_GT(navy, 200) << style;
+        EXPECT_LT(yellowRow, navyRow) << style << ": the latest block is drawn above the first";
+    }
+    // One block alone: only its line.
+    QImage first = drawn(scratch, "height_first", heights, "--block 1");
+    long yellow = 0, navy = 0;
+    meanRow(first, isYellowish, yellow);
+    meanRow(first, isNavy, navy);
+    EXPECT_GT(yellow, 200) << "a single block takes the colour of the end";
+    EXPECT_EQ(navy, 0);
+}
+
+TEST(ScenarioPlot, StatesOnALogarithmicScale)
+{
+    ScratchDir scratch;
+    // Species 1 at 1e-6, species 2 at 1e6, the others at 1 (species 0 at 0,
+    // which a logarithmic scale cannot show).
+    std::string text;
+    for (int hour = 1; hour <= 20; hour++) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%e ", hour - 0.05);
+        text += line;
+        for (int s = 0; s < 18; s++)
+            text += s == 0 ? "0.000000e+00 " : s == 1 ? "1.000000e-06 " : s == 2 ? "1.000000e+06 " : "1.000000e+00 ";
+        text += "\n";
+    }
+    QImage image = drawn(scratch, "state", text);
+    // Rows with coloured ink in the plot area: at the bottom, the top and,
+    // on a logarithmic scale, the middle (1 lies halfway between 1e-6 and 1e6).
+    std::vector<long> ink(600, 0);
+    for (int y = 61; y < 529; y++)
+        for (int x = 82; x < 778; x++) {
+            QColor c = QColor::fromRgb(image.pixel(x, y));
+            if (c.saturation() > 100 && c.value() > 60)
+                ink[y]++;
+        }
+    auto inkIn = [&](int from, int to) {
+        long n = 0;
+        for (int y = from; y <= to; y++)
+            n += ink[y];
+        return n;
+    };
+    const int top = 60, bottom = 530, middle = (top + bottom) / 2;
+    EXPECT_GT(inkIn(middle - 4, middle + 4), 1000) << "fifteen species at 1, halfway up";
+    EXPECT_GT(inkIn(top, top + 80), 300) << "1e6 near the top";
+    EXPECT_GT(inkIn(bottom - 80, bottom), 300) << "1e-6 near the bottom";
+    EXPECT_LT(inkIn(middle - 80, middle - 20) + inkIn(middle + 20, middle + 80), 50) << "nothing between";
+}
+
+TEST(ScenarioPlot, RefusedLinesAndFilesSayWhy)
+{
+    struct Case {
+        const char* arguments;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"height.dat --style bars", 2, "option '--style' needs lines or heatmap, not 'bars'"},
+        {"good.dat --style heatmap", 2, "option '--style' is for height files only"},
+        {"height.dat --kind tables", 2, "option '--kind' needs profile, height or state, not 'tables'"},
+        {"state.dat --block 2", 2, "option '--block' is for profiles and height lines only"},
+        {"height.dat --style heatmap --block 1", 2, "option '--block' is for profiles and height lines only"},
+        {"height.dat --block 9 -o old.png", 1, "holds 3 blocks; there is no block 9"},
+        {"bad_height.dat --kind height -o old.png", 1, "\"bad_height.dat\", line 2: expected six numbers"},
+        {"state_short.dat -o old.png", 1, "\"state_short.dat\", line 1: expected 19 finite numbers"},
+        {"good.dat --kind state -o old.png", 1, "\"good.dat\", line 1: expected 19 finite numbers"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir scratch;
+        writeFile(scratch.file("good.dat"), averagedRows(2, 6, allStem));
+        writeFile(scratch.file("height.dat"), heightFile({10, 20, 30}));
+        writeFile(scratch.file("bad_height.dat"), "9 0 1 1 1 1\n9 1 1 1\n");
+        writeFile(scratch.file("state.dat"), "1 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n");
+        writeFile(scratch.file("state_short.dat"), "1 2 3\n");
+        writeFile(scratch.file("old.png"), "an earlier picture");
+        auto before = folderContents(scratch.path);
+        ProgramResult r = runProgram(plot(c.arguments), scratch.path);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << "\n" << r.err;
+        std::string first = r.err.substr(0, r.err.find('\n'));
+        EXPECT_NE(first.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+        EXPECT_EQ(folderContents(scratch.path), before) << c.arguments;
+    }
+}
+
+TEST(ScenarioPlot, PlotOptionDrawsTheRunsFileAtTheEnd)
+{
+    struct Case {
+        const char* command;
+        const char* picture;
+        const char* drawnFrom;
+        const char* kind;
+    } cases[] = {
+        {"cylinder --quiet --hours 30 --plot", "height.png", "height.dat", "height"},
+        {"monolayer --quiet --hours 3 --plot", "state.png", "state.dat", "state"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir scratch;
+        ProgramResult run = runProgram(binary("tissue-run") + " " + c.command + " --out run", scratch.path);
+        ASSERT_EQ(run.exitCode, 0) << c.command << "\n" << run.err;
+        QImage image(QString::fromStdString(scratch.file(std::string("run/") + c.picture)));
+        EXPECT_EQ(image.width(), chartWidth) << c.command;
+        EXPECT_EQ(image.height(), chartHeight) << c.command;
+        // The same picture as tissue-run plot draws from the run's file.
+        ProgramResult again = runProgram(plot(std::string("run/") + c.drawnFrom + " -o again.png"), scratch.path);
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_TRUE(readFile(scratch.file("again.png")) == readFile(scratch.file(std::string("run/") + c.picture)))
+            << c.command;
+        nlohmann::json record = readRunJson(scratch.file("run/run.json"));
+        bool listed = false;
+        for (const auto& entry : record["files"])
+            listed = listed || (entry["name"] == c.picture && entry["written"] == true);
+        EXPECT_TRUE(listed) << record.dump(2);
+    }
+    // A run that writes nothing to draw is refused before it starts.
+    for (const char* refused : {"monolayer --hours 0.5 --plot", "cylinder --hours 0 --plot"}) {
+        ScratchDir scratch;
+        ProgramResult r = runProgram(binary("tissue-run") + " " + refused + " --out run", scratch.path);
+        EXPECT_EQ(r.exitCode, 2) << refused;
+        EXPECT_EQ(r.err.rfind("tissue-run: option '--plot' needs a run", 0), 0u) << r.err;
+        EXPECT_TRUE(folderContents(scratch.path).empty()) << refused;
+    }
+}

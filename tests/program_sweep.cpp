@@ -232,15 +232,15 @@ TEST_P(SweepRunner, PassesTheCombinationToTheRunnerInItsOwnFolder)
 INSTANTIATE_TEST_SUITE_P(
     Sweep, SweepRunner,
     testing::Values(
-        RunnerCase{"Thresholds", "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 2.5", "", "run_0.7_1.5_0.25",
-                   "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 2.5"},
+        RunnerCase{"Thresholds", "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 216.5", "", "run_0.7_1.5_0.25",
+                   "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 216.5"},
         // The file's thresholds where none is given; the extra keys set in
         // the order given, after the file and before the thresholds.
         RunnerCase{"ParametersAndExtraKeys",
-                   "--params p.toml --vary adhesion.stem.substrate=25 --vary cycle_time.stem=18 --tdwnt 0.25 --hours 2",
+                   "--params p.toml --vary adhesion.stem.substrate=25 --vary cycle_time.stem=18 --tdwnt 0.25 --hours 220",
                    "TPwnt = 0.75\n[cycle_time]\nstem = 30\n", "run_0.75_1_0.25_25_18",
                    "--params @/p.toml --set adhesion.stem.substrate=25 --set cycle_time.stem=18 --tpwnt 0.75 "
-                   "--tpnotch 1 --tdwnt 0.25 --hours 2"},
+                   "--tpnotch 1 --tdwnt 0.25 --hours 220"},
         RunnerCase{"IntegerAndDoubleKeys", "--vary grid.x=30 --vary elastic.cell_young_modulus=0.1", "",
                    "run_0.8_1_0.2_30_0.1",
                    "--set grid.x=30 --set elastic.cell_young_modulus=0.1 --tpwnt 0.8 --tpnotch 1 --tdwnt 0.2"},
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"0.8 1 0.2 hours= set=wntmax=-0.1", "0.8 1 0.2 hours= set=wntmax=0",
                          "0.8 1 0.2 hours= set=wntmax=0.1"}},
         CombinationCase{"RepeatedValuesRunOnce", "--tpwnt 0.6:0.6:3", "", {"0.6 1 0.2 hours="}},
-        CombinationCase{"HoursPassedOn", "--tpwnt 0.7 --hours 24", "", {"0.7 1 0.2 hours=24"}},
+        CombinationCase{"HoursPassedOn", "--tpwnt 0.7 --hours 240", "", {"0.7 1 0.2 hours=240"}},
         CombinationCase{"FileWithDefaultColumn", "--combinations combos.csv",
                         "tpwnt,tdwnt\n0.5,0.1\n\n# a comment\n0.6 , 0.3\n0.5,0.1\n",
                         {"0.5 1 0.1 hours=", "0.6 1 0.3 hours="}},
@@ -345,7 +345,7 @@ static const std::string extraTable = extraHeader + "0.7,1,0.2,18,0.42,ok,0,run_
 
 TEST(Sweep, LocalAndMpiSweepsOfAnotherKeyWriteTheSameTable)
 {
-    const std::string arguments = "--tpwnt 0.7 --vary cycle_time.stem=30:18:3 --hours 0.5 --out out";
+    const std::string arguments = "--tpwnt 0.7 --vary cycle_time.stem=30:18:3 --hours 216 --out out";
     FakeCrypt local, mpi;
     ProgramResult a = runSweep(local, arguments + " --jobs 2");
     ProgramResult b = runSweep(mpi, arguments, mpirun(3));
@@ -358,9 +358,9 @@ TEST(Sweep, LocalAndMpiSweepsOfAnotherKeyWriteTheSameTable)
         EXPECT_EQ(lastLine(r->out), "best: tpwnt 0.7, tpnotch 1, tdwnt 0.2, cycle_time.stem 18, fit 0.42 in "
                                     "run_0.7_1_0.2_18 (3 ok, 0 failed; 3 run now, 0 already done)");
     for (const FakeCrypt* fake : {&local, &mpi}) {
-        EXPECT_EQ(sorted(fake->calls()), (std::vector<std::string>{"0.7 1 0.2 hours=0.5 set=cycle_time.stem=18",
-                                                                    "0.7 1 0.2 hours=0.5 set=cycle_time.stem=24",
-                                                                    "0.7 1 0.2 hours=0.5 set=cycle_time.stem=30"}));
+        EXPECT_EQ(sorted(fake->calls()), (std::vector<std::string>{"0.7 1 0.2 hours=216 set=cycle_time.stem=18",
+                                                                    "0.7 1 0.2 hours=216 set=cycle_time.stem=24",
+                                                                    "0.7 1 0.2 hours=216 set=cycle_time.stem=30"}));
         EXPECT_TRUE(fileExists(fake->dir.file("out/run_0.7_1_0.2_24/snapshot_t3.dat")));
     }
 }
@@ -428,11 +428,26 @@ INSTANTIATE_TEST_SUITE_P(Sweep, SweepFailures,
                                          FailureCase{"FitThenNonZeroExit", "fit-then-exit", 3}),
                          [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-TEST(Sweep, NoSuccessfulRunHasNoBest)
+// A sweep whose runs all failed has no result: it says so and exits 1, also
+// under MPI; one good run among failed ones is a result.
+TEST(Sweep, NoSuccessfulRunHasNoBestAndFails)
 {
+    for (const std::string& launcher : {std::string(), mpirun(3)}) {
+        FakeCrypt fake;
+        ProgramResult r = runSweep(fake, "--tpwnt 0.7:0.8:2 --out out --jobs 1", launcher, "exit", "0.7");
+        ASSERT_EQ(r.exitCode, 0) << launcher << "\n" << r.err;
+        ProgramResult all = runSweep(fake, "--tpwnt 0.7 --tdwnt 0.3 --out out --jobs 1", launcher, "exit", "0.7");
+        EXPECT_EQ(all.exitCode, 1) << launcher << "\n" << all.err;
+        EXPECT_EQ(lastLine(all.out), "best: tpwnt 0.8, tpnotch 1, tdwnt 0.2, fit 0.84 in run_0.8_1_0.2 "
+                                     "(1 ok, 2 failed; 1 run now, 0 already done)")
+            << launcher;
+        EXPECT_NE(all.err.find("tissue-sweep: every run failed (1 of 1)"), std::string::npos) << all.err;
+        // Nothing left to run is not a failure.
+        EXPECT_EQ(runSweep(fake, "--tpwnt 0.7 --tdwnt 0.3 --out out --jobs 1", launcher).exitCode, 0) << launcher;
+    }
     FakeCrypt fake;
     ProgramResult r = runSweep(fake, "--tpwnt 0.7 --out out --jobs 1", "", "exit", "0.7");
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(lastLine(r.out), "best: none (0 ok, 1 failed; 1 run now, 0 already done)");
 }
 
@@ -582,12 +597,12 @@ TEST(Sweep, SecondSweepOnTheSameFolderIsRefused)
 TEST(Sweep, ResumeWithAnotherRunLengthIsRefused)
 {
     FakeCrypt fake;
-    ASSERT_EQ(runSweep(fake, "--tpwnt 0.7 --out out --jobs 1 --hours 5").exitCode, 0);
+    ASSERT_EQ(runSweep(fake, "--tpwnt 0.7 --out out --jobs 1 --hours 250").exitCode, 0);
     std::string table = readFile(fake.dir.file("out/results.csv"));
-    for (const std::string& hours : {std::string("--hours 6"), std::string()}) {
+    for (const std::string& hours : {std::string("--hours 260"), std::string()}) {
         ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 1 " + hours);
         EXPECT_EQ(r.exitCode, 2) << hours;
-        EXPECT_NE(r.err.find("hours 5"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("hours 250"), std::string::npos) << r.err;
     }
     EXPECT_EQ(fake.calls().size(), 1u);
     EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), table);
@@ -698,6 +713,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"JobsWord", "--jobs many --out out", "--jobs"},
         BadInputCase{"HoursZero", "--hours 0 --out out", "--hours"},
         BadInputCase{"HoursNegative", "--hours -3 --out out", "--hours"},
+        // The runs would refuse these; the sweep does before it starts any.
+        BadInputCase{"HoursBeforeTheFirstDayMark", "--hours 215.9 --out out",
+                     "option '--hours' must lie between 216 and 300: a fit compares the profiles of the day marks"},
+        BadInputCase{"HoursBeyondTheRun", "--hours 300.5 --out out", "option '--hours' must lie between 216 and 300"},
+        BadInputCase{"HoursNotANumber", "--hours 2x --out out", "option '--hours' needs a number, not '2x'"},
+        BadInputCase{"MpiHoursBeforeTheFirstDayMark", "--hours 2 --out out", "option '--hours' must lie between"},
         BadInputCase{"RunnerNotExecutable", "--runner @/notexecutable --out out", "notexecutable"},
         BadInputCase{"RunnerMissing", "--runner @/none --out out", "/none' is not an executable"},
         BadInputCase{"TableMalformed", "--out badtable", "badtable/results.csv:1:"},
@@ -794,16 +815,38 @@ TEST(Sweep, RealCryptRunsGiveTheirFitValues)
         GTEST_SKIP() << "tissue-run crypt has no --hours yet, and full 300-hour runs are too long for a test";
     ScratchDir dir;
     writeTwoEntryReference(dir);
-    // The default runner: the tissue-run beside tissue-sweep.
+    // The default runner: the tissue-run beside tissue-sweep, to the first
+    // day mark (a run that reaches none is refused).
     ProgramResult r = runProgram(binary("tissue-sweep") +
-                                     " --reference reference --tpwnt 0.7:0.8:2 --hours 2 --jobs 2 --out out",
+                                     " --reference reference --tpwnt 0.7:0.8:2 --hours 216 --jobs 2 --out out",
                                  dir.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(readFile(dir.file("out/results.csv")),
-              tableHeader + "0.7,1,0.2,2,ok,0,run_0.7_1_0.2\n0.8,1,0.2,2,ok,0,run_0.8_1_0.2\n");
+    std::vector<std::string> rows = splitLines(readFile(dir.file("out/results.csv")));
+    ASSERT_EQ(rows.size(), 3u);
     for (const char* folder : {"run_0.7_1_0.2", "run_0.8_1_0.2"}) {
-        EXPECT_EQ(lastLine(readFile(dir.file("out/") + folder + "/stdout.txt")), "2.000000e+00") << folder;
-        EXPECT_TRUE(fileExists(dir.file("out/") + folder + "/profiles.dat")) << folder;
+        // Each of the two entries adds (a - 0.5)^2 / 0.5^2, with a the run's
+        // averaged fraction there.
+        std::string run = dir.file("out/") + folder;
+        double a = 0, b = 0;
+        for (const std::string& line : splitLines(readFile(run + "/profiles_avg.dat"))) {
+            std::istringstream in(line);
+            int row;
+            std::vector<double> f(8);
+            in >> row;
+            for (double& v : f)
+                in >> v;
+            if (row == 3)
+                a = f[0];
+            if (row == 10)
+                b = f[4];
+        }
+        double expected = (a - 0.5) * (a - 0.5) / 0.25 + (b - 0.5) * (b - 0.5) / 0.25;
+        double fit = std::stod(lastLine(readFile(run + "/stdout.txt")));
+        EXPECT_NEAR(fit, expected, 1e-5 * expected) << folder;
+        bool listed = false;
+        for (const std::string& row : rows)
+            listed = listed || (row.find(std::string(",ok,0,") + folder) != std::string::npos);
+        EXPECT_TRUE(listed) << folder;
     }
 }
 
@@ -815,12 +858,20 @@ TEST(Sweep, RealCryptRunsTakeTheParameterFileAndTheExtraKeys)
     writeTwoEntryReference(dir);
     writeFile(dir.file("p.toml"), "TPnotch = 1.5\n");
     ProgramResult r = runProgram(binary("tissue-sweep") + " --reference reference --params p.toml --tpwnt 0.8 "
-                                                          "--vary cycle_time.stem=30:18:2 --hours 2 --jobs 2 --out out",
+                                                          "--vary cycle_time.stem=30:18:2 --hours 216 --jobs 2 --out out",
                                  dir.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(readFile(dir.file("out/results.csv")),
-              "tpwnt,tpnotch,tdwnt,cycle_time.stem,fit,status,exit_code,folder\n"
-              "0.8,1.5,0.2,18,2,ok,0,run_0.8_1.5_0.2_18\n0.8,1.5,0.2,30,2,ok,0,run_0.8_1.5_0.2_30\n");
+    std::vector<std::string> rows = splitLines(readFile(dir.file("out/results.csv")));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "tpwnt,tpnotch,tdwnt,cycle_time.stem,fit,status,exit_code,folder");
+    for (const char* stem : {"18", "30"}) {
+        std::string start = std::string("0.8,1.5,0.2,") + stem + ",", end = std::string(",ok,0,run_0.8_1.5_0.2_") + stem;
+        EXPECT_TRUE((rows[1].rfind(start, 0) == 0 && rows[1].size() > end.size() &&
+                     rows[1].compare(rows[1].size() - end.size(), end.size(), end) == 0) ||
+                    (rows[2].rfind(start, 0) == 0 && rows[2].size() > end.size() &&
+                     rows[2].compare(rows[2].size() - end.size(), end.size(), end) == 0))
+            << stem;
+    }
     for (const char* stem : {"18", "30"}) {
         std::string set = readFile(dir.file("out/run_0.8_1.5_0.2_") + stem + "/params.toml");
         EXPECT_NE(set.find("\nTPnotch = 1.5 "), std::string::npos) << set;

@@ -106,8 +106,12 @@ TEST(ThreadCount, TwoDimensionalScenariosWriteTheSameFilesForAnyThreadCount)
         ASSERT_EQ(one.exitCode, 0) << run << "\n" << one.err;
         ASSERT_EQ(three.exitCode, 0) << run << "\n" << three.err;
         EXPECT_EQ(three.out, one.out) << run;
-        const std::map<std::string, std::string> files = folderContents(scratch.file("one"));
+        // run.json records the command line, which names the thread count.
+        std::map<std::string, std::string> files = folderContents(scratch.file("one"));
+        std::map<std::string, std::string> withThree = folderContents(scratch.file("three"));
+        EXPECT_EQ(files.erase("run.json"), 1u) << run;
+        EXPECT_EQ(withThree.erase("run.json"), 1u) << run;
         EXPECT_FALSE(files.empty()) << run;
-        EXPECT_TRUE(folderContents(scratch.file("three")) == files) << run;
+        EXPECT_TRUE(withThree == files) << run;
     }
 }

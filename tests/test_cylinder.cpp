@@ -5,8 +5,10 @@
 
 #include <ostream>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -35,9 +37,16 @@ struct CylinderRun {
     {
         char* previous = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        // simCylinder's run, with its progress lines after the start lines.
+        std::string progress;
         testing::internal::CaptureStderr();
-        completed = simCylinder(&world.list, &world.boxes, &world.time, endTime);
-        err = testing::internal::GetCapturedStderr();
+        {
+            CylinderSimulation cylinder(&world.list, &world.boxes, &world.time);
+            cylinder.endTime = endTime;
+            cylinder.progress = [&progress](const ProgressReport& report) { progress += report.stepLine; };
+            completed = runCylinder(cylinder);
+        }
+        err = testing::internal::GetCapturedStderr() + progress;
         // Only a file of its own (a test may point the name elsewhere).
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("height.dat"))))
             height = readFile(dir.file("height.dat"));
@@ -138,7 +147,35 @@ TEST(CylinderSetUp, DrawsTwoNumbersPerFloorCellAndNoMore)
     for (int draw = 0; draw < 2 * 77; draw++)
         model.next();
     EXPECT_EQ(cylinder.random.state, model.x);
-    EXPECT_TRUE(fileExists(dir.file("height.dat")));
+}
+
+// A run that is killed, or fails, before its first block leaves the earlier
+// run's height.dat as it was; each block then replaces the file whole.
+TEST(CylinderRun, EarlierHeightFileStaysUntilTheFirstBlockReplacesIt)
+{
+    ScratchDir dir;
+    const std::string earlier = "9 3 5.0e+00 0.0e+00 0.0e+00 0.0e+00\n\n\n";
+    writeFile(dir.file("height.dat"), earlier);
+    CylinderSimulation cylinder;
+    cylinder.folder = dir.path;
+    cylinder.verbose = false;
+    std::string error;
+    ASSERT_TRUE(setUpSimulation(cylinder, error)) << error;
+    EXPECT_EQ(readFile(dir.file("height.dat")), earlier) << "the set-up writes nothing";
+    while (cylinder.t < 9.5f)
+        ASSERT_EQ(stepSimulation(cylinder).status, StepStatus::running);
+    EXPECT_EQ(readFile(dir.file("height.dat")), earlier) << "no block yet";
+    while (cylinder.t < 10.5f)
+        ASSERT_EQ(stepSimulation(cylinder).status, StepStatus::running);
+    std::string first = readFile(dir.file("height.dat"));
+    EXPECT_EQ(first.rfind("9 0 ", 0), 0u) << first.substr(0, 80);
+    EXPECT_EQ(first, cylinder.heights);
+    while (cylinder.t < 20.5f)
+        ASSERT_EQ(stepSimulation(cylinder).status, StepStatus::running);
+    std::string second = readFile(dir.file("height.dat"));
+    EXPECT_EQ(second.compare(0, first.size(), first), 0) << "the first block, then the second";
+    EXPECT_EQ(second.find("\n\n\n19 "), first.size() - 3) << "the block of 20 h follows";
+    EXPECT_EQ(folderEntries(dir.path), std::vector<std::string>{"height.dat"}) << "no temporary file stays";
 }
 
 TEST(CylinderSetUp, AppendsToWhatTheListHolds)
@@ -249,22 +286,22 @@ TEST(CylinderRun, CellOffThePlaneEndsTheRunWithAFinalBlock)
     EXPECT_LE(lines.back().bin, 56);
 }
 
-// "height.dat" that cannot be opened, or that fills up: the run reports it
+// "height.dat" that cannot be written, or that fills up: the run reports it
 // and stops instead of simulating without its output.
 struct WriteFailure {
     const char* name;
     void (*prepare)(const ScratchDir&);
+    long fileSizeLimit;   // bytes a file may grow to during the run; 0: no limit
     const char* message;
     float lastTimeBelow;   // the run stops before this time
 };
 
 const WriteFailure writeFailures[] = {
     {"FileCannotBeOpened",
-     [](const ScratchDir& dir) { std::filesystem::create_directory(dir.file("height.dat")); },
+     [](const ScratchDir& dir) { std::filesystem::create_directory(dir.file("height.dat")); }, 0,
      "cannot write \"height.dat\": Is a directory\n", 0.0001f},
-    {"DiskIsFull",
-     [](const ScratchDir& dir) { std::filesystem::create_symlink("/dev/full", dir.file("height.dat")); },
-     "cannot write \"height.dat\": No space left on device\n", 10.5f},
+    // The first block (some 3 kB) does not fit.
+    {"FileFillsUp", [](const ScratchDir&) {}, 2000, "cannot write \"height.dat\": File too large\n", 10.5f},
 };
 
 void PrintTo(const WriteFailure& c, std::ostream* out) { *out << c.name; }
@@ -277,11 +314,34 @@ TEST_P(CylinderOutput, FailureToWriteStopsTheRun)
     CylinderWorld world;
     CylinderRun run;
     c.prepare(run.dir);
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    if (c.fileSizeLimit > 0) {
+        std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails with EFBIG instead
+        rlimit limited = {(rlim_t)c.fileSizeLimit, before.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
     run.run(world, 30.0f);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
     EXPECT_FALSE(run.completed);
     EXPECT_NE(run.err.find(c.message), std::string::npos)
         << run.err.substr(run.err.size() > 300 ? run.err.size() - 300 : 0);
     EXPECT_LT(world.time, c.lastTimeBelow);
+}
+
+// A link planted at the name is replaced with the file, and what it points
+// at is never written.
+TEST(CylinderRun, LinkAtTheHeightFileIsReplacedNotWrittenThrough)
+{
+    CylinderWorld world;
+    CylinderRun run;
+    writeFile(run.dir.file("target"), "not the run's\n");
+    std::filesystem::create_symlink(run.dir.file("target"), run.dir.file("height.dat"));
+    run.run(world, 1.0f);
+    ASSERT_TRUE(run.completed) << run.err;
+    EXPECT_EQ(readFile(run.dir.file("target")), "not the run's\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(run.dir.file("height.dat")));
+    EXPECT_EQ(run.height.rfind("0 0 ", 0), 0u) << run.height.substr(0, 80);
 }
 
 INSTANTIATE_TEST_SUITE_P(CylinderRun, CylinderOutput, testing::ValuesIn(writeFailures),

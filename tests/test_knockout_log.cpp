@@ -190,7 +190,7 @@ TEST(KnockoutLog, AfterTheEndAPressAppliesAtOnceAndIsLogged)
     ASSERT_TRUE(queueKnockoutPress(queue, notch, error));
     ASSERT_TRUE(endKnockoutQueue(queue, 3000, 300.0f, log, error)) << error;
     EXPECT_EQ(switches[NotchKnockout], forcedOn);
-    EXPECT_EQ(log.file, nullptr) << "the queue keeps the log";
+    EXPECT_FALSE(log.open) << "the queue keeps the log";
     // From now on a press changes its switch at once.
     ASSERT_TRUE(queueKnockoutPress(queue, ephB3, error)) << error;
     EXPECT_EQ(switches[EphB3Knockout], forcedOn);
@@ -224,22 +224,21 @@ TEST(KnockoutLog, ALogLineThatCannotBeWrittenAfterTheEndIsReported)
 {
     ScratchDir folder;
     std::string path = folder.file("knockouts.log");
-    writeFile(path, "");
     KnockoutLogFile readOnly;
-    readOnly.path = path;
-    readOnly.file = std::fopen(path.c_str(), "r");   // every write fails
-    ASSERT_NE(readOnly.file, nullptr);
+    std::string error;
+    ASSERT_TRUE(openKnockoutLog(readOnly, path, error)) << error;
+    // The folder goes away under the log: every write fails.
+    readOnly.path = folder.file("gone/knockouts.log");
     KnockoutQueue queue;
     Knockouts switches;
     queue.switches = &switches;
-    std::string error;
     ASSERT_TRUE(endKnockoutQueue(queue, 7, 0.7f, readOnly, error)) << "nothing to write yet";
     EXPECT_FALSE(queueKnockoutPress(queue, wnt, error));
     EXPECT_NE(error.find("knockouts.log"), std::string::npos) << error;
     EXPECT_EQ(switches[WNTKnockout], forcedOn) << "the switch changes all the same";
 }
 
-TEST(KnockoutLog, LogFileIsHeadedAndFlushedPerLine)
+TEST(KnockoutLog, EarlierLogIsKeptUntilTheFirstChangeReplacesItWhole)
 {
     ScratchDir folder;
     std::string path = folder.file("knockouts.log");
@@ -247,12 +246,19 @@ TEST(KnockoutLog, LogFileIsHeadedAndFlushedPerLine)
     KnockoutLogFile log;
     std::string error;
     ASSERT_TRUE(openKnockoutLog(log, path, error)) << error;
-    EXPECT_EQ(readFile(path), knockoutLogHeader()) << "emptied and headed";
+    // A run without a key press (or one killed before it) keeps the record
+    // of the earlier experiment.
+    EXPECT_EQ(readFile(path), "an earlier run's log\n") << "opening the log writes nothing";
+    closeKnockoutLog(log);
+    EXPECT_EQ(readFile(path), "an earlier run's log\n");
+
+    ASSERT_TRUE(openKnockoutLog(log, path, error)) << error;
     ASSERT_TRUE(writeKnockoutChange(log, {100, 190.25f, wnt, 1}, error)) << error;
     EXPECT_EQ(readFile(path), knockoutLogHeader() + "step 100 time 190.250000 WNTKnockout 1\n")
-        << "on disk before the log is closed";
+        << "headed and on disk before the log is closed";
     ASSERT_TRUE(writeKnockoutChange(log, {101, 190.3f, ephB2, -1}, error)) << error;
     closeKnockoutLog(log);
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"knockouts.log"}) << "no temporary file stays";
     std::vector<KnockoutChange> back;
     ASSERT_TRUE(readKnockoutLog(path, back, error)) << error;
     ASSERT_EQ(back.size(), 2u);

@@ -15,9 +15,11 @@ bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom)
     }
     StepResult result = runToEnd(crypt);
     if (result.status == StepStatus::failed) {
-        reportStepFailure(result, crypt.verbose);
+        reportStepFailure(result, (bool)crypt.progress);
         return false;
     }
+    if (result.status == StepStatus::stopped)
+        return false;   // no fit value for a run cut short; the caller says why
     std::printf("%e\n", computeFitValue(crypt.profiles));
     std::fflush(stdout);
     return true;

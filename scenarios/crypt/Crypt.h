@@ -15,7 +15,8 @@ struct CryptSimulation;      // scenarios/crypt/CryptSimulation.h
 // Sets `crypt` up (or resumes it from `resumeFrom`), runs it to its end and
 // prints the fit value on standard output. False, after a message on
 // standard error, when the run cannot start (a reference that cannot be
-// read, a result file that cannot be written) or fails on the way.
+// read, a result file that cannot be written) or fails on the way; false
+// without a message when its stopRequest stopped it.
 bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom = nullptr);
 
 // Runs the crypt of the default parameters from set-up to 300 h on an empty
@@ -25,8 +26,8 @@ bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom = nullpt
 // the working directory at the day marks (the snapshots in the writing mode
 // only, `writeSnapshots` true); the comparison mode first loads the four
 // snapshots as its reference. The fit value is printed on standard output
-// at the end. `verbose` prints the seed position, "SIMULATE (%i)" and the
-// progress line. `parameters` overrides TPwnt, TPnotch, TDwnt in that
+// at the end. `verbose` prints the seed position and "SIMULATE (%i)"; no
+// progress is reported. `parameters` overrides TPwnt, TPnotch, TDwnt in that
 // order, the first parameterCount of them.
 //
 // Returns false, after a message on standard error naming the file, when a

@@ -64,12 +64,16 @@ void lap(StepClock& clock, int64_t& phase)
 
 float seconds(int64_t microseconds) { return (float)microseconds / 1000000.0f; }
 
-void printProgressLine(const CryptSimulation& crypt)
+// The progress line of the step just taken: the time reached, the
+// processor seconds of the phases so far and the step length.
+void reportProgress(const CryptSimulation& crypt)
 {
     const StepClock& c = crypt.clock;
-    std::fprintf(stderr, "\r time = %.2lf hours, clock (%.2lf, %.2lf, %.2lf, %.2lf, %.2lf),  dt =  %e \b", crypt.t,
-                 seconds(c.removalAndBrownian), seconds(c.contactForces), seconds(c.motion), seconds(c.division),
-                 seconds(c.timeStep), crypt.dt);
+    char line[256];
+    std::snprintf(line, sizeof line, "\r time = %.2lf hours, clock (%.2lf, %.2lf, %.2lf, %.2lf, %.2lf),  dt =  %e \b",
+                  crypt.t, seconds(c.removalAndBrownian), seconds(c.contactForces), seconds(c.motion),
+                  seconds(c.division), seconds(c.timeStep), crypt.dt);
+    crypt.progress({crypt.t, crypt.endTime, crypt.list->movingSlotCount(), line});
 }
 
 StepResult fileFailure(const std::string& error) { return failedStep("crypt: " + error); }
@@ -109,8 +113,8 @@ StepResult runCryptStep(CryptSimulation& crypt)
 
     crypt.t = tn;
     publishTime(crypt.time, tn);
-    if (crypt.verbose)
-        printProgressLine(crypt);
+    if (crypt.progress)
+        reportProgress(crypt);
     std::string error;
     if (isDayMark(p, tn, crypt.dt) &&
         !writeDayMarkFiles(list, p, tn, crypt.writeSnapshots, crypt.profiles, crypt.folder, error))

@@ -16,6 +16,7 @@
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
 #include "model/Snapshot.h"
+#include "scenarios/Progress.h"
 #include "scenarios/Simulation.h"
 #include "scenarios/StepHooks.h"
 #include "model/Knockouts.h"
@@ -49,13 +50,15 @@ struct CryptSimulation {
     Knockouts knockouts;          // the signal switches, changed by keys and replayed logs
 
     // How the run goes; set before setUpSimulation.
-    bool verbose = false;         // seed position, "SIMULATE (%i)" and the progress line
+    bool verbose = false;         // the seed position and "SIMULATE (%i)"
     bool writeSnapshots = true;   // false: the comparison mode (reads the snapshots)
     float endTime;                // hours; the parameters' end time unless the run ends early
     uint32_t seed = 1;            // of the generator; 1 (and 0) give the windowed application's run
     std::string folder;           // the result files' folder; "" is the working directory
     StepHooks hooks;              // at the start and end of every step, under the mutex
     CryptCheckpointing checkpointing;   // a checkpoint at the end of each interval
+    ProgressCallback progress;    // after every step; empty: no progress is reported
+    const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
 
     // The run's state from step to step.
     RandomEngine random;   // every draw of the run

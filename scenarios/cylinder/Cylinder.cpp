@@ -22,6 +22,7 @@ namespace {
 
 const int dimension = 2;
 
+const char* const heightFileName = "height.dat";
 const int profileBins = 10000;
 const float noValue = -1e10f;      // a bin that no ordinary cell covered
 // Longest line "%i %i %e %e %e %e\n": 11 + 1 + 11 + 1 + 4 * 14 characters.
@@ -143,12 +144,6 @@ void composeProfileBlock(const HeightProfile& profile, int time, std::string& bl
     block += "\n\n";
 }
 
-// One write per block, flushed, so the file always ends on a whole block.
-bool writeBlock(std::FILE* file, const std::string& block)
-{
-    return std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0;
-}
-
 } // namespace
 
 HeightProfile::HeightProfile() : height(profileBins), pressure(profileBins), shiftX(profileBins), shiftY(profileBins)
@@ -172,12 +167,6 @@ CylinderSimulation::CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* bo
 {
 }
 
-CylinderSimulation::~CylinderSimulation()
-{
-    if (heights)
-        std::fclose(heights);
-}
-
 bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
 {
     AgentList<Agent>* list = cylinder.list;
@@ -185,18 +174,21 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
     std::lock_guard hold(list->mutex);
     std::setlocale(LC_ALL, "C");
     list->dimensions = dimension;
-    std::fputs("ADD BOUNDARY\n", stderr);
+    if (cylinder.verbose)
+        std::fputs("ADD BOUNDARY\n", stderr);
     float floorEnd = addChannelWalls(list, boxes, cylinder.parameters);
-    std::fputs("ADD CELLS\n", stderr);
+    if (cylinder.verbose)
+        std::fputs("ADD CELLS\n", stderr);
     addFloorAndFirstCells(list, boxes, cylinder.parameters, floorEnd, cylinder.random);
-    std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
+    if (cylinder.verbose)
+        std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
 
     resetProfile(cylinder.profile);
     cylinder.block.reserve(profileBins * longestProfileLine + 2);
-    std::string path = resultPath(cylinder.folder, "height.dat");
-    cylinder.heights = std::fopen(path.c_str(), "w+");
-    if (!cylinder.heights) {
-        error = "cannot write \"height.dat\": " + std::string(std::strerror(errno));
+    cylinder.heights.clear();
+    // Refused now rather than at the first block, 10 hours into the run.
+    if (int code = checkReplaceable(resultPath(cylinder.folder, heightFileName))) {
+        error = "cannot write \"height.dat\": " + std::string(std::strerror(code));
         return false;
     }
     cylinder.t = 0.0f;
@@ -249,7 +241,14 @@ StepResult stepSimulation(CylinderSimulation& cylinder)
         return moved;
 
     float t = cylinder.t, dt = cylinder.dt;
-    std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e \b", t, dt);
+    if (cylinder.progress) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\r time = %.2lf hours,  dt =  %e \b", t, dt);
+        int cells = 0;
+        for (int i = 0; i < cylinder.list->count; i++)
+            cells += cylinder.list->agents[i]->type != SubstrateCell;
+        cylinder.progress({t, cylinder.endTime, cells, line});
+    }
     // A step that is not a positive number would never reach the end (0)
     // or would make t a non-number: the run cannot go on.
     if (t < cylinder.endTime && !(dt > 0.0f)) {
@@ -264,8 +263,10 @@ StepResult stepSimulation(CylinderSimulation& cylinder)
     // The last block holds what the run gathered since the last mark.
     if (passedOutputMark(mark, taken, cylinder.parameters.outputPeriod) || last) {
         composeProfileBlock(cylinder.profile, (int)std::trunc(mark - taken), cylinder.block);
-        if (!writeBlock(cylinder.heights, cylinder.block))
-            return failedStep("cannot write \"height.dat\": " + std::string(std::strerror(errno)));
+        std::string heights = cylinder.heights + cylinder.block;
+        if (int code = replaceFileContent(resultPath(cylinder.folder, heightFileName), heights))
+            return failedStep("cannot write \"height.dat\": " + std::string(std::strerror(code)));
+        cylinder.heights.swap(heights);
         resetProfile(cylinder.profile);
     }
     if (!last)
@@ -290,9 +291,7 @@ bool runCylinder(CylinderSimulation& cylinder)
         return false;
     }
     StepResult result = runToEnd(cylinder);
-    if (result.status == StepStatus::failed) {
-        reportStepFailure(result, true);
-        return false;
-    }
-    return true;
+    if (result.status == StepStatus::failed)
+        reportStepFailure(result, (bool)cylinder.progress);
+    return result.status == StepStatus::finished;
 }

@@ -3,7 +3,7 @@
 // substrate cells into channels between six vertical substrate walls, the
 // channels 200, 100, 50, 25 and 12.5 wide. Every 10 hours the height profile
 // of the tissue along the floor goes to "height.dat" in the working
-// directory: one block per output, lines "time bin height pressure sumX
+// directory (replaced whole with one block more each time): one block per output, lines "time bin height pressure sumX
 // sumY" for every 7-wide bin along x that an ordinary cell covered since the
 // last block, blocks separated by two empty lines.
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
 #include "scenarios/Simulation.h"
+#include "scenarios/Progress.h"
 #include "scenarios/StepHooks.h"
 #include "scenarios/cylinder/CylinderParameters.h"
 
@@ -32,7 +33,6 @@ struct CylinderSimulation {
     explicit CylinderSimulation(const CylinderParameters& parameters = CylinderParameters());
     CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
                        const CylinderParameters& parameters = CylinderParameters());
-    ~CylinderSimulation();
     CylinderSimulation(const CylinderSimulation&) = delete;
     CylinderSimulation& operator=(const CylinderSimulation&) = delete;
 
@@ -47,11 +47,14 @@ struct CylinderSimulation {
     float endTime;   // hours; the parameters' end time unless the run ends early
     std::string folder;   // where "height.dat" goes; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
+    bool verbose = true;  // "ADD BOUNDARY", "ADD CELLS" and "SIMULATE (%i)" on standard error
+    ProgressCallback progress;   // after every step; empty: none
+    const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
 
     RandomEngine random;   // every draw of the run
     HeightProfile profile;
     std::string block;     // the next block of "height.dat"
-    std::FILE* heights = nullptr;
+    std::string heights;   // what this run has written into "height.dat" so far
     float t = 0.0f;   // hours
     float dt = 0.0f;  // the next step
     long step = 0;    // steps taken
@@ -59,19 +62,22 @@ struct CylinderSimulation {
 };
 
 // Builds the walls, the floor and the first cells into the population
-// (appended to what it holds) and starts "height.dat". False with `error`
-// when the file cannot be written.
+// (appended to what it holds). "height.dat" is replaced whole at every
+// block, like every result file, so an earlier run's stays as it is until
+// this run writes its first block. False with `error` when the file could
+// not be written in the folder.
 bool setUpSimulation(CylinderSimulation& cylinder, std::string& error);
 
-// One step under the population's mutex with its hooks; then the progress
-// line and, at a 10-hour mark or at the end, the height block. Finished at
+// One step under the population's mutex with its hooks; then its progress
+// and, at a 10-hour mark or at the end, the height block. Finished at
 // the end time or once a cell has left the plane z = 0; failed when a cell
 // has no direction to divide in, the next step would not advance the run,
 // or "height.dat" cannot be written.
 StepResult stepSimulation(CylinderSimulation& cylinder);
 
 // Sets `cylinder` up and runs it to its end. False, after a message on
-// standard error, when the run fails.
+// standard error, when the run fails; false without one when its
+// stopRequest stopped it.
 bool runCylinder(CylinderSimulation& cylinder);
 
 // Builds the walls, the floor and the first cells into `list` and `boxes`

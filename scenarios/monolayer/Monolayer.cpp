@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "kinetics/Division.h"
@@ -12,6 +13,7 @@
 #include "model/Matrix.h"
 #include "intracellular/Caspase8Model.h"
 #include "intracellular/StateText.h"
+#include "io/ResultFile.h"
 
 namespace {
 
@@ -63,20 +65,27 @@ MonolayerSimulation::MonolayerSimulation(AgentList<Agent>* list, Boxes<Agent*>* 
 
 MonolayerSimulation::~MonolayerSimulation() { tearDownMonolayer(*this); }
 
-bool setUpSimulation(MonolayerSimulation& run, std::string&)
+bool setUpSimulation(MonolayerSimulation& run, std::string& error)
 {
     AgentList<Agent>* list = run.list;
     Boxes<Agent*>* boxes = run.boxes;
     const MonolayerParameters& p = run.parameters;
+    // Refused now rather than at the first hour.
+    if (int code = checkReplaceable(resultPath(run.folder, monolayerStateFileName))) {
+        error = "cannot write \"" + std::string(monolayerStateFileName) + "\": " + std::strerror(code);
+        return false;
+    }
     std::lock_guard hold(list->mutex);
     std::setlocale(LC_ALL, "C");
     list->dimensions = planar;
-    std::fprintf(stderr, "ADD CELLS\n");
+    if (run.verbose)
+        std::fprintf(stderr, "ADD CELLS\n");
     float centreX = boxes->X * boxes->boxLength * 0.5f, centreY = boxes->Y * boxes->boxLength * 0.5f;
     addStemCell(list, boxes, centreX, centreY, p.initialRadius);
     addStemCell(list, boxes, centreX + 5.0f, centreY, p.initialRadius);
 
-    std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
+    if (run.verbose)
+        std::fprintf(stderr, "SIMULATE (%i)\n", simulateLineNumber());
 
     // Medium and rows in one block, filled normal(100, 1) throughout; the
     // rows are overwritten below, the spare rows only by division.
@@ -85,9 +94,11 @@ bool setUpSimulation(MonolayerSimulation& run, std::string&)
     reserveRungeKuttaWork(run.work, run.block.values.size());
     run.context = {list, boxes, &run.parameters.medium};
     for (int s = 0; s < list->count; s++) {
-        std::fprintf(stderr, "INITIALIZE\n");
+        if (run.verbose)
+            std::fprintf(stderr, "INITIALIZE\n");
         init(list->state + (size_t)caspase8Species * s, caspase8Species, p.initialState.c_str());
     }
+    run.states.clear();
     // Opened and left as it is, as the scenario always has.
     run.countApt = std::fopen(resultPath(run.folder, "countApt.dat").c_str(), "a+");
     run.t = 0.0f;
@@ -120,12 +131,21 @@ void integrateCaspase8Hour(MonolayerSimulation& run, float t)
     double t0 = t, t1 = t + 1.0f;
     integrateRungeKutta(rungekuttafehlberg, Caspase8Model, &run.context, n, run.block.values.data(), t0, t1, run.h,
                         run.work);
-    std::printf("%e ", t0);
+    std::string line;
+    appendFormatted(line, "%e ", t0);
     if (list->count > 0)
         for (int m = 0; m < caspase8Species; m++)
-            std::printf("%e ", list->state[m]);
-    std::printf("\n");
+            appendFormatted(line, "%e ", list->state[m]);
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
+    // The same line in "state.dat", replaced whole with one line more.
+    std::string states = run.states + line;
+    if (int code = replaceFileContent(resultPath(run.folder, monolayerStateFileName), states)) {
+        run.failure = "cannot write \"" + std::string(monolayerStateFileName) + "\": " + std::strerror(code);
+        return;
+    }
+    run.states.swap(states);
 }
 
 bool stepMonolayer(MonolayerSimulation& run)
@@ -133,7 +153,12 @@ bool stepMonolayer(MonolayerSimulation& run)
     float t = run.t;
     publishTime(run.time, t);
     float dtNew = getTimeStep(run.list, planar, overdampedMode);
-    std::fprintf(stderr, "\r time = %.2lf hours,  dt =  %e, h = %e \b", (double)t, (double)dtNew, run.h);
+    if (run.progress) {
+        char line[128];
+        std::snprintf(line, sizeof line, "\r time = %.2lf hours,  dt =  %e, h = %e \b", (double)t, (double)dtNew,
+                      run.h);
+        run.progress({t, run.endTime, run.list->count, line});
+    }
     float dt = boundTimeStep(run.parameters, dtNew);
     if (t + dt > run.endTime)
         dt = run.endTime - t;
@@ -181,6 +206,8 @@ StepResult stepSimulation(MonolayerSimulation& run)
             run.finished = true;
             return {StepStatus::finished, ""};
         }
+        if (!run.failure.empty())
+            return failedStep(run.failure);
     }
     if (hooks.afterStep)
         hooks.afterStep(run.step, run.t);
@@ -190,13 +217,19 @@ StepResult stepSimulation(MonolayerSimulation& run)
 
 // Each step is taken under the population's mutex, so a view copies the
 // cells, their rows and the box field only between steps.
-void runMonolayer(MonolayerSimulation& monolayer)
+bool runMonolayer(MonolayerSimulation& monolayer)
 {
     std::string error;
-    setUpSimulation(monolayer, error);
-    runToEnd(monolayer);
+    if (!setUpSimulation(monolayer, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    StepResult result = runToEnd(monolayer);
+    if (result.status == StepStatus::failed)
+        reportStepFailure(result, (bool)monolayer.progress);
     std::lock_guard hold(monolayer.list->mutex);
     tearDownMonolayer(monolayer);
+    return result.status == StepStatus::finished;
 }
 
 void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)

@@ -13,6 +13,7 @@
 #include "model/RandomEngine.h"
 #include "intracellular/ModelContext.h"
 #include "intracellular/StateBlock.h"
+#include "scenarios/Progress.h"
 #include "scenarios/StepHooks.h"
 #include "intracellular/rungekutta.h"
 #include "scenarios/Simulation.h"
@@ -22,6 +23,9 @@
 // takes 24389 of them, which leaves rows for 4200 cells. The block grows
 // when the colony needs more.
 constexpr size_t monolayerStateBlockLength = 100000;
+
+// The hourly state lines of standard output, also kept as a result file.
+constexpr const char* monolayerStateFileName = "state.dat";
 
 // One monolayer run: the population it drives, the per-type parameters,
 // the ODE state of the cells and the medium, and the loop's state.
@@ -45,14 +49,19 @@ struct MonolayerSimulation {
     // How the run goes; set before setUpSimulation.
     float endTime;   // hours; the parameters' end time unless the run ends early
     size_t blockLength = monolayerStateBlockLength;
-    std::string folder;   // where "countApt.dat" is opened; "" is the working directory
+    std::string folder;   // where "state.dat" goes and "countApt.dat" is opened; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
+    bool verbose = true;  // "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE" on standard error
+    ProgressCallback progress;   // before every adaptive step and at the end; empty: none
+    const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
 
     StateBlock block;
     RungeKuttaWork work;
     ModelContext context = {nullptr, nullptr};
     RandomEngine random;   // every draw of the run
     FILE* countApt = nullptr;
+    std::string states;    // what this run has written into "state.dat" so far
+    std::string failure;   // why the run cannot go on ("state.dat" cannot be written); empty: it can
     float t = 0.0f;     // hours
     float dt = 0.0f;    // mechanics step
     double h = 0.0;     // ODE step size, carried from hour to hour
@@ -62,20 +71,24 @@ struct MonolayerSimulation {
 
 // The two cells, the parameters, the state block (blockLength doubles, more
 // if the grid needs it), and "countApt.dat" opened in the folder. Prints
-// "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE". Cannot fail.
+// "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE" (when verbose). False with
+// `error` when "state.dat" could not be written in the folder.
 bool setUpSimulation(MonolayerSimulation& monolayer, std::string& error);
 
 // One step under the population's mutex with its hooks: the first moves
 // and divides the cells with the first time step; each later one takes the
-// adaptive step, prints the progress line and, across an hour mark,
-// integrates the caspase-8 system. The call after the last step prints the
-// last progress line and returns finished.
+// adaptive step, reports its progress and, across an hour mark,
+// integrates the caspase-8 system, prints the first cell's state and adds
+// the same line to "state.dat" (replaced whole). The call after the last
+// step reports the last progress and returns finished; a step whose line
+// cannot be written fails.
 StepResult stepSimulation(MonolayerSimulation& monolayer);
 
 // Sets `monolayer` up and runs it to its end, then gives back its state
 // block under the population's mutex (a view then draws the cells without
-// their state).
-void runMonolayer(MonolayerSimulation& monolayer);
+// their state). False, after a message on standard error, when the run
+// cannot start or fails; false without one when its stopRequest stopped it.
+bool runMonolayer(MonolayerSimulation& monolayer);
 
 // Runs the scenario from its set-up to `endTime` hours on the calling
 // thread, holding list->mutex for every step and publishing the time.
@@ -87,8 +100,8 @@ void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
 // The parts of a step, for tests. One mechanics step: forces, motion and
 // division, the state block made large enough for every daughter first.
 void moveAndDivideCells(MonolayerSimulation& monolayer, float dt);
-// Advances the cells and the medium from t to t + 1 hours and prints the
-// hourly line.
+// Advances the cells and the medium from t to t + 1 hours, prints the
+// hourly line and adds it to "state.dat" (sets `failure` when it cannot).
 void integrateCaspase8Hour(MonolayerSimulation& monolayer, float t);
 // One turn of the time loop after the first step; false once the end time
 // is reached.

@@ -122,3 +122,9 @@ std::vector<std::string> splitLines(const std::string& text)
         lines.push_back(line);
     return lines;
 }
+
+nlohmann::json readRunJson(const std::string& path)
+{
+    nlohmann::json record = nlohmann::json::parse(readFile(path), nullptr, false);
+    return record.is_object() ? record : nlohmann::json::object();
+}

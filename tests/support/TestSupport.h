@@ -3,6 +3,7 @@
 // scratch folder, running the real programs, and predicting the draws.
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,9 @@ std::string onVirtualDisplay();
 std::vector<std::string> folderEntries(const std::string& path);
 // Every file of a folder with its content, by name.
 std::map<std::string, std::string> folderContents(const std::string& path);
+// The run.json at `path`, parsed; an empty object when it is missing or not JSON
+// (the test then fails on what it looks for).
+nlohmann::json readRunJson(const std::string& path);
+
 // The lines of a text, without their line feeds.
 std::vector<std::string> splitLines(const std::string& text);

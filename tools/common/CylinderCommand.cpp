@@ -6,6 +6,7 @@
 
 #include "io/ProgramGuard.h"
 #include "scenarios/cylinder/Cylinder.h"
+#include "tools/common/Interrupt.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
@@ -13,8 +14,8 @@
 static std::string cylinderUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
-                        " cylinder [--out DIR] [--hours H] [--vtk] [--threads N] [--params FILE]\n"
-                        "                 [--set KEY=VALUE] [--print-params] [--help]\n"
+                        " cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
+                        "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
                         "  cells grow from a floor into channels between walls; the height profile\n"
                         "  goes to \"height.dat\" every 10 simulated hours\n"
                         "options:\n"
@@ -23,7 +24,8 @@ static std::string cylinderUsage(const ScenarioProgram& program)
     if (!program.present)
         usage += "  --window     (watch the run with tissue-gui cylinder instead)\n";
     return usage +
-           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
+           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
+           "  --plot       draw height.dat into height.png at the end (needs H > 0)\n" + std::string(progressUsage) +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +
            parameterOptionsUsage + "  --help       show this text\n";
@@ -52,19 +54,41 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     if (line.has("window"))
         return commandLineError(program.name, usage.c_str(),
                                 "to watch the run, run 'tissue-gui cylinder' with the other options");
+    // A run of no time writes no block.
+    if (options.plot && !(options.hours > 0))
+        return commandLineError(program.name, usage.c_str(), "option '--plot' needs a run longer than 0 hours");
     FolderLock lock;
     if (!enterRunFolder(program, options, lock))
         return 1;
 
+    // Noted before anything is written (the VTK series and the parameters
+    // start now).
+    RunFiles files;
+    files.record = scenarioRunRecord(program.name, "cylinder", argc, argv, options.hours);
+    files.planned = {"height.dat", runParametersFileName};
+    if (options.vtk)
+        for (const std::string& vtkName : plannedVtkFiles(true))
+            files.planned.push_back(vtkName);
+    if (options.plot)
+        files.planned.push_back("height.png");
+    noteFilesBefore(files);
+
     // --hours is part of the set the run records.
     parameters.endTime = (float)options.hours;
     CylinderSimulation cylinder(parameters);
+    cylinder.verbose = !options.quiet;
+    ProgressDisplay progress = makeProgressDisplay(options.progress, "cylinder");
+    cylinder.progress = progressCallback(progress);
     VtkSeries vtk;
     if (options.vtk && !startVtkOutput(vtk, cylinder.hooks, cylinder.list, ViewedModel(), program.name))
         return 1;
     if (!writeRunParametersHere(program.name, listParameters(cylinder.parameters), "cylinder"))
         return 1;
     bool completed = true;
+    bool unrecorded = false;
+    addRunRecordHook(cylinder.hooks, files, unrecorded, program.name);
+    if (!program.present)
+        cylinder.stopRequest = stopOnInterrupt();
     std::exception_ptr failure;
     auto scenario = keepingExceptions(
         [&] {
@@ -78,7 +102,9 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     else
         scenario();
     rethrowKept(failure);
-    if (!program.present)
-        std::fputc('\n', stderr);   // after the last progress line
-    return completed && !vtk.failed ? shown : 1;
+    finishProgress(progress);
+    if (completed && options.plot)
+        completed = plotResultFile(program.name, "height", "height.dat", "height.png");
+    int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, cylinder.t);
+    return ended != 0 ? ended : shown;
 }

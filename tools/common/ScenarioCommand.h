@@ -14,7 +14,10 @@
 #include "io/FolderLock.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "scenarios/StepHooks.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/ProgressDisplay.h"
+#include "tools/common/RunFiles.h"
 
 // Runs `scenario` while a view draws (list, boxes, time); returns the view's
 // exit status.
@@ -35,11 +38,23 @@ struct ScenarioOptions {
     double hours = 0;     // --hours H; the scenario's end without it
     long threads = 0;     // --threads N; 0: the default (every core, or OMP_NUM_THREADS)
     bool vtk = false;     // --vtk
+    bool plot = false;    // --plot: the chart of the run's result file at the end
+    bool quiet = false;   // --quiet: no start lines and no progress
+    ProgressMode progress = ProgressMode::none;   // --progress MODE, or the program's default
 };
 
 // The specs of those options, of the parameter options
 // (tools/common/RunParameters.h) and of --help and --version.
 std::vector<OptionSpec> scenarioOptionSpecs();
+
+// The usage lines of --progress and --quiet.
+extern const char* progressUsage;
+
+// Reads --quiet and --progress=bar|lines|steps|none into `options`: without
+// them, the per-step line in the windowed program (`windowed`), else a bar
+// on a terminal and plain lines otherwise; --quiet shows none. False with
+// `error` for an unknown mode or --quiet with a mode other than none.
+bool readProgressOptions(const CommandLine& line, bool windowed, ScenarioOptions& options, std::string& error);
 
 // Reads the command line (argv[2..]) with `specs` into `line`. Returns -1
 // to go on; otherwise the exit status, after --help or --version is
@@ -56,6 +71,28 @@ int readScenarioOptions(const CommandLine& line, const ScenarioProgram& program,
 // The run's folder made, locked into `lock` (held until the process ends)
 // and entered. False after a message on standard error.
 bool enterRunFolder(const ScenarioProgram& program, const ScenarioOptions& options, FolderLock& lock);
+
+// Adds to `hooks`, before the calls they make: run.json started (the files
+// of an earlier run removed, tools/common/RunFiles.h) at the start of the
+// first step, once the set-up has succeeded. A failure is reported on
+// standard error and sets `failed`.
+void addRunRecordHook(StepHooks& hooks, RunFiles& files, bool& failed, const char* program);
+
+// The record of a 2-D scenario's run: the start (the options argv[2..])
+// and the end time.
+nlohmann::ordered_json scenarioRunRecord(const char* program, const char* scenario, int argc, char** argv,
+                                         double endTime);
+
+// The end of a run that started: run.json written again with its state
+// ("finished" when `succeeded`, "interrupted" after Ctrl-C, else "failed")
+// and the time reached. Returns the exit status: 0, 1, or 130 for an
+// interrupted run, which first prints one line with the time reached and
+// the result files complete then.
+int endRun(const char* program, RunFiles& files, bool succeeded, double reached);
+
+// Draws the result file `file` of `kind` (tools/plot/PlotLibrary.h) into
+// `png` in the working directory; false after a message on standard error.
+bool plotResultFile(const char* program, const std::string& kind, const std::string& file, const std::string& png);
 
 // The worker threads --threads asks for, on the calling thread (the one the
 // scenario runs on: the setting is per thread).

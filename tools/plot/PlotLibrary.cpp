@@ -15,7 +15,8 @@ static std::string plotLibraryPath()
     return bin + "/../lib/tissue/tissue-plot.so";
 }
 
-bool plotProfileFile(const std::string& path, long block, const std::string& png, std::string& error)
+// The entry `symbol` of the library; null with `error` when it cannot be had.
+static void* findEntry(const char* symbol, std::string& error)
 {
     std::string library = plotLibraryPath();
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -23,12 +24,23 @@ bool plotProfileFile(const std::string& path, long block, const std::string& png
         const char* reason = dlerror();
         error = "cannot load the charts' library (it needs Qt's GUI libraries): " +
                 std::string(reason ? reason : library);
-        return false;
+        return nullptr;
     }
-    auto draw = reinterpret_cast<PlotProfileFile>(dlsym(handle, plotProfileFileSymbol));
-    if (!draw) {
-        error = "the charts' library '" + library + "' has no " + plotProfileFileSymbol;
-        return false;
-    }
-    return draw(path.c_str(), block, png.c_str(), &error);
+    void* entry = dlsym(handle, symbol);
+    if (!entry)
+        error = "the charts' library '" + library + "' has no " + symbol;
+    return entry;
+}
+
+bool plotProfileFile(const std::string& path, long block, const std::string& png, std::string& error)
+{
+    auto draw = reinterpret_cast<PlotProfileFile>(findEntry(plotProfileFileSymbol, error));
+    return draw && draw(path.c_str(), block, png.c_str(), &error);
+}
+
+bool plotChart(const std::string& kind, const std::string& path, long block, const std::string& style,
+               const std::string& png, std::string& error)
+{
+    auto draw = reinterpret_cast<PlotChart>(findEntry(plotChartSymbol, error));
+    return draw && draw(kind.c_str(), path.c_str(), block, style.c_str(), png.c_str(), &error);
 }

@@ -12,7 +12,17 @@
 using PlotProfileFile = bool (*)(const char* path, long block, const char* png, std::string* error);
 constexpr const char* plotProfileFileSymbol = "tissuePlotProfileFile";
 
+// The library's general entry: the chart of `kind` ("profile", "height" or
+// "state"; tools/plot/ScenarioCharts.h) of the file at `path`, with `block`
+// (1 the first, 0 the last profile or every height block) and `style`
+// ("lines" or "heatmap", for the heights).
+using PlotChart = bool (*)(const char* kind, const char* path, long block, const char* style, const char* png,
+                           std::string* error);
+constexpr const char* plotChartSymbol = "tissuePlotChart";
+
 // Loads the library (once per call; the process keeps it) and draws the
 // chart. False with a one-line `error` when the library cannot be loaded
 // (Qt's GUI libraries missing, say) or the chart cannot be drawn.
 bool plotProfileFile(const std::string& path, long block, const std::string& png, std::string& error);
+bool plotChart(const std::string& kind, const std::string& path, long block, const std::string& style,
+               const std::string& png, std::string& error);

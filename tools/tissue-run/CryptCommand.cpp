@@ -12,8 +12,10 @@
 #include "scenarios/crypt/Crypt.h"
 #include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/Interrupt.h"
 #include "tools/common/OutputFolder.h"
 #include "tools/common/RunParameters.h"
+#include "tools/common/ScenarioCommand.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 #include "tools/common/VtkOutput.h"
@@ -21,15 +23,18 @@
 static const char* cryptUsage =
     "usage: tissue-run crypt [--out DIR] [--tpwnt X] [--tpnotch X] [--tdwnt X] [--compare] [--quiet] [--hours H]\n"
     "                       [--vtk] [--plot] [--seed N] [--replicates K [--jobs J]] [--checkpoint-every H]\n"
-    "                       [--resume FILE] [--replay LOG] [--threads N] [--params FILE] [--set KEY=VALUE]\n"
-    "                       [--print-params]\n"
+    "                       [--resume FILE] [--replay LOG] [--progress M] [--threads N] [--params FILE]\n"
+    "                       [--set KEY=VALUE] [--print-params]\n"
     "  --out DIR     folder for the result files (created if missing; default: the working folder)\n"
     "  --tpwnt X     upper WNT threshold, 0 to 1 (default 0.8; short for --set TPwnt=X)\n"
     "  --tpnotch X   Notch threshold (default 1; short for --set TPnotch=X)\n"
     "  --tdwnt X     lower WNT threshold, 0 to 1 (default 0.2; short for --set TDwnt=X)\n"
     "  --compare     comparison mode: read snapshot_t0.dat .. snapshot_t3.dat from the output folder as the\n"
-    "                reference and write no snapshots\n"
-    "  --quiet       print only the fit value\n"
+    "                reference and write no snapshots (needs H >= 216)\n"
+    "  --quiet       print only the fit value (no start lines, no progress)\n"
+    "  --progress M  progress on standard error: bar (redrawn in place; the default on a terminal), lines\n"
+    "                (one per tenth of the run, or per simulated hour up to 100 hours; the default otherwise),\n"
+    "                steps (a line after every step) or none\n"
     "  --hours H     end the run after H simulated hours (default and at most end_time, 300)\n"
     "  --vtk         write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
     "  --plot        draw profiles_avg.dat into profiles_avg.png at the end (needs H >= 216)\n"
@@ -57,7 +62,7 @@ int runCryptCommand(int argc, char** argv)
         {"compare", false}, {"quiet", false}, {"help", false},   {"version", false}, {"hours", true},
         {"vtk", false},     {"plot", false},
         {"seed", true},     {"replicates", true}, {"jobs", true}, {"checkpoint-every", true}, {"resume", true},
-        {"replay", true},   {"threads", true},
+        {"replay", true},   {"threads", true}, {"progress", true},
     };
     for (const OptionSpec& spec : parameterOptionSpecs())
         specs.push_back(spec);
@@ -102,7 +107,10 @@ int runCryptCommand(int argc, char** argv)
     long threads = 0;
     if (!integerOption(line, "threads", 1, 1024, threads, error))
         return commandLineError(cryptUsage, error);
-    bool compare = line.has("compare"), verbose = !line.has("quiet");
+    ScenarioOptions shown;
+    if (!readProgressOptions(line, false, shown, error))
+        return commandLineError(cryptUsage, error);
+    bool compare = line.has("compare"), verbose = !shown.quiet;
     if (line.has("plot") && hours < firstAveragedProfileTime())
         return commandLineError(cryptUsage, "option '--plot' needs a run that reaches the first averaged profile (--hours " +
                                                 std::to_string((int)firstAveragedProfileTime()) + " or more)");
@@ -112,6 +120,12 @@ int runCryptCommand(int argc, char** argv)
     CryptExperiment experiment;
     if (int status = prepareCryptExperiment(argc, argv, line, cryptUsage, model, compare, hours, experiment))
         return status;
+    // The fit compares the profiles averaged over the day marks: a run that
+    // reaches none has nothing to compare, and its fit would mislead.
+    if (compare && hours < firstAveragedProfileTime())
+        return commandLineError(cryptUsage, "the comparison mode needs a run that reaches the first day mark "
+                                            "(--hours " + std::to_string((int)firstAveragedProfileTime()) +
+                                            " or more): its fit compares the day marks' profiles");
 
     // Held until the process ends: the folder is this run's alone.
     FolderLock lock;
@@ -120,11 +134,15 @@ int runCryptCommand(int argc, char** argv)
         return 1;
     }
 
+    planCryptExperimentFiles(experiment, line, model, hours, compare);
+
     // The crypt of these parameters, on a list and grid of its own; --hours
     // is part of the set the run records.
     model.endTime = (float)hours;
     CryptSimulation crypt(model);
     crypt.verbose = verbose;
+    ProgressDisplay progress = makeProgressDisplay(shown.progress, "crypt");
+    crypt.progress = progressCallback(progress);
     crypt.writeSnapshots = !compare;
     crypt.seed = experiment.seed;
     crypt.checkpointing = experiment.checkpointing;
@@ -134,8 +152,10 @@ int runCryptCommand(int argc, char** argv)
     addCryptExperimentHooks(experiment, crypt);
     if (threads > 0)
         setWorkerThreads((int)threads);
+    crypt.stopRequest = stopOnInterrupt();
     bool finished = runCrypt(crypt, experiment.checkpointing.resumeFrom);
+    finishProgress(progress);
     if (finished && line.has("plot"))
         finished = plotAveragedProfile();
-    return finished && !vtk.failed && !experiment.failed ? 0 : 1;
+    return endRun("tissue-run", experiment.files, finished && !vtk.failed && !experiment.failed, crypt.t);
 }

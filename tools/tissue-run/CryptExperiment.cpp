@@ -1,11 +1,13 @@
 #include "tools/tissue-run/CryptExperiment.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "scenarios/crypt/CryptStep.h"
 #include "io/ResultFile.h"
 #include "scenarios/crypt/CryptParameters.h"
+#include "scenarios/crypt/CryptProfiles.h"
 #include "tools/common/RunParameters.h"
 #include "tools/tissue-run/Commands.h"
 
@@ -54,6 +56,8 @@ static int prepareResume(const CommandLine& line, const char* usage, CryptParame
                         2);
     }
     model = checkpoint.parameters;
+    std::error_code code;
+    experiment.resumedPath = std::filesystem::absolute(path, code).lexically_normal().string();
     compare = !checkpoint.writeSnapshots;
     if (!line.has("hours"))
         hours = checkpoint.endTime;
@@ -133,10 +137,10 @@ void addCryptExperimentHooks(CryptExperiment& experiment, CryptSimulation& crypt
     crypt.hooks.beforeStep = [&experiment, &crypt, before](long step, float t) {
         // Written once the set-up (or the resume) has succeeded, so a run
         // that cannot start leaves its folder as it was.
-        if (!experiment.recordWritten) {
-            experiment.recordWritten = true;
+        if (!experiment.files.started && !experiment.failed) {
             std::string error;
-            if (!replaceFile(runRecordFileName, formatRunRecord(experiment.checkpointing.record), error) ||
+            experiment.files.record = cryptRunRecord(experiment.checkpointing.record);
+            if (!startRunFiles(experiment.files, error) ||
                 !writeRunParameters(listParameters(crypt.parameters), "crypt", crypt.folder, error)) {
                 std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
                 experiment.failed = true;
@@ -152,4 +156,52 @@ void addCryptExperimentHooks(CryptExperiment& experiment, CryptSimulation& crypt
         if (before)
             before(step, t);
     };
+}
+
+std::vector<std::string> planCryptFiles(const CryptParameters& p, double hours, bool writeSnapshots,
+                                        float checkpointEvery, bool vtk, bool plot)
+{
+    std::vector<std::string> names = {"profiles.dat"};
+    // The day marks: the steps that cross a multiple of a day from the
+    // marks' start on, up to the end.
+    bool anyMark = false;
+    for (double mark = std::ceil(p.dayMarksStart / p.hoursPerDay) * p.hoursPerDay; mark <= hours;
+         mark += p.hoursPerDay) {
+        anyMark = true;
+        if (writeSnapshots)
+            names.push_back(snapshotFileName(snapshotIndex(p, (float)mark)));
+    }
+    if (anyMark) {
+        names.push_back("cells.dat");
+        names.push_back("profiles_avg.dat");
+    }
+    // Not at the run's last step: only an interval that ends before it.
+    if (checkpointEvery > 0 && checkpointEvery < hours)
+        names.push_back(checkpointFileName);
+    if (vtk)
+        for (const std::string& name : plannedVtkFiles(true))
+            names.push_back(name);
+    if (plot)
+        names.push_back("profiles_avg.png");
+    return names;
+}
+
+void planCryptExperimentFiles(CryptExperiment& experiment, const CommandLine& line, const CryptParameters& parameters,
+                              double hours, bool compare)
+{
+    RunFiles& files = experiment.files;
+    files.planned = planCryptFiles(parameters, hours, !compare, experiment.checkpointing.everyHours, line.has("vtk"),
+                                   line.has("plot"));
+    files.planned.push_back(runParametersFileName);
+    if (compare)
+        for (int i = 0; i < referenceSnapshotCount; i++)
+            files.inputs.push_back(snapshotFileName(i));
+    // A checkpoint resumed in its own folder is read from here.
+    if (!experiment.resumedPath.empty()) {
+        std::error_code code;
+        std::filesystem::path resumed(experiment.resumedPath);
+        if (std::filesystem::equivalent(resumed.parent_path(), ".", code))
+            files.inputs.push_back(resumed.filename().string());
+    }
+    noteFilesBefore(files);
 }

@@ -15,7 +15,9 @@
 #include "io/KnockoutLog.h"
 #include "io/RunRecord.h"
 #include "scenarios/StepHooks.h"
+#include "scenarios/crypt/CryptParameters.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/RunFiles.h"
 
 constexpr long largestSeed = 2147483646;   // seeds 1 .. this give distinct streams
 
@@ -26,7 +28,8 @@ struct CryptExperiment {
     CryptCheckpointing checkpointing;   // also holds the run record and the replayed changes
     KnockoutReplay replay;
     bool replayWarned = false;
-    bool recordWritten = false;
+    std::string resumedPath;            // --resume's file, absolute; empty without
+    RunFiles files;                     // what the run writes, listed in "run.json"
     bool failed = false;                // "run.json" could not be written
 };
 
@@ -44,10 +47,23 @@ int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const
 // folder; empty for the working directory.
 std::string cryptOutputFolder(const CommandLine& line);
 
-// Adds to the crypt's hooks: "run.json" and "params.toml" (its parameters as
-// they are then, after a resume too) written at the start of the first step,
-// and the replayed knock-out changes (to its switches) at the start of
-// theirs.
+// The files a crypt run writes into its folder with these settings: the
+// profiles, the day marks' files it reaches, the checkpoint, the VTK
+// series and the chart.
+std::vector<std::string> planCryptFiles(const CryptParameters& parameters, double hours, bool writeSnapshots,
+                                        float checkpointEvery, bool vtk, bool plot);
+
+// Fills experiment.files for the run into the folder of `line`: the plan,
+// the files it reads (the references of the comparison mode, a checkpoint
+// resumed in its own folder), and the files as they are now. Call once the
+// folder is entered and before anything is written.
+void planCryptExperimentFiles(CryptExperiment& experiment, const CommandLine& line, const CryptParameters& parameters,
+                              double hours, bool compare);
+
+// Adds to the crypt's hooks: "run.json" (the earlier run's files that this
+// one does not write removed first) and "params.toml" (its parameters as they
+// are then, after a resume too) written at the start of the first step, and
+// the replayed knock-out changes (to its switches) at the start of theirs.
 void addCryptExperimentHooks(CryptExperiment& experiment, CryptSimulation& crypt);
 
 // --replicates K: runs the replicates and combines their averaged profiles.

@@ -15,6 +15,7 @@
 #include "scenarios/crypt/CryptStep.h"
 #include "io/FolderLock.h"
 #include "io/ProfileEnsemble.h"
+#include "io/ResultCatalog.h"
 #include "io/ResultFile.h"
 #include "io/RunRecord.h"
 #include "tools/tissue-run/Commands.h"
@@ -26,7 +27,7 @@ namespace {
 const char* const meanFileName = "profiles_avg_mean.dat";
 const char* const deviationFileName = "profiles_avg_std.dat";
 // The options a replicate gets its own value of.
-const char* const replicateOwnOptions[] = {"replicates", "jobs", "seed", "out", "quiet"};
+const char* const replicateOwnOptions[] = {"replicates", "jobs", "seed", "out", "quiet", "progress"};
 
 bool isReplicateOwn(const std::string& name)
 {
@@ -92,6 +93,38 @@ std::string describeStatus(int status)
 }
 
 
+// The ensemble's record: the crypt's members, its state and its files (the
+// mean and the deviation, and the replicates' folders, each with a record of
+// its own).
+std::string formatEnsembleRecord(const RunRecord& record, const char* state, bool written, long count)
+{
+    nlohmann::ordered_json out = cryptRunRecord(record);
+    out["state"] = state;
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
+    for (const char* name : {meanFileName, deviationFileName}) {
+        nlohmann::ordered_json entry = {{"name", name}, {"written", written}};
+        nlohmann::ordered_json description = describeResultFile(name);
+        for (auto& [key, value] : description.items())
+            entry[key] = value;
+        files.push_back(entry);
+    }
+    out["files"] = files;
+    nlohmann::ordered_json folders = nlohmann::ordered_json::array();
+    for (long k = 0; k < count; k++)
+        folders.push_back("replicate-" + std::to_string(record.seed + k));
+    out["folders"] = folders;
+    return formatRunRecord(out);
+}
+
+bool recordEnsembleEnd(const std::string& path, const RunRecord& record, const char* state, bool written, long count)
+{
+    std::string error;
+    if (replaceFile(path, formatEnsembleRecord(record, state, written, count), error))
+        return true;
+    std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
+    return false;
+}
+
 }  // namespace
 
 int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& specs, const CommandLine& line,
@@ -153,7 +186,8 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
-    if (!replaceFile((std::filesystem::path(top) / runRecordFileName).string(), formatRunRecord(record), error)) {
+    const std::string recordPath = (std::filesystem::path(top) / runRecordFileName).string();
+    if (!replaceFile(recordPath, formatEnsembleRecord(record, "running", false, count), error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
@@ -214,6 +248,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         for (const std::string& failure : failures)
             std::fprintf(stderr, "tissue-run: %s\n", failure.c_str());
         std::fprintf(stderr, "tissue-run: no mean and deviation written\n");
+        recordEnsembleEnd(recordPath, record, "failed", false, count);
         return 1;
     }
 
@@ -227,6 +262,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
             if (!exists && error.empty())
                 error = "replicate result \"" + path + "\" is missing";
             std::fprintf(stderr, "tissue-run: %s\ntissue-run: no mean and deviation written\n", error.c_str());
+            recordEnsembleEnd(recordPath, record, "failed", false, count);
             return 1;
         }
         profiles.push_back(profile);
@@ -237,7 +273,8 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         !replaceFile((std::filesystem::path(top) / deviationFileName).string(),
                      formatEnsembleProfile(statistics.deviation), error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
+        recordEnsembleEnd(recordPath, record, "failed", false, count);
         return 1;
     }
-    return 0;
+    return recordEnsembleEnd(recordPath, record, "finished", true, count) ? 0 : 1;
 }

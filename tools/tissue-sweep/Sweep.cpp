@@ -36,6 +36,7 @@ bool recordRun(SweepState& state, const RunResult& result, std::string& error)
     if (!replaced)
         state.table.push_back(result);
     state.finished++;
+    state.succeeded += result.ok;
     if (!writeResultTable(state.tablePath, state.extraKeys, state.table, error))
         return false;
     std::string outcome = result.ok ? "fit " + formatFit(result.fit)
@@ -62,4 +63,14 @@ std::string summarizeSweep(const SweepState& state)
         return "best: none (" + counts + ")";
     return "best: " + describeCombination(best->combination) + ", fit " + formatFit(best->fit) + " in " + best->folder +
            " (" + counts + ")";
+}
+
+int getSweepExitStatus(const SweepState& state, int status)
+{
+    if (status == 0 && state.finished > 0 && state.succeeded == 0) {
+        std::fprintf(stderr, "tissue-sweep: every run failed (%zu of %zu); see stderr.txt in their folders\n",
+                     state.finished, state.finished);
+        return 1;
+    }
+    return status;
 }

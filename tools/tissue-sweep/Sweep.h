@@ -14,7 +14,13 @@ struct SweepState {
     std::vector<Combination> pending;    // combinations to run, in the order given
     size_t skipped = 0;                 // combinations found in the table already
     size_t finished = 0;                // runs recorded by this sweep
+    size_t succeeded = 0;               // of those, the runs that gave a fit value
 };
+
+// The exit status of a sweep whose scheduler returned `status`: 1 when
+// every run it started failed (a table of failures only must not pass for
+// a result), else `status`.
+int getSweepExitStatus(const SweepState& state, int status);
 
 // Makes the state of a sweep over `combinations` (each with the keys
 // `extraKeys`) whose table so far is `table`: a combination with a row is

@@ -1,12 +1,16 @@
 #include "tools/tissue-sweep/SweepSettings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <sched.h>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
+#include "scenarios/crypt/CryptParameters.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ChildProcess.h"
 #include "tools/tissue-sweep/Combinations.h"
@@ -39,7 +43,8 @@ const char* sweepUsage =
     "  --jobs N            runs at once (default: the usable cores); under MPI with more than one\n"
     "                      rank, rank 0 hands out the runs and every other rank does one at a time\n"
     "  --runner PATH       the crypt program (default: the tissue-run beside this program)\n"
-    "  --hours H           passed on to the runner to end each run after H simulated hours\n"
+    "  --hours H           passed on to the runner to end each run after H simulated hours, 216 (the\n"
+    "                      first day mark, which a fit needs) to 300\n"
     "  --retry-failed      run again the combinations that failed in an earlier sweep\n"
     "  --help              show this text\n"
     "  --version           show the program version\n"
@@ -47,7 +52,8 @@ const char* sweepUsage =
     "starts. A sweep started again on the same --out skips the combinations already in its\n"
     "results.csv; one that varies other keys than the table's is refused.\n"
     "Exit status: 0 every combination has a row in results.csv (failed runs included), 1 the\n"
-    "sweep could not go on, 2 a bad command line or input, 128+N killed by signal N.\n";
+    "sweep could not go on or every run it started failed, 2 a bad command line or input, 128+N\n"
+    "killed by signal N.\n";
 
 // Enough for any sweep one would run.
 static const size_t maximumCombinations = 1000000;
@@ -204,12 +210,25 @@ bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::
     if (!integerOption(line, "jobs", 1, maximumChildren, settings.jobs, error))
         return false;
     if (line.has("hours")) {
+        // What the runs would refuse is refused here, before any of them
+        // starts: a fit needs the first day mark, and a crypt ends at 300 h.
+        const CryptParameters crypt;
+        const double firstDayMark = std::ceil(crypt.dayMarksStart / crypt.hoursPerDay) * crypt.hoursPerDay;
         double hours;
-        if (!parseNumber(line.value("hours"), hours) || hours <= 0) {
-            error = "option '--hours' needs a positive number, not '" + line.value("hours") + "'";
+        if (!parseNumber(line.value("hours"), hours)) {
+            error = "option '--hours' needs a number, not '" + line.value("hours") + "'";
             return false;
         }
-        settings.run.hours = formatFit(hours);
+        if (!(hours >= firstDayMark && hours <= crypt.endTime)) {
+            std::ostringstream range;
+            range << "option '--hours' must lie between " << firstDayMark << " and " << crypt.endTime
+                  << ": a fit compares the profiles of the day marks, the first at " << firstDayMark << " h";
+            error = range.str();
+            return false;
+        }
+        // The shortest text that reads back as the same number: "240", not "2.4e+02".
+        char text[32];
+        settings.run.hours.assign(text, std::to_chars(text, text + sizeof text, hours).ptr);
     }
     std::string out = line.has("out") ? line.value("out") : "sweep";
     if (out.empty()) {

@@ -65,7 +65,7 @@ static int sweepLocally(int argc, char** argv)
     installInterruptForwarding();
     status = runLocalSweep(settings.run, settings.jobs, state);
     std::printf("%s\n", summarizeSweep(state).c_str());
-    return status;
+    return getSweepExitStatus(state, status);
 }
 
 static int sweepOverRanks(int argc, char** argv)
@@ -90,6 +90,8 @@ static int sweepOverRanks(int argc, char** argv)
     if (rank == 0) {
         status = runSweepMaster(ranks, state);
         std::printf("%s\n", summarizeSweep(state).c_str());
+        std::fflush(stdout);
+        status = getSweepExitStatus(state, status);
     } else {
         installInterruptForwarding();
         runSweepWorker(settings.run);

@@ -1,0 +1,148 @@
+#include "io/ResultCatalog.h"
+
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct Column {
+    const char* name;
+    const char* unit;
+    const char* meaning;
+};
+
+Json columns(const std::vector<Column>& list)
+{
+    Json out = Json::array();
+    for (const Column& c : list)
+        out.push_back({{"name", c.name}, {"unit", c.unit}, {"meaning", c.meaning}});
+    return out;
+}
+
+// The eight fractions of a crypt profile row, in the order of the types.
+Json fractions(const char* of)
+{
+    const char* types[] = {"stem cell", "niche Delta cell", "Delta cell A", "Delta cell B", "differentiated cell",
+                           "progenitor", "Delta progenitor", "substrate cell (never counted: always 0)"};
+    Json out = Json::array();
+    for (int k = 0; k < 8; k++)
+        out.push_back({{"name", "f" + std::to_string(k)},
+                       {"unit", "1"},
+                       {"meaning", std::string(of) + std::to_string(k) + ", " + types[k]}});
+    return out;
+}
+
+Json file(const char* format, const char* when, const char* blocks, Json table)
+{
+    Json out = {{"format", format}, {"when", when}};
+    if (blocks)
+        out["blocks"] = blocks;
+    if (!table.is_null())
+        out["columns"] = std::move(table);
+    return out;
+}
+
+// Columns first, then the eight fractions.
+Json withFractions(const std::vector<Column>& first, const char* of)
+{
+    Json out = columns(first);
+    for (Json& f : fractions(of))
+        out.push_back(std::move(f));
+    return out;
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool endsWith(const std::string& text, const char* suffix)
+{
+    std::string s(suffix);
+    return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
+}
+
+const char* const speciesNames[18] = {
+    "inert",          "receptor",         "adaptor",          "procaspase8",      "target1",
+    "target2",        "target3",          "complex",          "complexProcaspase8", "complexIntermediate",
+    "complexActive",  "caspase8",         "caspase8Degraded", "target1Cleaved",   "target2FragmentA",
+    "target2FragmentB", "target3FragmentA", "target3FragmentB"};
+
+const std::vector<Column> vtkArrays = {
+    {"radius", "length", "the cell's radius (Float32)"},
+    {"type", "1", "the cell type 0 .. 7 (Int32)"},
+    {"pressure", "force/length^2", "the summed Hertz contact pressure (Float32)"},
+    {"contacts", "1", "touching substrate cells (Int32)"},
+    {"wnt", "1", "the WNT level; not a number where the scenario sets no gradient (Float32)"},
+    {"state", "amount", "the monolayer only: the 18 caspase-8 species of state.dat's columns 2-19 (Float64 x 18)"},
+};
+
+}  // namespace
+
+Json describeResultFile(const std::string& name)
+{
+    const char* rowColumn = "j: the slab 14 j <= y < 14 (j + 1) along the crypt axis";
+    if (name == "profiles.dat")
+        return file("text", "emptied at the start; one block more at each day mark (216, 240, 264, 288 h)",
+                    "one block per day mark, rows rising, only rows with cells; blocks end with two empty lines",
+                    withFractions({{"time", "h", "floor of the day mark's time (%e)"}, {"row", "1", rowColumn}},
+                                  "fraction of the row's cells of type "));
+    if (startsWith(name, "snapshot_t") && endsWith(name, ".dat"))
+        return file("text", "at its day mark (i = trunc((t - 200) / 24)), in the writing mode only", nullptr,
+                    withFractions({{"row", "1", rowColumn}}, "fraction of the row's cells of type "));
+    if (name == "cells.dat")
+        return file("text", "replaced at each day mark: the population at the latest one",
+                    "eight groups, types 0 to 7 in order, each ending with one empty line; cells in slot order",
+                    columns({{"x", "length", "centre (%f)"},
+                             {"y", "length", "centre, along the crypt axis (%f)"},
+                             {"z", "length", "centre (%f)"},
+                             {"type", "1", "the cell type 0 .. 7"}}));
+    if (name == "profiles_avg.dat" || name == "profiles_avg_mean.dat" || name == "profiles_avg_std.dat") {
+        const char* of = name == "profiles_avg_std.dat"
+                             ? "population standard deviation over the replicates of the averaged fraction of type "
+                         : name == "profiles_avg_mean.dat" ? "mean over the replicates of the averaged fraction of type "
+                                                           : "fraction over all day marks so far of type ";
+        return file("text",
+                    name == "profiles_avg.dat" ? "replaced at each day mark" : "at the end, from the replicates",
+                    nullptr, withFractions({{"row", "1", rowColumn}}, of));
+    }
+    if (name == "checkpoint.bin")
+        return file("binary", "replaced at the end of every step that completes a checkpoint interval",
+                    "TISSUECP, format version, payload size, CRC-32, payload (io/CryptCheckpoint.h)", Json());
+    if (name == "params.toml")
+        return file("TOML", "at the start: every parameter of the run, from which --params repeats it",
+                    "one key = value per line, in tables by the keys' first parts (docs/parameters.md)", Json());
+    if (name == "countApt.dat")
+        return file("text", "opened for appending at the start and closed at the end; nothing is written into it",
+                    nullptr, Json());
+    if (name == "state.dat") {
+        std::vector<Column> list = {{"t0", "h",
+                                     "start of the step that crossed the hour; the integration ran from t0 to t0 + 1"}};
+        Json out = columns(list);
+        for (int k = 0; k < 18; k++)
+            out.push_back({{"name", speciesNames[k]},
+                           {"unit", "amount"},
+                           {"meaning", "species y" + std::to_string(k) + " of the cell in slot 0 at t0 + 1"}});
+        return file("text", "replaced with one line more at every whole simulated hour; the lines of standard output",
+                    nullptr, out);
+    }
+    if (name == "height.dat")
+        return file("text", "replaced with one block more every 10 simulated hours and at the end",
+                    "one block per output, bins rising, only bins an ordinary cell covered since the last block; "
+                    "blocks end with two empty lines",
+                    columns({{"time", "h", "the block's label, trunc(t - dt) of the step that wrote it"},
+                             {"bin", "1", "k: the bin 7 k <= x < 7 (k + 1) along the floor"},
+                             {"height", "length", "largest y of the cells covering the bin since the last block"},
+                             {"pressure", "force/length^2", "largest pressure of those cells"},
+                             {"shiftX", "length", "sum of a_x dt of those cells over the steps since the last block"},
+                             {"shiftY", "length", "sum of a_y dt of those cells"}}));
+    if (endsWith(name, ".png"))
+        return file("png", "at the end of the run (--plot)", nullptr, Json());
+    if (name == "vtk/cells.pvd")
+        return file("xml", "replaced after every frame", "a ParaView collection: per frame its time with the "
+                    "cells as part 0 and the substrate as part 1", Json());
+    if (name == vtkFramesEntry)
+        return file("xml", "one per simulated half hour: frame k at the first step end at or past k * 0.5 h",
+                    "VTK PolyData, one point per cell that moves; point arrays as the columns", columns(vtkArrays));
+    if (name == "vtk/substrate.vtp")
+        return file("xml", "once, with the first frame", "VTK PolyData of the substrate cells (type 7)",
+                    columns(vtkArrays));
+    return {{"format", "unknown"}};
+}
