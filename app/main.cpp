@@ -1,6 +1,5 @@
 // The windowed application: the crypt grows on a worker thread while the 3-D
 // view draws it live.
-#include <GL/freeglut.h>
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
@@ -45,9 +44,6 @@ static int runApplication(int argc, char** argv)
     // Qt resets the locale from the environment; result files and the view's
     // text use the decimal point whatever the user's locale is.
     std::setlocale(LC_ALL, "C");
-    // freeglut's sphere and cube need it, even without a GLUT window.
-    glutInit(&argc, argv);
-
     // One full crypt run in the writing mode, with progress output.
     auto* crypt = new CryptSimulation();
     crypt->verbose = true;
