@@ -102,8 +102,17 @@ void drawScene(const Snapshot& snapshot, const Boxes<Agent*>& boxes, const Scene
     loadCamera(view.camera);
     if (view.mode == GridMode)
         drawGrid(snapshot, boxes, meshes);
-    else
+    else {
+        // The spheres are closed, so a face turned away from the viewer is
+        // always hidden by the sphere's own front: not drawing those changes
+        // no pixel and saves half the work. The projection maps z = 0
+        // nearest, a mirror image of OpenGL's convention, so the faces seen
+        // are those OpenGL calls back faces; the ones culled are its front.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
         drawCells(snapshot, boxes, view, meshes);
+        glDisable(GL_CULL_FACE);
+    }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -187,6 +187,65 @@ TEST_F(Controls, SphereMeshDrawsAsFreeglutsSphere)
     EXPECT_EQ(differing, 0);
 }
 
+// A frame of overlapping cells, some turned, is the picture of drawing each
+// cell's freeglut sphere in turn with nothing culled: leaving out the faces
+// turned away changes no pixel.
+TEST_F(Controls, CellsDrawAsTheirFreeglutSpheresWhicheverWayTurned)
+{
+    QTest::keyClick(window.get(), Qt::Key_T);
+    struct Cell {
+        float x, y, z, radius;
+        int type;
+    } cells[] = {{150, 200, 300, 30, StemCell},       {180, 210, 280, 25, DifferentiatedCell},
+                 {170, 180, 330, 40, DeltaCellA},     {260, 150, 250, 20, Progenitor},
+                 {250, 160, 240, 12, NicheDeltaCell}, {100, 300, 210, 50, DeltaProgenitor}};
+    for (const Cell& c : cells)
+        cellAt(c.x, c.y, c.z, c.type, c.radius)->contacts = 0;
+    Snapshot snapshot;
+    takeSnapshot(list, boxes.get(), &time, ViewedModel(), snapshot);
+    for (float angle : {0.0f, 40.0f, 150.0f}) {
+        SCOPED_TRACE(angle);
+        SceneView view;
+        view.mode = CellTypesMode;
+        view.camera = defaultCamera(*boxes);
+        view.camera.rotation = QQuaternion::fromAxisAndAngle(QVector3D(1, 1, 0).normalized(), angle);
+        window->makeCurrent();
+        SceneMeshes meshes = buildSceneMeshes(boxes->boxLength);
+        auto read = [] {
+            glFinish();
+            QImage image(side, side, QImage::Format_RGBA8888);
+            glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+            return image;
+        };
+        drawScene(snapshot, *boxes, view, meshes, side, side);
+        QImage ours = read();
+        Snapshot empty;
+        drawScene(empty, *boxes, view, meshes, side, side);   // the same state, nothing drawn
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glMultMatrixf(cameraMatrix(view.camera).constData());
+        for (const Cell& c : cells) {
+            RgbColor color = cellTypeColor(c.type);
+            const GLfloat diffuse[] = {color.red, color.green, color.blue, 1.0f};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+            glPushMatrix();
+            glTranslatef(c.x, c.y, c.z);
+            glScalef(c.radius, c.radius, c.radius);
+            glutSolidSphere(1.0, 15, 15);
+            glPopMatrix();
+        }
+        QImage theirs = read();
+        glDeleteLists(meshes.sphere, 2);
+        int differing = 0;
+        for (int y = 0; y < side; y++)
+            for (int x = 0; x < side; x++)
+                if (ours.pixel(x, y) != theirs.pixel(x, y))
+                    differing++;
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(ours, QImage(side, side, QImage::Format_RGBA8888)) << "something is drawn";
+    }
+}
+
 TEST(ShapeMeshes, SphereHasPolesRingsAndClosedStrips)
 {
     Mesh sphere = sphereMesh(2.0f, 15, 15);
