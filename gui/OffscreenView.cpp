@@ -1,7 +1,10 @@
 #include "gui/OffscreenView.h"
 
 #include <EGL/eglext.h>
+#include <GL/glext.h>
 #include <QPainter>
+#include <cstring>
+#include <vector>
 
 #include "gui/DisplayMode.h"
 #include "gui/FrameExport.h"
@@ -108,11 +111,16 @@ QImage OffscreenView::draw()
     view.coloring = readColoringParameters(snapshot);
     drawScene(snapshot, *boxes, view, meshes, width, height);
     glFinish();
-    QImage picture(width, height, QImage::Format_RGBA8888);
+    // Read straight into the layout of the image saved (Qt's ARGB32 is
+    // B, G, R, A in memory here), flipped by rows: OpenGL's run from the
+    // bottom up. No conversion of Qt's, which would hand the work to a
+    // pool of threads.
+    QImage picture(width, height, QImage::Format_ARGB32);
+    std::vector<uchar> rows((size_t)width * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());
-    // OpenGL's rows run from the bottom up.
-    picture = picture.mirrored(false, true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    for (int y = 0; y < height; y++)
+        std::memcpy(picture.scanLine(height - 1 - y), rows.data() + (size_t)y * width * 4, (size_t)width * 4);
 
     OverlayContent content;
     content.title = titleLine(view.mode, view.component);
@@ -124,7 +132,7 @@ QImage OffscreenView::draw()
     QPainter painter(&picture);
     paintOverlay(painter, content, width, height);
     painter.end();
-    return picture.convertToFormat(QImage::Format_ARGB32);
+    return picture;
 }
 
 void OffscreenView::animate()
