@@ -1,5 +1,7 @@
 #include "gui/RunControl.h"
 
+#include <algorithm>
+
 #include "gui/FrameExport.h"
 
 using Clock = std::chrono::steady_clock;
@@ -107,9 +109,9 @@ void halvePace(RunControl& control)
             double speed = seconds > 0 ? ((double)c.lastTime - c.anchorTime) / seconds : 0;
             c.pace = speed > 0 ? speed : fastestPace;
         }
-        c.pace /= 2;
-        if (c.pace < slowestPace)
-            c.pace = slowestPace;
+        // Never below the slowest pace, unless it was given slower still.
+        double halved = c.pace / 2;
+        c.pace = halved >= slowestPace ? halved : std::min(c.pace, slowestPace);
         c.anchored = false;
     }
     control.changed.notify_all();

@@ -605,6 +605,9 @@ TEST(RunControl, PlusAndMinusDoubleAndHalveThePace)
     control.pace = slowestPace;
     halvePace(control);
     EXPECT_EQ(readRunState(control).pace, slowestPace);
+    control.pace = slowestPace / 10;   // as --pace may give it
+    halvePace(control);
+    EXPECT_EQ(readRunState(control).pace, slowestPace / 10) << "halving never speeds a run up";
 }
 
 TEST(RunControl, EveryFrameWaitsForTheViewToSaveTheMarkPassed)
