@@ -88,7 +88,12 @@ TEST(Gui, DesignOptionsAreAcceptedAndChangeNothing)
         EXPECT_EQ(r->exitCode, 124) << r->err.substr(0, 500);   // still running: it started normally
         EXPECT_NE(r->err.find("START SIM\n"), std::string::npos) << r->err.substr(0, 500);
     }
-    EXPECT_EQ(a.out, b.out);
+    // The seed cell's position, printed at set-up (how far each run got
+    // in its seconds may differ).
+    std::vector<std::string> linesA = splitLines(a.out), linesB = splitLines(b.out);
+    ASSERT_FALSE(linesA.empty());
+    ASSERT_FALSE(linesB.empty());
+    EXPECT_EQ(linesA[0], linesB[0]);
 }
 
 // --help and --version print and exit 0, a bad line exits 2 with the usage;
