@@ -6,12 +6,16 @@
 #include <new>
 #include <string>
 
+#include "gui/RunControl.h"
 #include "io/KnockoutLog.h"
 #include "scenarios/crypt/Crypt.h"
 #include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/ProgressDisplay.h"
 
-MyThread::MyThread(CryptSimulation* crypt, KnockoutQueue* knockouts) : crypt(crypt), knockouts(knockouts) {}
+MyThread::MyThread(CryptSimulation* crypt, KnockoutQueue* knockouts, RunControl* control)
+    : crypt(crypt), knockouts(knockouts), control(control)
+{
+}
 
 // The simulation and the queue are not the thread's own.
 MyThread::~MyThread() = default;
@@ -41,11 +45,15 @@ void MyThread::run()
     ProgressDisplay progress = makeProgressDisplay(ProgressMode::steps, "crypt");
     if (crypt->verbose && !crypt->progress)
         crypt->progress = progressCallback(progress);
+    if (control)
+        crypt->waitToStep = [this](float t) { waitToStep(*control, t); };
     // An exception here would end the process without a word: the run
     // fails with a message instead.
     bool finished = false;
     try {
         finished = runCrypt(*crypt);
+        if (finished && control)
+            waitForFrame(*control, crypt->t);
     } catch (const std::bad_alloc&) {
         std::fputs("tissue-gui: out of memory\n", stderr);
     } catch (const std::exception& e) {
@@ -62,9 +70,13 @@ void MyThread::run()
     }
     closeKnockoutLog(log);
     std::fprintf(stderr, "STOPPED SIM\n");
+    if (finished && afterRun)
+        finished = afterRun();
     // A run that failed (its message is printed) ends the application with
     // status 1, so a script can tell it from a finished one.
-    if (!finished)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
+    if (!finished || quitWhenDone) {
+        int status = finished ? 0 : 1;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
                                   Qt::QueuedConnection);
+    }
 }

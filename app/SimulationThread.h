@@ -2,18 +2,30 @@
 // The simulation thread: runs one crypt to its end while the views draw it
 // (see model/Agent.h for how they read the population safely).
 #include <QThread>
+#include <functional>
 
 struct CryptSimulation;   // scenarios/crypt/CryptSimulation.h
 struct KnockoutQueue;     // io/KnockoutLog.h
+struct RunControl;        // gui/RunControl.h
 
 class MyThread : public QThread {
 public:
     // With `knockouts`, the knock-out key presses queued there are applied
     // at the start of the next step and logged to "knockouts.log" in the
     // working directory (io/KnockoutLog.h); when the run has ended, the
-    // queue applies and logs them itself.
-    MyThread(CryptSimulation* crypt, KnockoutQueue* knockouts = nullptr);
+    // queue applies and logs them itself. With `control`, every step waits
+    // there first for the pace, a pause or the view's frame, and an
+    // every-frame run waits for its last frame before it ends.
+    MyThread(CryptSimulation* crypt, KnockoutQueue* knockouts = nullptr, RunControl* control = nullptr);
     ~MyThread() override;
+
+    // Called on this thread once a run has finished (its last frame saved):
+    // false, after its message, when what it does fails (a movie, say).
+    std::function<bool()> afterRun;
+    // The application ends when the run does: status 0 when it finished, 1
+    // when it failed. Otherwise it ends only on a failure (status 1) and the
+    // window stays open on the final state.
+    bool quitWhenDone = false;
 
 protected:
     void run() override;
@@ -21,4 +33,5 @@ protected:
 private:
     CryptSimulation* crypt;
     KnockoutQueue* knockouts;
+    RunControl* control;
 };

@@ -1,75 +1,150 @@
 // The windowed application: the crypt grows on a worker thread while the 3-D
-// view draws it live.
-#include <GL/freeglut.h>
+// view draws it live (or, with --offscreen, draws its frames without a
+// window).
 #include <QApplication>
+#include <QGuiApplication>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "app/DisplayCheck.h"
+#include "app/GuiOptions.h"
+#include "app/Movie.h"
 #include "app/ScenarioWindow.h"
 #include "app/SimulationThread.h"
+#include "gui/OffscreenView.h"
+#include "gui/RunControl.h"
 #include "gui/WindowGL.h"
-#include "scenarios/crypt/CryptSimulation.h"
 #include "io/FolderLock.h"
 #include "io/KnockoutLog.h"
 #include "io/ProgramGuard.h"
+#include "scenarios/crypt/CryptSimulation.h"
+#include "tools/common/OutputFolder.h"
+#include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 
-// The options are accepted for compatibility and change nothing.
-static void readOptions(int argc, char** argv)
+// The crypt turns about the middle of its tube.
+static void turningCentre(const CryptParameters& p, float centre[3])
 {
-    int option;
-    while ((option = getopt(argc, argv, "vse:")) != -1) {
-        if (option == 'e')
-            (void)std::atof(optarg);
-    }
-    for (int k = optind; k < argc; k++)
-        (void)std::atof(argv[k]);
+    centre[0] = p.gridX * p.boxLength * 0.5f;
+    centre[1] = (p.cryptBottom + p.cryptMouth) * 0.5f;
+    centre[2] = p.gridZ * p.boxLength * 0.5f;
 }
 
 static int runApplication(int argc, char** argv)
 {
-    readOptions(argc, argv);
-    // One run per folder: the results go to the working directory.
+    GuiOptions options;
+    if (int status = readGuiCommandLine(argc, argv, CryptParameters().endTime, options); status >= 0)
+        return status;
+    // Whatever stops the run is said before anything is written.
+    std::string ffmpeg;
+    if (!options.movie.empty()) {
+        ffmpeg = findProgram("ffmpeg");
+        if (ffmpeg.empty()) {
+            std::fprintf(stderr, "tissue-gui: %s\n", missingFfmpegMessage);
+            return 1;
+        }
+        // Named from where the program was started, not from --out.
+        options.movie = std::filesystem::absolute(options.movie).lexically_normal().string();
+    }
+    if (!options.offscreen && !canOpenDisplay()) {
+        std::fprintf(stderr, "tissue-gui: %s\n", noDisplayMessage);
+        return 1;
+    }
+    // One run per folder: the results, frames and knock-out log go there.
     FolderLock lock;
     std::string error;
-    if (!lockFolder(".", lock, error)) {
+    if (!enterOutputDirectory(options.out, lock, error)) {
         std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());
         return 1;
     }
+    if (!writeRunParametersHere("tissue-gui", listParameters(options.model), "crypt"))
+        return 1;
     std::setlocale(LC_ALL, "C");
-    QApplication application(argc, argv);
+    std::unique_ptr<QGuiApplication> application;
+    if (options.offscreen) {
+        // No display: Qt paints the text into images only.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QApplication>(argc, argv);
+    }
     // Qt resets the locale from the environment; result files and the view's
     // text use the decimal point whatever the user's locale is.
     std::setlocale(LC_ALL, "C");
-    // freeglut's sphere and cube need it, even without a GLUT window.
-    glutInit(&argc, argv);
 
-    // One full crypt run in the writing mode, with progress output.
-    auto* crypt = new CryptSimulation();
+    // One full crypt run in the writing mode, with progress output. The
+    // objects are destroyed in the reverse order of their making once the
+    // run is over; a run still going ends with the process instead.
+    auto crypt = std::make_unique<CryptSimulation>(options.model);
     crypt->verbose = true;
+    float centre[3];
+    turningCentre(crypt->parameters, centre);
 
-    // Knock-out keys wait here until the simulation's next step applies
-    // and logs them.
-    auto* knockouts = new KnockoutQueue();
-    knockouts->switches = &crypt->knockouts;
-    auto* window = new WindowGL(crypt->list, crypt->boxes, crypt->time);
-    window->setModel(viewedModel(*crypt));
-    window->setKnockoutQueue(knockouts);
-    window->show();
+    auto control = std::make_unique<RunControl>();
+    control->pace = options.pace;
+    control->everyFrame = options.everyFrame;
 
-    auto* thread = new MyThread(crypt, knockouts);
+    std::unique_ptr<KnockoutQueue> knockouts;
+    std::unique_ptr<OffscreenView> offscreen;
+    std::unique_ptr<WindowGL> window;
+    if (options.offscreen) {
+        offscreen = std::make_unique<OffscreenView>(crypt->list, crypt->boxes, crypt->time);
+        if (!offscreen->open(error)) {
+            std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());
+            return 1;
+        }
+        offscreen->setModel(viewedModel(*crypt));
+        offscreen->setRunControl(control.get());
+        offscreen->setTurningCentre(centre[0], centre[1], centre[2]);
+        OffscreenView* view = offscreen.get();
+        control->frameDue = [view](int32_t) { QMetaObject::invokeMethod(view, "animate", Qt::QueuedConnection); };
+        offscreen->start();
+    } else {
+        // Knock-out keys wait here until the simulation's next step applies
+        // and logs them.
+        knockouts = std::make_unique<KnockoutQueue>();
+        knockouts->switches = &crypt->knockouts;
+        window = std::make_unique<WindowGL>(crypt->list, crypt->boxes, crypt->time);
+        window->setModel(viewedModel(*crypt));
+        window->setKnockoutQueue(knockouts.get());
+        window->setRunControl(control.get());
+        window->setTurningCentre(centre[0], centre[1], centre[2]);
+        WindowGL* view = window.get();
+        control->frameDue = [view](int32_t) { QMetaObject::invokeMethod(view, "animate", Qt::QueuedConnection); };
+        window->show();
+    }
+
+    auto thread = std::make_unique<MyThread>(crypt.get(), knockouts.get(), control.get());
+    thread->quitWhenDone = options.offscreen;
+    if (!options.movie.empty()) {
+        std::string movie = options.movie;
+        thread->afterRun = [ffmpeg, movie] {
+            std::string error;
+            if (!encodeMovie(ffmpeg, movie, error)) {
+                std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());
+                return false;
+            }
+            std::fprintf(stderr, "tissue-gui: wrote %s\n", movie.c_str());
+            return true;
+        };
+    }
     thread->start(QThread::InheritPriority);
-    int code = application.exec();
+    int code = application->exec();
+    // Nothing waits for a view that is gone.
+    releaseRun(*control);
     // A run that is still going ends with the process: leave without running
-    // static destructors under the simulation thread's feet.
+    // destructors under the simulation thread's feet.
     if (thread->isRunning()) {
         std::fflush(nullptr);
         _exit(code);
     }
+    thread->wait();
     return code;
 }
 
@@ -80,6 +155,10 @@ static int runScenarioCommand(int argc, char** argv)
     const ScenarioProgram program = {
         "tissue-gui", [argc, argv](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
                                    std::function<void()> scenario) {
+            if (!canOpenDisplay()) {
+                std::fprintf(stderr, "tissue-gui: %s\n", noDisplayMessage);
+                return 1;
+            }
             return runScenarioInWindow(argc, argv, list, boxes, time, std::move(scenario));
         }};
     std::string name = argv[1];

@@ -16,9 +16,11 @@ ColoringParameters readColoringParameters(const Snapshot& snapshot)
 
 double cutAwayBound(const Boxes<Agent*>& boxes) { return 0.5 * (float)(boxes.Z * boxes.boxLength); }
 
-bool isCutAway(const CellView& cell, double bound)
+bool isCutAway(const CellView& cell, double bound) { return isCutAwayAt(cell, cell.position[2], bound); }
+
+bool isCutAwayAt(const CellView& cell, double depth, double bound)
 {
-    if (cell.position[2] >= bound)
+    if (depth >= bound)
         return false;
     return cell.type == SubstrateCell || cell.contacts != 0;
 }

@@ -26,6 +26,8 @@ double cutAwayBound(const Boxes<Agent*>& boxes);
 // In the near half only free cells (no contacts) other than substrate cells
 // are shown, so the inside of the crypt stays visible.
 bool isCutAway(const CellView& cell, double bound);
+// The same for a cell at `depth` along the view (a turned camera's).
+bool isCutAwayAt(const CellView& cell, double depth, double bound);
 
 // Colour of cell i of the snapshot in a cell mode (0 to 4). Values that are
 // absent (no state row, a component outside the row) and components that

@@ -77,3 +77,13 @@ std::string timeLine(float hours)
     std::snprintf(text, sizeof text, "Time: %.2lf days", (double)hours / 24.0);
     return text;
 }
+
+void paintOverlay(QPainter& painter, const OverlayContent& content, int width, int height)
+{
+    painter.setPen(Qt::black);
+    painter.setFont(overlayFont());
+    painter.drawText(titlePosition.x, titlePosition.y, QString::fromStdString(content.title));
+    painter.drawText(knockoutPosition.x, knockoutPosition.y, QString::fromStdString(content.knockouts));
+    painter.drawText(timePosition.x, timePosition.y, QString::fromStdString(content.time));
+    paintLegend(painter, content.legend, width, height);
+}

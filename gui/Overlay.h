@@ -1,9 +1,11 @@
 #pragma once
-// The three text lines drawn over the 3-D view.
+// The three text lines drawn over the 3-D view, and the legend.
 #include <QFont>
+#include <QPainter>
 #include <cstdint>
 #include <string>
 
+#include "gui/Legend.h"
 #include "model/Knockouts.h"
 
 // Where each line starts: the left end of its baseline, in window pixels
@@ -52,3 +54,15 @@ std::string knockoutLine(const KnockoutFlags& flags);
 
 // "Time: %.2lf days" of a time in hours.
 std::string timeLine(float hours);
+
+// What is written over one picture; an empty legend is not drawn.
+struct OverlayContent {
+    std::string title;
+    std::string knockouts;
+    std::string time;
+    Legend legend;
+};
+
+// Draws the three lines in black at their positions and the legend in its
+// corner, on a picture of width x height pixels (the window's, or an image).
+void paintOverlay(QPainter& painter, const OverlayContent& content, int width, int height);

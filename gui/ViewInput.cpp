@@ -22,6 +22,13 @@ KeyAction keyAction(int key)
     case Qt::Key_N: action.mode = NotchMode; break;
     case Qt::Key_P: action.mode = PressureMode; break;
     case Qt::Key_M: action.mode = GridMode; break;
+    case Qt::Key_Space: action.command = PauseCommand; break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: action.command = FasterCommand; break;
+    case Qt::Key_Minus: action.command = SlowerCommand; break;
+    case Qt::Key_S: action.command = StepCommand; break;
+    case Qt::Key_L: action.command = LegendCommand; break;
+    case Qt::Key_R: action.command = ResetViewCommand; break;
     default: break;
     }
     return action;

@@ -6,15 +6,28 @@
 
 struct KnockoutQueue;   // io/KnockoutLog.h
 
-// A key either selects a display mode or cycles one knock-out switch (or
-// does nothing: mode -1 and knockout -1).
+// What a key does to the view or the run besides modes and switches.
+enum ViewCommand {
+    NoCommand = -1,
+    PauseCommand,      // Space: pause or resume the simulation
+    FasterCommand,     // +: double the pace
+    SlowerCommand,     // -: halve the pace
+    StepCommand,       // S: one simulated half hour while paused
+    LegendCommand,     // L: legend on or off
+    ResetViewCommand,  // R: the default view
+};
+
+// A key selects a display mode, cycles one knock-out switch or gives a
+// command (or does nothing: all three -1).
 struct KeyAction {
     int mode = -1;
     int knockout = -1;   // a KnockoutSwitch (model/Knockouts.h)
+    int command = NoCommand;
 };
 
 // T W D N P M select modes 0 to 5; 1 to 5 cycle the EphrinB1/B2, EphB2,
-// EphB3, WNT and Notch switches. `key` is Qt's key code.
+// EphB3, WNT and Notch switches; Space, + (or =), -, S, L and R are the
+// commands. `key` is Qt's key code.
 KeyAction keyAction(int key);
 
 // A knock-out key: with a queue, the press waits there for the simulation

@@ -1,10 +1,11 @@
 #include "gui/WindowGL.h"
 
-#include <GL/freeglut.h>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <cstdio>
 #include <mutex>
@@ -14,13 +15,17 @@
 #include "gui/FrameExport.h"
 #include "gui/ImageFile.h"
 #include "gui/Overlay.h"
+#include "gui/RunControl.h"
 #include "gui/ViewInput.h"
+
+static const char* const windowTitleText = "Overpainting a Scene";
 
 WindowGL::WindowGL(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, QWidget* parent)
     : QGLWidget(), timer(), zoom(0.0f), list(list), boxes(boxes), time(time), frameCount(0), mode(PressureMode),
       component(0)
 {
     (void)parent;
+    view.camera = defaultCamera(*boxes);
     timer.setSingleShot(false);
     connect(&timer, SIGNAL(timeout()), this, SLOT(animate()));
     timer.start(25);
@@ -28,7 +33,7 @@ WindowGL::WindowGL(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, QW
     setAutoFillBackground(false);
     setMinimumSize(200, 200);
     resize(800, 800);
-    setWindowTitle(tr("Overpainting a Scene"));
+    setWindowTitle(tr(windowTitleText));
     // Optional: without the file the platform's default icon stays.
     setWindowIcon(QIcon("animal_cell.jpg"));
 }
@@ -36,132 +41,62 @@ WindowGL::WindowGL(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, QW
 void WindowGL::initializeGL()
 {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glColor3f(0.0f, 0.0f, 0.0f);  // the text overlay is drawn in it
-
-    // A positional light over the middle of the domain's x-y extent.
-    const GLfloat white[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const GLfloat position[] = {boxes->X * boxes->boxLength * 0.5f, boxes->Y * boxes->boxLength * 0.5f, 100.0f,
-                                1.0f};
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glLightfv(GL_LIGHT0, GL_AMBIENT, white);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_DEPTH_TEST);
-    glShadeModel(GL_SMOOTH);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
-    // Spheres are the unit mesh scaled by the radius; rescaling keeps their
-    // normals unit length, so the lighting equals that of a sphere of that
-    // radius tessellated directly.
-    glEnable(GL_RESCALE_NORMAL);
-
-    sphereList = glGenLists(2);
-    cubeList = sphereList + 1;
-    glNewList(sphereList, GL_COMPILE);
-    glutSolidSphere(1.0, 15, 15);
-    glEndList();
-    glNewList(cubeList, GL_COMPILE);
-    glutSolidCube(boxes->boxLength);
-    glEndList();
+    glColor3f(0.0f, 0.0f, 0.0f);
+    meshes = buildSceneMeshes(boxes->boxLength);
 }
 
-void WindowGL::resizeGL(int width, int height)
-{
-    if (height == 0)
-        height = 1;
-    glViewport(0, 0, width, height);
-    // The whole domain fills the viewport; z = 0 is nearest.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, boxes->X * boxes->boxLength, 0, boxes->Y * boxes->boxLength, 0, -(boxes->Z * boxes->boxLength));
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
+void WindowGL::resizeGL(int width, int height) { setSceneProjection(view.camera, *boxes, width, height); }
 
 void WindowGL::paintGL()
 {
     makeCurrent();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-
     // A repaint that the window system asks for (an expose, a resize) takes
     // its own copy; a tick has taken it already.
     if (!snapshotTaken)
         takeSnapshot(*list, boxes, time, model, snapshot);
     snapshotTaken = false;
-    coloring = readColoringParameters(snapshot);
+    view.mode = mode;
+    view.component = component;
+    view.coloring = readColoringParameters(snapshot);
     // The switches as the keys have set them, even while the simulation has
     // yet to apply a press at its next step.
     shownKnockouts = knockoutLine(readShownKnockoutFlags(switches(), knockouts));
     controlsChanged = false;
     paints++;
 
-    if (mode == GridMode)
-        drawGrid();
-    else
-        drawCells();
-    drawText();
+    drawScene(snapshot, *boxes, view, meshes, width(), height());
+    paintOverlayOnWindow();
 }
 
-void WindowGL::drawCells()
+// The text and the legend are painted over the picture with Qt's OpenGL
+// paint engine. Ending the painter would show the picture before the
+// widget does: the buffer swap is held back meanwhile.
+void WindowGL::paintOverlayOnWindow()
 {
-    double bound = cutAwayBound(*boxes);
-    for (size_t i = 0; i < snapshot.cells.size(); i++) {
-        const CellView& cell = snapshot.cells[i];
-        if (isCutAway(cell, bound))
-            continue;
-        glPushMatrix();
-        RgbColor color = cellColor(snapshot, i, mode, component, coloring);
-        const GLfloat diffuse[] = {color.red, color.green, color.blue, 1.0f};
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-        glTranslatef(cell.position[0], cell.position[1], cell.position[2]);
-        glScalef(cell.radius, cell.radius, cell.radius);
-        glCallList(sphereList);
-        glPopMatrix();
+    OverlayContent content;
+    content.title = titleLine(mode, component);
+    content.knockouts = shownKnockouts;
+    content.time = timeLine(snapshot.time);
+    if (showLegend)
+        content.legend = legendFor(mode, component, view.coloring);
+    bool swaps = autoBufferSwap();
+    setAutoBufferSwap(false);
+    {
+        QPainter painter(this);
+        paintOverlay(painter, content, width(), height());
     }
-}
-
-// Translucent red boxes whose opacity is the box's value; without per-box
-// values there is nothing to show.
-void WindowGL::drawGrid()
-{
-    if (snapshot.values.empty())
-        return;
-    const int X = boxes->X, Y = boxes->Y, Z = boxes->Z;
-    const double edge = boxes->boxLength;
-    for (int i = 0; i < X; i++)
-        for (int j = 0; j < Y; j++)
-            for (int k = 0; k < Z; k++) {
-                glPushMatrix();
-                glTranslatef((float)((i + 0.5) * edge), (float)((j + 0.5) * edge), (float)((k - 0.5) * edge));
-                const GLfloat diffuse[] = {1.0f, 0.0f, 0.0f, (float)snapshot.values[((size_t)i * Y + j) * Z + k]};
-                glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-                glCallList(cubeList);
-                glPopMatrix();
-            }
-}
-
-void WindowGL::drawText()
-{
-    QFont font = overlayFont();
-    renderText(titlePosition.x, titlePosition.y, QString::fromStdString(titleLine(mode, component)), font);
-    renderText(knockoutPosition.x, knockoutPosition.y, QString::fromStdString(shownKnockouts), font);
-    renderText(timePosition.x, timePosition.y, QString::fromStdString(timeLine(snapshot.time)), font);
+    setAutoBufferSwap(swaps);
+    makeCurrent();
 }
 
 // Whether the picture would look different now: a new time or population,
-// other switches, or a key or the wheel since the last frame. If so the copy
-// just taken becomes the one the next frame draws.
+// other switches, or a key, the mouse or the wheel since the last frame. If
+// so the copy just taken becomes the one the next frame draws.
 bool WindowGL::takeOutdatedSnapshot()
 {
     takeSnapshot(*list, boxes, time, model, latest);
     bool outdated = controlsChanged || !sameSnapshot(latest, snapshot) ||
-                    readColoringParameters(latest).wntKnockout != coloring.wntKnockout ||
+                    readColoringParameters(latest).wntKnockout != view.coloring.wntKnockout ||
                     knockoutLine(readShownKnockoutFlags(switches(), knockouts)) != shownKnockouts;
     if (outdated) {
         std::swap(snapshot, latest);
@@ -172,12 +107,15 @@ bool WindowGL::takeOutdatedSnapshot()
 
 void WindowGL::animate()
 {
+    showRunState();
     // An unchanged picture is not drawn again (resizes and exposes repaint
     // by themselves), so an idle window costs next to nothing.
     bool painted = takeOutdatedSnapshot();
     if (painted)
         updateGL();
-    int32_t n = frameIndex(readTime(time));
+    // Named by the time of the population drawn, which the simulation may
+    // have left behind since it was copied.
+    int32_t n = frameIndex(snapshot.time);
     if (frameCount >= n)
         return;
     // Every frame written is drawn on its own tick.
@@ -188,6 +126,8 @@ void WindowGL::animate()
     std::string ignored;
     (void)saveImageReplacing(grabFrameBuffer(true), name, imageFormatOf(name), ignored);
     frameCount++;
+    if (control)
+        reportFramesSaved(*control, frameCount);
 }
 
 void WindowGL::setModel(const ViewedModel& viewed)
@@ -196,10 +136,76 @@ void WindowGL::setModel(const ViewedModel& viewed)
     controlsChanged = true;
 }
 
+void WindowGL::setRunControl(RunControl* runControl)
+{
+    control = runControl;
+    showRunState();
+}
+
+void WindowGL::setTurningCentre(float x, float y, float z)
+{
+    view.camera.centre = QVector3D(x, y, z);
+    controlsChanged = true;
+}
+
+// The title names a paused run and the pace.
+void WindowGL::showRunState()
+{
+    if (!control)
+        return;
+    RunState state = readRunState(*control);
+    std::string text;
+    if (state.paused)
+        text = " [paused: Space resumes, S steps]";
+    else if (state.pace > 0) {
+        char pace[64];
+        std::snprintf(pace, sizeof pace, " [%g h/s]", state.pace);
+        text = pace;
+    }
+    if (text == shownRunState)
+        return;
+    shownRunState = text;
+    setWindowTitle(tr(windowTitleText) + QString::fromStdString(text));
+}
+
 int WindowGL::currentStateCount()
 {
     std::lock_guard guard(list->mutex);
     return list->state ? list->stateCount : 0;
+}
+
+void WindowGL::runCommand(int command)
+{
+    switch (command) {
+    case PauseCommand:
+        if (control)
+            togglePause(*control);
+        break;
+    case FasterCommand:
+        if (control)
+            doublePace(*control);
+        break;
+    case SlowerCommand:
+        if (control)
+            halvePace(*control);
+        break;
+    case StepCommand:
+        if (control)
+            stepHalfHour(*control);
+        break;
+    case LegendCommand:
+        showLegend = !showLegend;
+        controlsChanged = true;
+        break;
+    case ResetViewCommand:
+        resetCamera(view.camera);
+        zoom = 0.0f;
+        controlsChanged = true;
+        break;
+    default:
+        break;
+    }
+    showRunState();
 }
 
 void WindowGL::keyPressEvent(QKeyEvent* event)
@@ -211,15 +217,45 @@ void WindowGL::keyPressEvent(QKeyEvent* event)
         component = nextComponent(component, currentStateCount());
     if (action.mode >= 0)
         mode = (uint8_t)action.mode;
+    if (action.command != NoCommand)
+        runCommand(action.command);
     if (action.knockout >= 0 || action.mode >= 0)
         controlsChanged = true;
-    else
+    else if (action.command == NoCommand)
         QGLWidget::keyPressEvent(event);
+}
+
+void WindowGL::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+        dragging = event->button();
+        lastMouse = event->localPos();
+    }
+}
+
+void WindowGL::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging == Qt::NoButton)
+        return;
+    QPointF at = event->localPos();
+    if (dragging == Qt::LeftButton)
+        turnByDrag(view.camera, lastMouse, at, width(), height());
+    else
+        moveByDrag(view.camera, *boxes, lastMouse, at, width(), height());
+    lastMouse = at;
+    controlsChanged = true;
+}
+
+void WindowGL::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == dragging)
+        dragging = Qt::NoButton;
 }
 
 void WindowGL::wheelEvent(QWheelEvent* event)
 {
     zoom += wheelNotches(event->angleDelta().y());
+    view.camera.zoom = zoom;
     controlsChanged = true;
     std::fprintf(stderr, "zoom = %e\n", (double)zoom);
 }

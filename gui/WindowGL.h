@@ -4,18 +4,24 @@
 // code, the knock-out switches and the simulated time written over it.
 // Every 25 ms it redraws if anything it shows has changed, and once per
 // simulated half hour it saves the picture as "test%03i.png" in the working
-// directory.
+// directory. The mouse turns (left button), moves (right) and zooms (wheel)
+// the picture; a legend of the colours sits in the bottom right corner.
+// With a RunControl its keys also pace, pause and step the simulation.
 #include <QGLWidget>
 #include <QTimer>
 #include <cstdint>
 #include <string>
 
 #include "gui/CellColoring.h"
+#include "gui/SceneDrawing.h"
+#include "gui/ShapeMeshes.h"
+#include "gui/ViewCamera.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/Snapshot.h"
 
 struct KnockoutQueue;
+struct RunControl;
 
 class WindowGL : public QGLWidget {
     Q_OBJECT
@@ -32,6 +38,10 @@ public:
     // The knock-out line of the last frame drawn, and how many were drawn.
     const std::string& shownKnockoutLine() const { return shownKnockouts; }
     int64_t framesPainted() const { return paints; }
+    bool legendShown() const { return showLegend; }
+    const ViewCamera& camera() const { return view.camera; }
+    // What the view turns about (the middle of the domain by default).
+    void setTurningCentre(float x, float y, float z);
 
     // The simulation's switches (which the knock-out line shows and the keys
     // 1 to 5 cycle) and the values the colours are made from; without one,
@@ -46,9 +56,16 @@ public:
     // the next frame on either way.
     void setKnockoutQueue(KnockoutQueue* queue) { knockouts = queue; }
 
+    // Space, +, - and S go to `control` (none, the default: they do
+    // nothing), and each frame saved is reported to it.
+    void setRunControl(RunControl* control);
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
@@ -57,11 +74,11 @@ private slots:
     void animate();
 
 private:
-    void drawCells();
-    void drawGrid();
-    void drawText();
+    void paintOverlayOnWindow();
     bool takeOutdatedSnapshot();
     int currentStateCount();
+    void runCommand(int command);
+    void showRunState();
 
     QTimer timer;
     float zoom;
@@ -72,6 +89,7 @@ private:
     uint8_t mode;
     int32_t component;
     KnockoutQueue* knockouts = nullptr;
+    RunControl* control = nullptr;
     ViewedModel model;
     Knockouts ownSwitches;
 
@@ -82,12 +100,15 @@ private:
     Snapshot snapshot;
     Snapshot latest;
     bool snapshotTaken = false;   // the tick has just put `latest` into `snapshot`
-    ColoringParameters coloring;  // the last frame's, with the WNT switch it read
+    SceneView view;               // the camera, and the colouring values the last frame read
     std::string shownKnockouts;   // the last frame's knock-out line
-    bool controlsChanged = true;  // a key or the wheel since the last frame
+    bool controlsChanged = true;  // a key, the mouse or the wheel since the last frame
     int64_t paints = 0;
+    bool showLegend = true;
+    Qt::MouseButton dragging = Qt::NoButton;
+    QPointF lastMouse;
+    std::string shownRunState;    // what the title says of the run
     // One unit sphere (15 x 15) and one cube of edge boxLength, tessellated
     // once per OpenGL context.
-    GLuint sphereList = 0;
-    GLuint cubeList = 0;
+    SceneMeshes meshes;
 };

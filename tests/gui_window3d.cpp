@@ -733,6 +733,8 @@ TEST_F(View, CellTypesDrawnInTheirColours)
     cellAt(300, 100, 300, StemCell);
     cellAt(100, 250, 300, NicheDeltaCell);
     QTest::keyClick(window.get(), Qt::Key_T);
+    // The legend's corner would hide the cell at (300, 100) in this small window.
+    QTest::keyClick(window.get(), Qt::Key_L);
     // The second of two frames: drawing the text must leave the lighting as
     // the next frame needs it.
     render();

@@ -152,6 +152,8 @@ StepResult stepSimulation(CryptSimulation& crypt)
 {
     if (!(crypt.t < crypt.endTime))
         return {StepStatus::finished, ""};
+    if (crypt.waitToStep)
+        crypt.waitToStep(crypt.t);
     std::lock_guard hold(crypt.list->mutex);
     if (crypt.hooks.beforeStep)
         crypt.hooks.beforeStep(crypt.step, crypt.t);

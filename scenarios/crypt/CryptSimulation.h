@@ -9,6 +9,7 @@
 //     StepResult result = runToEnd(crypt); // or stepSimulation(crypt) in a loop
 //     double fit = computeFitValue(crypt.profiles);
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "io/CryptCheckpoint.h"
@@ -56,6 +57,10 @@ struct CryptSimulation {
     uint32_t seed = 1;            // of the generator; 1 (and 0) give the windowed application's run
     std::string folder;           // the result files' folder; "" is the working directory
     StepHooks hooks;              // at the start and end of every step, under the mutex
+    // Before each step (given the time it starts at), on the simulation
+    // thread and without the mutex: a watched run's pace and pause wait
+    // here while the views go on drawing. Waiting changes no result.
+    std::function<void(float t)> waitToStep;
     CryptCheckpointing checkpointing;   // a checkpoint at the end of each interval
     ProgressCallback progress;    // after every step; empty: no progress is reported
     const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step

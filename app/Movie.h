@@ -1,0 +1,16 @@
+#pragma once
+// The movie of a run: its frames (test001.png, test002.png, ... in the
+// working directory) encoded by Debian's ffmpeg as H.264 at 25 frames per
+// second.
+#include <string>
+
+// The full path of `program` on PATH, or "" when it is not there.
+std::string findProgram(const std::string& program);
+
+extern const char* const missingFfmpegMessage;
+
+// Encodes the frames into `moviePath` with the ffmpeg at `ffmpeg`. The
+// movie is written under a temporary name beside it and renamed into
+// place, so a failed encoding leaves an older movie as it was. False with
+// `error` when ffmpeg cannot be started or fails.
+bool encodeMovie(const std::string& ffmpeg, const std::string& moviePath, std::string& error);
