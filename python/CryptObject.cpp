@@ -384,7 +384,12 @@ void defineCrypt(py::module_& m)
              "tissue.Crypt.resume and tissue-run crypt --resume continue). Knock-out changes not yet applied by "
              "a step are not in it.")
         .def_property_readonly(
-            "seed", [](CryptObject& o) { return (long)o.simulation->seed; }, "The seed of the run's generator.")
+            "seed",
+            [](CryptObject& o) {
+                int64_t seed = o.simulation->checkpointing.record.seed;
+                return seed == defaultSeed ? 1 : seed;
+            },
+            "The seed the run's generator started from (also for a resumed run).")
         .def(
             "profile",
             [](CryptObject& o) {

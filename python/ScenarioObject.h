@@ -108,7 +108,7 @@ void runFor(W& w, const py::object& hours, const py::object& until, const py::ob
         double h = hours.cast<double>();
         if (!(h >= 0) || !std::isfinite(h))
             throw InputError("hours must be a number of hours from 0, not " + py::repr(hours).template cast<std::string>());
-        request.until = w.simulation->t + h;
+        request.hours = h;
     } else if (!until.is_none()) {
         request.until = until.cast<double>();
         if (std::isnan(request.until))

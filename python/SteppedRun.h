@@ -34,6 +34,7 @@ struct RunControl {
 // passes a multiple of `every` simulated hours and after the call's last.
 struct RunRequest {
     double until = std::numeric_limits<double>::infinity();
+    double hours = NAN;   // a number: until is this much after the time the call's turn comes
     long steps = -1;   // at most this many steps; -1: no limit
     py::object progress = py::none();   // None: no reports
     double every = 1.0;
@@ -60,10 +61,11 @@ void runSteps(Simulation& simulation, RunControl& control, const RunRequest& req
         throw RunFailure(control.failure);
     if (control.threads > 0)
         setWorkerThreads(control.threads);
+    const double until = std::isnan(request.hours) ? request.until : simulation.t + request.hours;
     Clock::time_point lastCheck = Clock::now();
     double reported = std::floor(simulation.t / request.every);
     bool reportedLast = false;
-    for (long taken = 0; taken != request.steps && !control.finished && simulation.t < request.until; taken++) {
+    for (long taken = 0; taken != request.steps && !control.finished && simulation.t < until; taken++) {
         StepResult result = stepSimulation(simulation);
         reportedLast = false;
         if (result.status == StepStatus::failed) {
