@@ -122,3 +122,15 @@ def test_a_refused_run_writes_nothing(tmp_path):
     with pytest.raises(ValueError):
         tissue.Crypt({"TPwnt": 3}, folder=tmp_path / "out")
     assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("scenario", SCENARIOS, ids=lambda s: s.__name__)
+def test_the_seed_chooses_the_stream(scenario):
+    def cells(**kwargs):
+        sim = scenario({"end_time": 0.5}, **kwargs)
+        sim.run()
+        return sim.cells().tobytes()
+
+    default = cells()
+    assert cells(seed=1) == default == cells(seed=0)
+    assert cells(seed=2) != default
