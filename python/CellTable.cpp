@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace {
 
 struct RecordLayout {
     size_t wnt = 0, state = 0, size = 0;
+    size_t padding = 0, paddingSize = 0;   // bytes before the state row, cleared
     int stateCount = 0;
 };
 
@@ -26,7 +26,9 @@ RecordLayout layoutFor(const CellTableColumns& columns, int stateCount)
         layout.size += 4;
     }
     if (columns.state && stateCount > 0) {
+        layout.padding = layout.size;
         layout.size = (layout.size + 7) / 8 * 8;
+        layout.paddingSize = layout.size - layout.padding;
         layout.state = layout.size;
         layout.stateCount = stateCount;
         layout.size += 8 * (size_t)stateCount;
@@ -51,6 +53,7 @@ void copyRecord(const AgentList<Agent>& list, int slot, const CellTableColumns& 
         float level = wntLevel(columns.gradient, cell);
         put(record, layout.wnt, &level, 4);
     }
+    std::memset(record + layout.padding, 0, layout.paddingSize);
     if (layout.stateCount > 0) {
         // A slot past the rows the list holds has no state yet.
         if (slot < list.stateRows)
@@ -85,7 +88,7 @@ py::dtype recordType(const RecordLayout& layout)
 
 py::array copyCellTable(AgentList<Agent>& list, const CellTableColumns& columns)
 {
-    std::unique_ptr<std::vector<char>> bytes;
+    std::unique_ptr<char[]> bytes;
     RecordLayout layout;
     int count = 0;
     {
@@ -93,12 +96,14 @@ py::array copyCellTable(AgentList<Agent>& list, const CellTableColumns& columns)
         std::lock_guard hold(list.mutex);
         count = list.count;
         layout = layoutFor(columns, list.state ? list.stateCount : 0);
-        bytes = std::make_unique<std::vector<char>>((size_t)count * layout.size);
+        // Not cleared first: every byte of a record is written, its padding
+        // included.
+        bytes.reset(new char[(size_t)count * layout.size + 1]);
         for (int slot = 0; slot < count; slot++)
-            copyRecord(list, slot, columns, layout, bytes->data() + (size_t)slot * layout.size);
+            copyRecord(list, slot, columns, layout, bytes.get() + (size_t)slot * layout.size);
     }
     // The array keeps the copy alive and frees it with itself.
-    char* data = bytes->data();
-    py::capsule owner(bytes.release(), [](void* p) { delete static_cast<std::vector<char>*>(p); });
+    char* data = bytes.get();
+    py::capsule owner(bytes.release(), [](void* p) { delete[] static_cast<char*>(p); });
     return py::array(recordType(layout), {(py::ssize_t)count}, {(py::ssize_t)layout.size}, data, owner);
 }
