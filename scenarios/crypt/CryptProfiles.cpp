@@ -270,15 +270,28 @@ bool loadReferenceProfile(CryptProfiles& profiles, const std::string& folder, st
 
 double computeFitValue(const CryptProfiles& profiles)
 {
+    return computeFitValue(listProfileFractions(profiles.averagedCounts, profiles.averagedTotals), profiles);
+}
+
+double computeFitValue(const std::vector<float>& fractions, const CryptProfiles& profiles)
+{
     double S = 0;
     for (int row = 0; row < profiles.rows; row++)
         for (int type = 0; type < cellTypeCount; type++) {
             float sigma = profiles.referenceDeviation[at(row, type)];
             if (!(sigma > 0))
                 continue;
-            float a = fraction(profiles.averagedCounts[at(row, type)], profiles.averagedTotals[row]);
-            float difference = a - profiles.referenceMean[at(row, type)];
+            float difference = fractions[at(row, type)] - profiles.referenceMean[at(row, type)];
             S += (double)difference * difference / ((double)sigma * sigma);
         }
     return S;
+}
+
+std::vector<float> listProfileFractions(const std::vector<int>& counts, const std::vector<int>& totals)
+{
+    std::vector<float> fractions(counts.size());
+    for (size_t row = 0; row < totals.size(); row++)
+        for (int type = 0; type < cellTypeCount; type++)
+            fractions[at((int)row, type)] = fraction(counts[at((int)row, type)], totals[row]);
+    return fractions;
 }

@@ -68,3 +68,11 @@ bool loadReferenceProfile(CryptProfiles& profiles, const std::string& folder, st
 // Sum over rows and types with a positive reference deviation sigma of
 // (averaged fraction - reference mean)^2 / sigma^2; 0 without a reference.
 double computeFitValue(const CryptProfiles& profiles);
+
+// The same sum for `fractions` (rows x cellTypeCount, [row][type], as
+// listProfileFractions gives them) against the reference of `profiles`.
+double computeFitValue(const std::vector<float>& fractions, const CryptProfiles& profiles);
+
+// The fraction of each type in each row, count / total in single precision
+// as the result files print it ([row][type]; a row without cells is all 0).
+std::vector<float> listProfileFractions(const std::vector<int>& counts, const std::vector<int>& totals);

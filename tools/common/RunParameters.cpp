@@ -1,8 +1,5 @@
 #include "tools/common/RunParameters.h"
 
-#include "io/ResultFile.h"
-#include "scenarios/Simulation.h"
-
 std::vector<OptionSpec> parameterOptionSpecs() { return {{"params", true}, {"set", true}, {"print-params", false}}; }
 
 const char* const parameterOptionsUsage =
@@ -20,20 +17,6 @@ bool applyParameterOptions(const CommandLine& line, ParameterList& list, std::st
             return false;
         }
     return true;
-}
-
-std::string parameterFileHeading(const std::string& scenario)
-{
-    return "The parameters of the " + scenario + " (tissue-run " + scenario +
-           " --print-params). A file for --params may set\n"
-           "any of them; the others keep these defaults. Lengths are in the grid's unit, times in hours.";
-}
-
-bool writeRunParameters(const ParameterList& list, const std::string& scenario, const std::string& folder,
-                        std::string& error)
-{
-    return replaceFile(resultPath(folder, runParametersFileName),
-                       formatParameterFile(list, parameterFileHeading(scenario)), error);
 }
 
 bool writeRunParametersHere(const char* program, const ParameterList& list, const std::string& scenario)

@@ -4,16 +4,14 @@
 //   --set KEY=VALUE   one parameter, after the file (may be given more than once)
 //   --print-params    write the complete set (defaults, then the file, then
 //                     --set) as a TOML file on standard output, and stop
-// and "params.toml", the complete set a run used, written beside its
-// results so that --params DIR/params.toml repeats the run.
+// and "params.toml", the complete set a run used (io/ParameterRecord.h).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "io/ParameterFile.h"
+#include "io/ParameterRecord.h"
 #include "tools/common/CommandLine.h"
-
-constexpr const char* runParametersFileName = "params.toml";
 
 // The specs of the three options, and their lines of a usage text.
 std::vector<OptionSpec> parameterOptionSpecs();
@@ -22,14 +20,6 @@ extern const char* const parameterOptionsUsage;
 // --params and then each --set of `line`, into `list`. False with a one-line
 // `error` (the file, line and column, or the assignment, and the key).
 bool applyParameterOptions(const CommandLine& line, ParameterList& list, std::string& error);
-
-// The heading of a parameter file written for `scenario` ("crypt", ...).
-std::string parameterFileHeading(const std::string& scenario);
-
-// Writes the set of `list` as "params.toml" into `folder` ("" the working
-// directory). False with `error` naming the file.
-bool writeRunParameters(const ParameterList& list, const std::string& scenario, const std::string& folder,
-                        std::string& error);
 
 // The same into the working directory; on failure "<program>: <error>" on
 // standard error.

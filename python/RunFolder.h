@@ -1,0 +1,36 @@
+#pragma once
+// The folder a simulation driven from Python writes its result files into:
+// one the caller names (made if missing), or a temporary one of its own
+// that is removed with the simulation. Either is locked against a second
+// run (io/FolderLock.h) for as long as the simulation lives, as the
+// programs lock theirs.
+#include <string>
+#include <vector>
+
+#include "io/CryptCheckpoint.h"
+#include "io/FolderLock.h"
+
+struct RunFolder {
+    std::string path;
+    bool temporary = false;
+    FolderLock lock;
+
+    RunFolder() = default;
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    ~RunFolder();
+};
+
+// Makes and locks `requested`, or a new temporary folder when it is empty.
+// False with a one-line `error`, as the programs word it.
+bool openRunFolder(const std::string& requested, RunFolder& folder, std::string& error);
+
+// Whether two paths name the same existing folder.
+bool isSameFolder(const std::string& a, const std::string& b);
+
+// The files `names` of folder `from` that exist, and then the files `made`,
+// replaced whole into folder `to` (made if missing and locked while they
+// are written; `from` itself when it is the same folder). False with
+// `error` naming the file or folder.
+bool writeResultFolder(const std::string& from, const std::vector<std::string>& names,
+                       const std::vector<SavedResultFile>& made, const std::string& to, std::string& error);

@@ -1,0 +1,80 @@
+"""The module runs the scenarios exactly as tissue-run runs them: the same
+parameters and seed give the same result files, byte for byte, whether the
+run is driven by run(), step by step, or written out by write_results()."""
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import tissue
+from conftest import BIN_DIR, folder_files, run_program
+
+# tissue-run writes run.json (its command line) beside the results; the
+# module writes everything else.
+PROGRAM_ONLY = (".tissue.lock", "run.json")
+
+CASES = [
+    # A crypt run past its first day mark (216 h), with another seed and
+    # thresholds: profiles, snapshot, cells and averaged profile.
+    pytest.param(tissue.Crypt, {"end_time": 220, "TPwnt": 0.75}, 7,
+                 ["crypt", "--hours", 220, "--tpwnt", 0.75, "--seed", 7, "--quiet"], id="crypt"),
+    pytest.param(tissue.Monolayer, {"end_time": 4}, None, ["monolayer", "--hours", 4], id="monolayer"),
+    pytest.param(tissue.Cylinder, {"end_time": 25, "cycle_time.stem": 20}, None,
+                 ["cylinder", "--hours", 25, "--set", "cycle_time.stem=20"], id="cylinder"),
+]
+
+
+@pytest.mark.parametrize("scenario, params, seed, arguments", CASES)
+@pytest.mark.parametrize("drive", ["run", "steps", "write_results"])
+def test_files_are_the_programs(tmp_path, scenario, params, seed, arguments, drive):
+    run_program(*arguments, "--threads", 1, "--out", tmp_path / "program")
+    expected = folder_files(tmp_path / "program", PROGRAM_ONLY)
+    assert len(expected) >= 2
+
+    kwargs = {"seed": seed} if seed is not None else {}
+    if drive == "write_results":
+        sim = scenario(params, threads=2, **kwargs)
+        sim.run()
+        sim.write_results(tmp_path / "module")
+    else:
+        sim = scenario(params, folder=tmp_path / "module", **kwargs)
+        if drive == "run":
+            sim.run()
+        else:
+            while sim.step():
+                pass
+    assert sim.finished
+    assert folder_files(tmp_path / "module") == expected
+
+
+def test_the_monolayer_prints_what_the_program_prints(tmp_path):
+    # The caspase-8 state of the first cell, once an hour, is the monolayer's
+    # record of its intracellular model: the same lines from both.
+    program = run_program("monolayer", "--hours", 6, "--out", tmp_path / "program")
+    script = textwrap.dedent(f"""
+        import tissue
+        tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "part")!r}).run(hours=2.5)
+        whole = tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "whole")!r})
+        whole.run(until=3.2)
+        whole.run()
+    """)
+    module = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert module.returncode == 0, module.stderr[-2000:]
+    lines = program.stdout.splitlines()
+    assert len(lines) == 6
+    assert module.stdout.splitlines() == lines[:2] + lines
+
+
+def test_write_results_after_the_run_goes_on_writes_the_files_of_then(tmp_path):
+    run_program("crypt", "--hours", 241, "--quiet", "--out", tmp_path / "program")
+    sim = tissue.Crypt({"end_time": 241})
+    sim.run(until=230)
+    sim.write_results(tmp_path / "first")
+    sim.run()
+    sim.write_results(tmp_path / "end")
+    first, end = folder_files(tmp_path / "first"), folder_files(tmp_path / "end")
+    assert end == folder_files(tmp_path / "program", PROGRAM_ONLY)
+    assert first["profiles.dat"] != end["profiles.dat"]
+    assert end["profiles.dat"].startswith(first["profiles.dat"])
+    assert "snapshot_t1.dat" in end and "snapshot_t1.dat" not in first
