@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 #include "kinetics/Contact.h"
 #include "kinetics/NearEntries.h"
+#include "kinetics/PolarStream.h"
 #include "kinetics/PackedGrid.h"
 #include "kinetics/Random.h"
 #include "kinetics/Threads.h"
@@ -24,22 +27,71 @@ void resetAcceleration(AgentList<Agent>* list, int)
     }
 }
 
+namespace {
+
+// The random force of one moving cell from the next normal values of
+// `random`: sqrt(2d/dt) N(0,1) - v per component.
+inline void addBrownianForceOn(Agent* cell, int dims, const float* diffusion, float dt, RandomEngine& random)
+{
+    // Drawn even for a zero coefficient, so the cells after it see the
+    // same random sequence whatever the coefficients.
+    float normal[3];
+    normrnd(normal, dims, 0.0f, 1.0f, random);
+    float d = diffusion[cell->type];
+    float s = (float)std::sqrt((double)((d + d) / dt));
+    // The -v is a friction of coefficient 1 (0 in the overdamped mode).
+    for (int k = 0; k < dims; k++)
+        cell->acceleration[k] = (normal[k] * s - cell->velocity[k]) + cell->acceleration[k];
+}
+
+// Moving cells per block of the parallel random force.
+constexpr int brownianBlockSlots = 2048;
+
+// The same draws in parallel: each block of slots starts at the accepted
+// pair of the stream that the serial order would give its first cell (the
+// cells before it take ceil(dims/2) pairs each), found through an index of
+// the stream.
+void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* diffusion, float dt,
+                               RandomEngine& random)
+{
+    Agent* const* agents = list->agents;
+    const int slots = list->movingSlotCount();
+    const int blocks = (slots + brownianBlockSlots - 1) / brownianBlockSlots;
+    std::vector<uint64_t> movingBefore((size_t)blocks + 1, 0);
+#pragma omp parallel for schedule(static)
+    for (int b = 0; b < blocks; b++) {
+        uint64_t moving = 0;
+        for (int k = b * brownianBlockSlots, end = std::min(slots, k + brownianBlockSlots); k < end; k++)
+            moving += agents[list->movingSlot(k)]->type != SubstrateCell;
+        movingBefore[(size_t)b + 1] = moving;
+    }
+    for (int b = 0; b < blocks; b++)
+        movingBefore[(size_t)b + 1] += movingBefore[(size_t)b];
+    const uint64_t pairsPerCell = (uint64_t)(dims + 1) / 2;
+    PolarStreamIndex stream;
+    indexPolarStream(random, pairsPerCell * movingBefore[(size_t)blocks], true, stream);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int b = 0; b < blocks; b++) {
+        RandomEngine own = engineBeforeAcceptedAttempt(stream, pairsPerCell * movingBefore[(size_t)b]);
+        for (int k = b * brownianBlockSlots, end = std::min(slots, k + brownianBlockSlots); k < end; k++) {
+            Agent* cell = agents[list->movingSlot(k)];
+            if (cell->type != SubstrateCell)
+                addBrownianForceOn(cell, dims, diffusion, dt, own);
+        }
+    }
+}
+
+}  // namespace
+
 void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, float dt, RandomEngine& random)
 {
     int dims = vectorComponents(dim);
+    if (dims > 0 && list->movingSlotCount() >= parallelMinimumSlots && workerThreads() > 1)
+        return addBrownianMotionInBlocks(list, dims, diffusion, dt, random);
     for (int k = 0; k < list->movingSlotCount(); k++) {
         Agent* cell = list->agents[list->movingSlot(k)];
-        if (cell->type == SubstrateCell)
-            continue;
-        // Drawn even for a zero coefficient, so the cells after it see the
-        // same random sequence whatever the coefficients.
-        float normal[3];
-        normrnd(normal, dims, 0.0f, 1.0f, random);
-        float d = diffusion[cell->type];
-        float s = (float)std::sqrt((double)((d + d) / dt));
-        // The -v is a friction of coefficient 1 (0 in the overdamped mode).
-        for (int k = 0; k < dims; k++)
-            cell->acceleration[k] = (normal[k] * s - cell->velocity[k]) + cell->acceleration[k];
+        if (cell->type != SubstrateCell)
+            addBrownianForceOn(cell, dims, diffusion, dt, random);
     }
 }
 

@@ -29,6 +29,16 @@ struct PackedBoxes {
     std::vector<int> index;   // the cell's slot in the list
 };
 
+// Working storage of the parallel motion step (kinetics/Motion.cpp): per
+// slot the box a moving cell goes to, per box whether the step files or
+// takes out a cell there, and the cells that change box. Like `packed`, kept
+// with the grid so its memory is reused; meaningless between steps.
+struct MotionScratch {
+    std::vector<uint32_t> toBox;    // by slot
+    std::vector<uint8_t> touched;   // by box
+    std::vector<uint64_t> arrivals; // box << 32 | slot, sorted
+};
+
 template <class T>
 struct Boxes {
     // Box (xi, yi, zi) is entry (xi*Y + yi)*Z + zi of each array: its first
@@ -44,6 +54,7 @@ struct Boxes {
     int valuesPerBox = 0;
 
     mutable PackedBoxes packed;
+    MotionScratch motion;
 
     static constexpr int growth = 10;
 
@@ -105,7 +116,12 @@ struct Boxes {
                          x, y);
             return;
         }
-        size_t b = boxIndex(xi, yi, zi);
+        addToBox(boxIndex(xi, yi, zi), element);
+    }
+
+    // Appends element to box b, growing its array by 10 when full.
+    void addToBox(size_t b, T element)
+    {
         if (counts[b] == capacities[b]) {
             capacities[b] += growth;
             elements[b] = static_cast<T*>(std::realloc(elements[b], sizeof(T) * capacities[b]));
@@ -113,6 +129,21 @@ struct Boxes {
                 std::abort();
         }
         elements[b][counts[b]++] = element;
+    }
+
+    // Takes the first entry equal to element out of box b, the last entry
+    // taking its place; false when the box does not hold it.
+    bool removeFromBox(size_t b, T element)
+    {
+        T* box = elements[b];
+        for (int s = 0; s < counts[b]; s++) {
+            if (box[s] == element) {
+                counts[b]--;
+                box[s] = box[counts[b]];
+                return true;
+            }
+        }
+        return false;
     }
 
     void remove(float x, float y, float z, T element)
@@ -124,17 +155,8 @@ struct Boxes {
         assert(xi>=0);
         assert(yi>=0);
         assert(zi>=0);
-        if (inside(xi, yi, zi)) {
-            size_t b = boxIndex(xi, yi, zi);
-            T* box = elements[b];
-            for (int s = 0; s < counts[b]; s++) {
-                if (box[s] == element) {
-                    counts[b]--;
-                    box[s] = box[counts[b]];
-                    return;
-                }
-            }
-        }
+        if (inside(xi, yi, zi) && removeFromBox(boxIndex(xi, yi, zi), element))
+            return;
         std::fprintf(stderr, "Error removing at (%i,%i,%i): element not found!\n", xi, yi, zi);
     }
 
