@@ -14,7 +14,7 @@
 // The sizes are settable:
 //     bench_mechanics --cube=1000,100000 --sphere=30000 --threads=1,0
 // (defaults: cube 10^3 .. 10^6, sphere 3*10^4 and 3*10^5, threads 1 and
-// every core); Google Benchmark's own options (--benchmark_filter, ...)
+// every core; an empty list leaves that shape out); Google Benchmark's own options (--benchmark_filter, ...)
 // work as usual.
 #include <benchmark/benchmark.h>
 
@@ -233,6 +233,8 @@ bool readSizes(const char* word, const char* name, std::vector<int64_t>& sizes)
         return false;
     sizes.clear();
     const char* p = word + prefix.size();
+    if (*p == '\0')   // none of that shape
+        return true;
     for (;;) {
         char* end = nullptr;
         const long long v = std::strtoll(p, &end, 10);

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "kinetics/Contact.h"
+#include "kinetics/ContactLanes.h"
+#include "kinetics/ContactPair.h"
 #include "kinetics/NearEntries.h"
 #include "kinetics/PolarStream.h"
 #include "kinetics/PackedGrid.h"
@@ -107,85 +109,6 @@ void addBrownianMotion(AgentList<Agent>* list, int, const float* lengths, Random
 
 namespace {
 
-void reportNonNumberRepulsion(const Agent* cell, int partnerIndex, float partnerRadius, float Frep, float Estar,
-                              float Rstar, float overlap)
-{
-    std::fprintf(stderr, "Frep=%e\n", Frep);
-    std::fprintf(stderr, "Estar=%e\n", Estar);
-    std::fprintf(stderr, "Rstar=%e (R(%i)=%e, R(%i)=%e)\n", Rstar, cell->index, cell->radius, partnerIndex,
-                 partnerRadius);
-    std::fprintf(stderr, "overlapp=%e\n", overlap);
-    std::fprintf(stderr, "getAdhesion(i, j)=%e\n", 0.0);
-}
-
-// What a moving cell's contacts with partners of one radius and type share:
-// E*, R*, the adhesion term and the Hertz terms. Kept for the last partner
-// of each kind (substrate or not): a cell's substrate partners mostly share
-// one radius.
-struct PartnerTerms {
-    uint32_t radiusBits = 0;
-    int type = -1;   // none yet
-    float A = 0.0f;
-    HertzPairTerms hertz{};
-};
-
-inline uint32_t bitsOf(float v)
-{
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-inline const PartnerTerms& termsFor(PartnerTerms& last, const Agent* cell, double inverseRi, float Rj, int tj,
-                                    float* const* adhesion, const float* modulusBySubstrate)
-{
-    // Compared by their bits: -0 and +0 give different terms.
-    if (last.type == tj && last.radiusBits == bitsOf(Rj))
-        return last;
-    const int ti = cell->type;
-    // effectiveModulus(ti, tj): it depends only on how many are substrate.
-    const float Estar = modulusBySubstrate[(ti == SubstrateCell) + (tj == SubstrateCell)];
-    // effectiveRadius(Ri, Rj), with 1/Ri taken once per cell.
-    const float Rstar = (float)(1.0 / (inverseRi + 1.0 / (double)Rj));
-    last.radiusBits = bitsOf(Rj);
-    last.type = tj;
-    last.A = (float)(-2.0 * M_PI * (double)Rstar * (double)adhesion[ti][tj]);
-    last.hertz = hertzPairTerms(Estar, Rstar);
-    return last;
-}
-
-// The contact of one moving cell with one touching partner: adds the push
-// to acc, the Hertz pressure to pressure and counts a substrate partner.
-template <int D>
-inline void addContact(const Agent* cell, double inverseRi, const float* x, const float* y, int partnerIndex,
-                       float Rj, int tj, float squared, float* const* adhesion, const float* modulusBySubstrate,
-                       PartnerTerms* last, float* acc, float& pressure, int& contacts)
-{
-    const float Ri = cell->radius;
-    float d = std::sqrt(squared);
-    float overlap = (Ri + Rj) - d;
-    float F = 0.0f;
-    // A non-number overlap goes on to be reported below.
-    if (!(overlap <= 0.0f)) {
-        PartnerTerms& kind = last[tj == SubstrateCell];
-        const PartnerTerms& terms = termsFor(kind, cell, inverseRi, Rj, tj, adhesion, modulusBySubstrate);
-        float Frep = quickHertzRepulsion(terms.hertz, overlap);
-        if (std::isnan(Frep))
-            reportNonNumberRepulsion(cell, partnerIndex, Rj, Frep, terms.hertz.Estar, terms.hertz.Rstar, overlap);
-        // Maximal Hertz contact pressure of the repulsion alone.
-        pressure = quickAddHertzPressure(pressure, Frep, terms.hertz);
-        F = Frep + terms.A;
-    }
-    // Identical centres give no direction to push along: no force.
-    if (d != 0.0f) {
-        // Positive F pushes the cell away from its partner.
-        for (int k = 0; k < D; k++)
-            acc[k] = ((y[k] - x[k]) * (-F)) / d + acc[k];
-    }
-    if (tj == SubstrateCell)
-        contacts++;
-}
-
 // The contact sums of one moving cell over its own neighbour window, in
 // window order. It reads its partners (from the packed copy) and writes
 // only itself, so cells can be treated in any order (or at once) with the
@@ -223,13 +146,23 @@ void addContactForcesOn(Agent* cell, const Boxes<Agent*>& boxes, float* const* a
     cell->pressure = pressure;
 }
 
+// Moving slots per chunk of the parallel contact pass.
+constexpr int contactChunk = 64;
+
+const float* modulusBySubstrateOf(const ElasticMaterials& elastic, float* out)
+{
+    out[0] = effectiveModulus(elastic, StemCell, StemCell);
+    out[1] = effectiveModulus(elastic, StemCell, SubstrateCell);
+    out[2] = effectiveModulus(elastic, SubstrateCell, SubstrateCell);
+    return out;
+}
+
 template <int D>
 void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion,
                       const ElasticMaterials& elastic, int moving)
 {
-    const float modulusBySubstrate[3] = {effectiveModulus(elastic, StemCell, StemCell),
-                                         effectiveModulus(elastic, StemCell, SubstrateCell),
-                                         effectiveModulus(elastic, SubstrateCell, SubstrateCell)};
+    float modulusBySubstrate[3];
+    modulusBySubstrateOf(elastic, modulusBySubstrate);
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
 #pragma omp parallel for schedule(dynamic, 32) if (moving >= parallelMinimumMovingCells)
@@ -248,6 +181,25 @@ void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float*
 
 void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* boxes, float** adhesion,
                                   const ElasticMaterials& elastic)
+{
+    const int moving = packWindowsOfMovingCells(*list, *boxes);
+    float modulusBySubstrate[3];
+    modulusBySubstrateOf(elastic, modulusBySubstrate);
+    const int dims = vectorComponents(list->dimensions);
+    const int slots = list->movingSlotCount();
+    const int chunks = (slots + contactChunk - 1) / contactChunk;
+#pragma omp parallel if (moving >= parallelMinimumMovingCells)
+    {
+        ContactLaneWork work;
+#pragma omp for schedule(dynamic, 1)
+        for (int c = 0; c < chunks; c++)
+            addContactSumsInLanes(list, *boxes, adhesion, modulusBySubstrate, dims, c * contactChunk,
+                                  std::min(slots, (c + 1) * contactChunk), work);
+    }
+}
+
+void addCellCellInteractionForcesOneByOne(AgentList<Agent>* list, Boxes<Agent*>* boxes, float** adhesion,
+                                          const ElasticMaterials& elastic)
 {
     const int moving = packWindowsOfMovingCells(*list, *boxes);
     switch (vectorComponents(list->dimensions)) {

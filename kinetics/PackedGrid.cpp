@@ -110,7 +110,7 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
         {
             for (int k = 0; k < T; k++)
                 blockStart[k + 1] += blockStart[k];
-            const size_t total = blockStart[T] + nearTestPadding;
+            const size_t total = blockStart[T] + (packedPadding > nearTestPadding ? packedPadding : nearTestPadding);
             ensureSize(packed.x, total);
             ensureSize(packed.y, total);
             ensureSize(packed.z, total);
