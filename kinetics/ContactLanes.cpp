@@ -81,75 +81,85 @@ void growWork(ContactLaneWork& w, size_t lanes, size_t contacts)
     w.capacity = contacts;
 }
 
+// The runs of packed entries of the window of p, in window order (those of
+// forEachRunInWindow); returns their number, at most nine.
+HWY_INLINE int windowRuns(const Boxes<Agent*>& boxes, const float* p, int* runBegin, int* runEnd)
+{
+    int n = 0;
+    forEachRunInWindow(boxes, p, [&](int begin, int end) {
+        runBegin[n] = begin;
+        runEnd[n] = end;
+        n++;
+    });
+    return n;
+}
+
 // Finds the touching partners of one cell in its window, in window order,
-// and files them in lane `lane` of the work. The exact test of the scalar
-// pass, squaredDistance and touching, on a vector of entries at once.
+// and files them in lane `lane` of the work: the entries that a vector test
+// cannot rule out (the test of kinetics/NearEntries.h, on a full vector of
+// floats), then the exact test of the scalar pass.
 template <int D>
 int gatherContacts(const Agent* cell, const Boxes<Agent*>& boxes, float* const* adhesion,
                    const float* modulusBySubstrate, size_t lane, size_t lanes, ContactLaneWork& w)
 {
-    const DoubleTag d;
-    const hn::Rebind<float, DoubleTag> f;
-    const hn::Rebind<int32_t, DoubleTag> i32;
+    const FloatTag f;
+    const int width = (int)hn::Lanes(f);
     const PackedBoxes& g = boxes.packed;
-    const float* X = g.x.data();
-    const float* Y = g.y.data();
-    const float* Z = g.z.data();
-    const float* R = g.radius.data();
-    const int* index = g.index.data();
-    const float* x = cell->position;
+    const float* HWY_RESTRICT X = g.x.data();
+    const float* HWY_RESTRICT Y = g.y.data();
+    const float* HWY_RESTRICT Z = g.z.data();
+    const float* HWY_RESTRICT R = g.radius.data();
+    const int* HWY_RESTRICT index = g.index.data();
+    const int8_t* HWY_RESTRICT type = g.type.data();
+    const float x[3] = {cell->position[0], cell->position[1], cell->position[2]};
+    const float Ri = cell->radius;
+    const int self = cell->index;
     const int ti = cell->type;
-    const LaneVector x0 = hn::Set(d, x[0]), x1 = hn::Set(d, x[1]), x2 = hn::Set(d, x[2]);
-    const LaneVector ri = hn::Set(d, cell->radius), self = hn::Set(d, (double)cell->index);
-    HWY_ALIGN double squared[maxLanes], dx[maxLanes], dy[maxLanes], dz[maxLanes];
+    const float* adhesionRow = adhesion[ti];
+    const auto x0 = hn::Set(f, x[0]), x1 = hn::Set(f, x[1]), x2 = hn::Set(f, x[2]);
+    const auto ri = hn::Set(f, Ri), shrink = hn::Set(f, nearTestShrink), largest = hn::Set(f, 3.4028235e38f);
+    int runBegin[9], runEnd[9];
+    const int runs = windowRuns(boxes, x, runBegin, runEnd);
     int n = 0;
-    forEachRunInWindow(boxes, x, [&](int begin, int end) {
-        for (int c = begin; c < end; c += (int)lanes) {
-            // squaredDistance: float differences, each square added in
-            // double precision and the sum rounded to float
-            const LaneVector ex = roundToFloat(hn::Sub(hn::PromoteTo(d, hn::LoadU(f, X + c)), x0));
-            const LaneVector ey = roundToFloat(hn::Sub(hn::PromoteTo(d, hn::LoadU(f, Y + c)), x1));
-            const LaneVector ez = roundToFloat(hn::Sub(hn::PromoteTo(d, hn::LoadU(f, Z + c)), x2));
-            LaneVector sum = hn::Zero(d);
-            if (D > 0)
-                sum = roundToFloat(hn::Add(sum, hn::Mul(ex, ex)));
-            if (D > 1)
-                sum = roundToFloat(hn::Add(sum, hn::Mul(ey, ey)));
-            if (D > 2)
-                sum = roundToFloat(hn::Add(sum, hn::Mul(ez, ez)));
-            // touching: not (Ri + Rj)^2 < d^2, in single precision
-            const LaneVector reach = roundToFloat(hn::Add(ri, hn::PromoteTo(d, hn::LoadU(f, R + c))));
-            const LaneMask apart = hn::Lt(roundToFloat(hn::Mul(reach, reach)), sum);
-            const LaneMask other = hn::Ne(hn::PromoteTo(d, hn::LoadU(i32, index + c)), self);
-            const LaneMask found = hn::AndNot(apart, hn::And(other, hn::FirstN(d, (size_t)(end - c))));
-            if (hn::AllFalse(d, found))
-                continue;
-            uint8_t maskByte[8] = {};
-            hn::StoreMaskBits(d, found, maskByte);
-            hn::Store(sum, d, squared);
-            hn::Store(ex, d, dx);
-            hn::Store(ey, d, dy);
-            hn::Store(ez, d, dz);
-            for (unsigned mask = maskByte[0]; mask != 0; mask &= mask - 1) {
-                const int l = __builtin_ctz(mask);
-                const int e = c + l;
+    for (int r = 0; r < runs; r++) {
+        const int end = runEnd[r];
+        for (int c = runBegin[r]; c < end; c += width) {
+            const auto dx = D > 0 ? hn::Sub(hn::LoadU(f, X + c), x0) : hn::Zero(f);
+            const auto dy = D > 1 ? hn::Sub(hn::LoadU(f, Y + c), x1) : hn::Zero(f);
+            const auto dz = D > 2 ? hn::Sub(hn::LoadU(f, Z + c), x2) : hn::Zero(f);
+            const auto s = hn::Add(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)), hn::Mul(dz, dz));
+            const auto reach = hn::Add(ri, hn::LoadU(f, R + c));
+            const auto far = hn::And(hn::Gt(hn::Mul(s, shrink), hn::Mul(reach, reach)), hn::Lt(s, largest));
+            const auto near = hn::AndNot(far, hn::FirstN(f, (size_t)(end - c)));
+            uint8_t maskBytes[8] = {};
+            hn::StoreMaskBits(f, near, maskBytes);
+            uint64_t mask = 0;
+            for (int b = 0; b < (width + 7) / 8; b++)
+                mask |= (uint64_t)maskBytes[b] << (8 * b);
+            for (; mask != 0; mask &= mask - 1) {
+                const int e = c + __builtin_ctzll(mask);
+                const float y[3] = {X[e], Y[e], Z[e]};
+                const float Rj = R[e];
+                const float squared = squaredDistance(x, y, D);
+                if (!touching(Ri, Rj, squared) || index[e] == self)
+                    continue;
                 if ((size_t)n == w.capacity)
                     growWork(w, lanes, w.capacity * 2 + 16);
-                const int tj = g.type[e];
+                const int tj = type[e];
                 const size_t at = (size_t)n * lanes + lane;
-                w.squared[at] = squared[l];
-                w.radius[at] = R[e];
-                w.dx[at] = dx[l];
-                w.dy[at] = dy[l];
-                w.dz[at] = dz[l];
+                w.squared[at] = squared;
+                w.radius[at] = Rj;
+                w.dx[at] = y[0] - x[0];
+                w.dy[at] = y[1] - x[1];
+                w.dz[at] = y[2] - x[2];
                 w.modulus[at] = modulusBySubstrate[(ti == SubstrateCell) + (tj == SubstrateCell)];
-                w.adhesion[at] = adhesion[ti][tj];
+                w.adhesion[at] = adhesionRow[tj];
                 w.substrate[at] = tj == SubstrateCell ? 1.0 : 0.0;
                 w.partner[at] = e;
                 n++;
             }
         }
-    });
+    }
     return n;
 }
 

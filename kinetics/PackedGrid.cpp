@@ -69,6 +69,75 @@ void forEachWanted(const uint8_t* wanted, size_t lo, size_t hi, Visit&& visit)
     }
 }
 
+// One box either way along an axis of stride `stride` and length `length`
+// (the third index of the box within its line is `at`), clipped to the grid.
+inline uint8_t spreadAlong(const uint8_t* from, size_t b, size_t stride, int at, int length)
+{
+    uint8_t v = from[b];
+    if (at > 0)
+        v |= from[b - stride];
+    if (at < length - 1)
+        v |= from[b + stride];
+    return v;
+}
+
+// The wanted boxes as the union of the windows of the moving cells: their
+// own boxes grown by one box along z, then y, then x (clipped at the
+// grid's faces, as the windows are). A cell outside the grid marks its
+// clipped window itself. Returns the number of moving cells.
+int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& boxes, PackedBoxes& packed)
+{
+    const size_t n = boxes.boxCount();
+    ensureSize(packed.spread, 2 * n);
+    uint8_t* own = packed.spread.data();
+    uint8_t* grown = own + n;
+    uint8_t* wanted = packed.wanted.data();
+    std::memset(own, 0, n);
+    Agent* const* agents = list.agents;
+    const int slots = list.movingSlotCount();
+    const bool parallel = slots >= parallelMinimumSlots;
+    int moving = 0;
+#pragma omp parallel for schedule(static) reduction(+ : moving) if (parallel)
+    for (int k = 0; k < slots; k++) {
+        const Agent* cell = agents[list.movingSlot(k)];
+        if (cell->type == SubstrateCell)
+            continue;
+        moving++;
+        const float* p = cell->position;
+        const int xi = boxes.coordinate(p[0]), yi = boxes.coordinate(p[1]), zi = boxes.coordinate(p[2]);
+        if (boxes.inside(xi, yi, zi))
+            __atomic_store_n(&own[boxes.boxIndex(xi, yi, zi)], (uint8_t)1, __ATOMIC_RELAXED);
+        else
+            markWindow(boxes, wanted, p);
+    }
+    const int X = boxes.X, Y = boxes.Y, Z = boxes.Z;
+#pragma omp parallel if (parallel)
+    {
+#pragma omp for schedule(static)
+        for (int xi = 0; xi < X; xi++)
+            for (int yi = 0; yi < Y; yi++)
+                for (int zi = 0; zi < Z; zi++) {
+                    const size_t b = boxes.boxIndex(xi, yi, zi);
+                    grown[b] = spreadAlong(own, b, 1, zi, Z);
+                }
+#pragma omp for schedule(static)
+        for (int xi = 0; xi < X; xi++)
+            for (int yi = 0; yi < Y; yi++)
+                for (int zi = 0; zi < Z; zi++) {
+                    const size_t b = boxes.boxIndex(xi, yi, zi);
+                    own[b] = spreadAlong(grown, b, (size_t)Z, yi, Y);
+                }
+#pragma omp for schedule(static)
+        for (int xi = 0; xi < X; xi++)
+            for (int yi = 0; yi < Y; yi++)
+                for (int zi = 0; zi < Z; zi++) {
+                    const size_t b = boxes.boxIndex(xi, yi, zi);
+                    wanted[b] |= spreadAlong(own, b, (size_t)Y * Z, xi, X);
+                }
+    }
+    return moving;
+}
+
 }  // namespace
 
 int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& boxes)
@@ -83,12 +152,19 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     const int slots = list.movingSlotCount();
     std::memset(wanted, 0, n);
     int moving = 0;
+    // Where many cells share their boxes, the union of their windows is
+    // made more cheaply from their own boxes, each grown by one box along
+    // every axis, than by marking 27 boxes per cell.
+    if ((size_t)slots * 27 > 3 * n) {
+        moving = markWindowsBySpreading(list, boxes, packed);
+    } else {
 #pragma omp parallel for schedule(static) reduction(+ : moving) if (slots >= parallelMinimumSlots)
-    for (int k = 0; k < slots; k++) {
-        const Agent* cell = agents[list.movingSlot(k)];
-        if (cell->type != SubstrateCell) {
-            markWindow(boxes, wanted, cell->position);
-            moving++;
+        for (int k = 0; k < slots; k++) {
+            const Agent* cell = agents[list.movingSlot(k)];
+            if (cell->type != SubstrateCell) {
+                markWindow(boxes, wanted, cell->position);
+                moving++;
+            }
         }
     }
     std::vector<size_t> blockStart;

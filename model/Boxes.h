@@ -23,6 +23,7 @@ struct PackedBoxes {
     // boxes that follow each other in the flat order follow each other
     // here. Other boxes' begin and end are not set.
     std::vector<uint8_t> wanted;
+    std::vector<uint8_t> spread;   // working storage of the marking
     std::vector<int> begin, end;
     std::vector<float> x, y, z, radius;
     std::vector<int8_t> type;

@@ -21,6 +21,7 @@
 #include "kinetics/Division.h"
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
+#include "kinetics/PackedGrid.h"
 #include "kinetics/PolarStream.h"
 #include "kinetics/Threads.h"
 #include "scenarios/crypt/CryptStep.h"
@@ -468,5 +469,41 @@ TEST(PolarStream, PlacesEngineAtAnyAcceptedAttempt)
             EXPECT_TRUE(sameFloat(a.u1, b.u1) && sameFloat(a.u2, b.u2)) << pairs << " pairs, attempt " << k;
             EXPECT_EQ(at.state, expected.state);
         }
+    }
+}
+
+// The packed copy wants exactly the boxes of the moving cells' windows,
+// whether it marks each window or (where cells crowd their boxes) grows
+// the cells' own boxes: here on a crowded grid with cells on its faces and
+// corners, and moving cells just outside it, whose windows are clipped.
+TEST(PackedWindows, WantsTheBoxesOfTheMovingCellsWindows)
+{
+    for (int crowd : {1, 40}) {
+        AgentList<Agent> list;
+        Boxes<Agent*> boxes(6, 5, 4, 14.0f);
+        std::mt19937_64 generator(crowd);
+        std::uniform_real_distribution<float> x(0.0f, 6 * 14.0f), y(0.0f, 5 * 14.0f), z(0.0f, 4 * 14.0f);
+        for (int i = 0; i < crowd; i++)
+            addCell(list, &boxes, x(generator), y(generator), z(generator), i % 5 == 0 ? SubstrateCell : StemCell);
+        addCell(list, &boxes, 0.5f, 0.5f, 0.5f);                     // a corner
+        addCell(list, &boxes, 6 * 14.0f - 0.5f, 69.5f, 55.5f);        // the opposite corner
+        addCell(list, nullptr, -3.0f, 20.0f, 20.0f);                  // outside, window clipped to x 0
+        addCell(list, nullptr, 20.0f, -20.0f, 20.0f);                 // outside, no window
+        addCell(list, nullptr, 20.0f, 20.0f, 4 * 14.0f + 1.0f);       // outside, window clipped to z 3
+        std::vector<uint8_t> expected(boxes.boxCount(), 0);
+        for (int i = 0; i < list.count; i++) {
+            const Agent* cell = list.agents[i];
+            if (cell->type == SubstrateCell)
+                continue;
+            int x0, x1, y0, y1, z0, z1;
+            boxes.windowOf(cell->position, x0, x1, y0, y1, z0, z1);
+            for (int xb = x0; xb <= x1; xb++)
+                for (int yb = y0; yb <= y1; yb++)
+                    for (int zb = z0; zb <= z1; zb++)
+                        expected[boxes.boxIndex(xb, yb, zb)] = 1;
+        }
+        packWindowsOfMovingCells(list, boxes);
+        const std::vector<uint8_t> wanted(boxes.packed.wanted.begin(), boxes.packed.wanted.begin() + boxes.boxCount());
+        EXPECT_TRUE(wanted == expected) << crowd << " cells";
     }
 }
