@@ -65,40 +65,45 @@ void computeCellDerivatives(double L, const double* y, double* dydt)
 // between two boxes is the same on both sides with opposite signs: the
 // exchange moves the medium without making or destroying any, and a
 // uniform field has none.
-double exchangeWithNeighbours(const Boxes<Agent*>* boxes, const MediumParameters& medium, const double* field, int i,
-                              int j, int k)
-{
-    size_t self = boxes->boxIndex(i, j, k);
-    double F = field[self];
-    bool occupied = boxes->counts[self] > 0;
-    const size_t neighbours[4] = {boxes->boxIndex(i - 1, j, k), boxes->boxIndex(i, j - 1, k),
-                                  boxes->boxIndex(i + 1, j, k), boxes->boxIndex(i, j + 1, k)};
-    double S = 0.0;
-    for (size_t n : neighbours) {
-        double w = occupied || boxes->counts[n] > 0 ? 1.0 : medium.emptyBoxesWeight;
-        S += w * (field[n] - F);
-    }
-    return medium.transfer * S;
-}
-
+//
 // dF/dt = -c F + e: consumption by the c cells in the box, plus exchange in
 // the interior or, after the supply starts, relaxation to the edge level at
-// the domain's sides. There is no exchange along z.
+// the domain's sides. There is no exchange along z, so the boxes of a
+// column (i, j) are taken along z, where they and their neighbours follow
+// each other in the state.
 void computeBoxFieldDerivatives(const Boxes<Agent*>* boxes, const MediumParameters& medium, double t,
-                                const double* field, double* dField)
+                                const double* __restrict field, double* __restrict dField)
 {
-    for (int i = 0; i < boxes->X; i++)
-        for (int j = 0; j < boxes->Y; j++)
-            for (int k = 0; k < boxes->Z; k++) {
-                size_t b = boxes->boxIndex(i, j, k);
-                double F = field[b];
-                double e;
-                if (i >= 1 && i <= boxes->X - 2 && j >= 1 && j <= boxes->Y - 2)
-                    e = exchangeWithNeighbours(boxes, medium, field, i, j, k);
-                else
-                    e = t > medium.edgeSupplyStart ? medium.edgeLevel - F : 0.0;
-                dField[b] = -(double)boxes->counts[b] * F + e;
+    const int* __restrict counts = boxes->counts;
+    const int X = boxes->X, Y = boxes->Y, Z = boxes->Z;
+    const size_t alongX = (size_t)Y * Z, alongY = (size_t)Z;
+    const bool supplied = t > medium.edgeSupplyStart;
+    const double emptyWeight = medium.emptyBoxesWeight, transfer = medium.transfer, edgeLevel = medium.edgeLevel;
+    for (int i = 0; i < X; i++)
+        for (int j = 0; j < Y; j++) {
+            const size_t column = boxes->boxIndex(i, j, 0);
+            if (!(i >= 1 && i <= X - 2 && j >= 1 && j <= Y - 2)) {
+                for (int k = 0; k < Z; k++) {
+                    const size_t b = column + k;
+                    const double F = field[b];
+                    const double e = supplied ? edgeLevel - F : 0.0;
+                    dField[b] = -(double)counts[b] * F + e;
+                }
+                continue;
             }
+            const size_t neighbours[4] = {column - alongX, column - alongY, column + alongX, column + alongY};
+            for (int k = 0; k < Z; k++) {
+                const size_t b = column + k;
+                const double F = field[b];
+                const bool occupied = counts[b] > 0;
+                double S = 0.0;
+                for (size_t n : neighbours) {
+                    const double w = occupied || counts[n + k] > 0 ? 1.0 : emptyWeight;
+                    S += w * (field[n + k] - F);
+                }
+                dField[b] = -(double)counts[b] * F + transfer * S;
+            }
+        }
 }
 
 }  // namespace
