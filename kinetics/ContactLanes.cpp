@@ -82,11 +82,17 @@ void growWork(ContactLaneWork& w, size_t lanes, size_t contacts)
 }
 
 // The runs of packed entries of the window of p, in window order (those of
-// forEachRunInWindow); returns their number, at most nine.
+// forEachRunInWindow), a run that starts where the one before it ends
+// joined to it (no entry lies between them; in a flat tissue the window's
+// columns mostly follow each other so); returns their number, at most nine.
 HWY_INLINE int windowRuns(const Boxes<Agent*>& boxes, const float* p, int* runBegin, int* runEnd)
 {
     int n = 0;
     forEachRunInWindow(boxes, p, [&](int begin, int end) {
+        if (n > 0 && runEnd[n - 1] == begin) {
+            runEnd[n - 1] = end;
+            return;
+        }
         runBegin[n] = begin;
         runEnd[n] = end;
         n++;
