@@ -127,6 +127,21 @@ inline void moveCell(float* x, float* v, const float* a, int dims, double h, flo
     }
 }
 
+// Moves `cell` from its place in box b to the box's end, the last entry
+// taking its place; false when the box does not hold it.
+bool swapToEnd(Boxes<Agent*>& boxes, size_t b, Agent* cell)
+{
+    Agent** box = boxes.elements[b];
+    const int last = boxes.counts[b] - 1;
+    for (int s = 0; s <= last; s++)
+        if (box[s] == cell) {
+            box[s] = box[last];
+            box[last] = cell;
+            return true;
+        }
+    return false;
+}
+
 void updatePositionsInSlotOrder(AgentList<Agent>* list, int dims, Boxes<Agent*>* boxes, float dt, int mode)
 {
     const double h = (double)dt * (0.5 * (double)dt);
@@ -139,10 +154,24 @@ void updatePositionsInSlotOrder(AgentList<Agent>* list, int dims, Boxes<Agent*>*
             continue;
         }
         float* x = cell->position;
-        boxes->remove(x[0], x[1], x[2], cell);
+        // remove, then add at the new position: each box found once, and a
+        // cell that stays in its box trades places with the box's last
+        // entry, which is what taking it out and filing it again does.
+        const int xo = boxes->coordinate(x[0]), yo = boxes->coordinate(x[1]), zo = boxes->coordinate(x[2]);
+        const bool filed = boxes->inside(xo, yo, zo);
+        const size_t from = filed ? boxes->boxIndex(xo, yo, zo) : 0;
         moveCell(x, cell->velocity, cell->acceleration, dims, h, dt, mode);
-        if (boxes->contains(x)) {
-            boxes->add(x[0], x[1], x[2], cell);
+        const int xn = boxes->coordinate(x[0]), yn = boxes->coordinate(x[1]), zn = boxes->coordinate(x[2]);
+        const bool inside = boxes->inside(xn, yn, zn);
+        const size_t to = inside ? boxes->boxIndex(xn, yn, zn) : 0;
+        if (filed && inside && from == to && swapToEnd(*boxes, from, cell)) {
+            next++;
+            continue;
+        }
+        if (!filed || !boxes->removeFromBox(from, cell))
+            std::fprintf(stderr, "Error removing at (%i,%i,%i): element not found!\n", xo, yo, zo);
+        if (inside) {
+            boxes->addToBox(to, cell);
             next++;
         } else {
             // The last cell moves into slot i and is moved in this same pass

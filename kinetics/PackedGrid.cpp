@@ -69,6 +69,17 @@ void forEachWanted(const uint8_t* wanted, size_t lo, size_t hi, Visit&& visit)
     }
 }
 
+size_t countMovingCells(const AgentList<Agent>& list)
+{
+    Agent* const* agents = list.agents;
+    const int slots = list.movingSlotCount();
+    int moving = 0;
+#pragma omp parallel for schedule(static) reduction(+ : moving) if (slots >= parallelMinimumSlots)
+    for (int k = 0; k < slots; k++)
+        moving += agents[list.movingSlot(k)]->type != SubstrateCell;
+    return (size_t)moving;
+}
+
 // One box either way along an axis of stride `stride` and length `length`
 // (the third index of the box within its line is `at`), clipped to the grid.
 inline uint8_t spreadAlong(const uint8_t* from, size_t b, size_t stride, int at, int length)
@@ -154,8 +165,9 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     int moving = 0;
     // Where many cells share their boxes, the union of their windows is
     // made more cheaply from their own boxes, each grown by one box along
-    // every axis, than by marking 27 boxes per cell.
-    if ((size_t)slots * 27 > 3 * n) {
+    // every axis (three passes over the grid), than by marking 27 boxes per
+    // cell.
+    if (countMovingCells(list) * (size_t)27 > 8 * n) {
         moving = markWindowsBySpreading(list, boxes, packed);
     } else {
 #pragma omp parallel for schedule(static) reduction(+ : moving) if (slots >= parallelMinimumSlots)

@@ -90,12 +90,16 @@ struct Boxes {
     // which lie outside every grid.
     int coordinate(float x) const
     {
-        float q = std::floor(x / boxLength);
+        // The floor of q from its truncation, without a library call: for
+        // q inside the int range, trunc(q) - 1 when trunc(q) is above q.
+        // Outside it (and for NaN) floor(q) lies outside too.
+        const float q = x / boxLength;
         if (!(q > -2147483648.0f))
             return INT_MIN;
         if (q >= 2147483647.0f)
             return INT_MAX;
-        return (int)q;
+        const int t = (int)q;
+        return (float)t > q ? t - 1 : t;
     }
     bool inside(int xi, int yi, int zi) const
     {

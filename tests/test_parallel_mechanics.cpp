@@ -478,7 +478,7 @@ TEST(PolarStream, PlacesEngineAtAnyAcceptedAttempt)
 // corners, and moving cells just outside it, whose windows are clipped.
 TEST(PackedWindows, WantsTheBoxesOfTheMovingCellsWindows)
 {
-    for (int crowd : {1, 40}) {
+    for (int crowd : {1, 60}) {
         AgentList<Agent> list;
         Boxes<Agent*> boxes(6, 5, 4, 14.0f);
         std::mt19937_64 generator(crowd);
