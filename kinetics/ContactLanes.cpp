@@ -82,21 +82,32 @@ void growWork(ContactLaneWork& w, size_t lanes, size_t contacts)
 }
 
 // The runs of packed entries of the window of p, in window order (those of
-// forEachRunInWindow), a run that starts where the one before it ends
+// forEachRunInWindow, kinetics/PackedGrid.h), a run that starts where the one before it ends
 // joined to it (no entry lies between them; in a flat tissue the window's
 // columns mostly follow each other so); returns their number, at most nine.
 HWY_INLINE int windowRuns(const Boxes<Agent*>& boxes, const float* p, int* runBegin, int* runEnd)
 {
+    const int* packedBegin = boxes.packed.begin.data();
+    const int* packedEnd = boxes.packed.end.data();
+    int x0, x1, y0, y1, z0, z1;
+    boxes.windowOf(p, x0, x1, y0, y1, z0, z1);
     int n = 0;
-    forEachRunInWindow(boxes, p, [&](int begin, int end) {
-        if (n > 0 && runEnd[n - 1] == begin) {
-            runEnd[n - 1] = end;
-            return;
+    if (z0 > z1)
+        return 0;
+    for (int xb = x0; xb <= x1; xb++)
+        for (int yb = y0; yb <= y1; yb++) {
+            const int begin = packedBegin[boxes.boxIndex(xb, yb, z0)];
+            const int end = packedEnd[boxes.boxIndex(xb, yb, z1)];
+            if (!(begin < end))
+                continue;
+            if (n > 0 && runEnd[n - 1] == begin) {
+                runEnd[n - 1] = end;
+                continue;
+            }
+            runBegin[n] = begin;
+            runEnd[n] = end;
+            n++;
         }
-        runBegin[n] = begin;
-        runEnd[n] = end;
-        n++;
-    });
     return n;
 }
 
