@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "kinetics/ContactLanes.h"
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
 #include "kinetics/Threads.h"
@@ -287,6 +288,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 2;
+    benchmark::AddCustomContext("contact lanes", contactLaneTargetName());
     registerShape("cube", cube, cubeCells, threads);
     registerShape("sphere", sphere, sphereCells, threads);
     benchmark::RunSpecifiedBenchmarks();
