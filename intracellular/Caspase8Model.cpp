@@ -106,7 +106,72 @@ void computeBoxFieldDerivatives(const Boxes<Agent*>* boxes, const MediumParamete
         }
 }
 
+// The same from weights made by weighMedium: S = sum of w_n (F_n - F) in
+// the same order, dF/dt = (-c) F + transfer S in the interior.
+void computeWeighedBoxFieldDerivatives(const Boxes<Agent*>* boxes, const MediumParameters& medium,
+                                       const MediumWeights& weights, double t, const double* __restrict field,
+                                       double* __restrict dField)
+{
+    const double* __restrict consumption = weights.consumption.data();
+    const double* __restrict w0 = weights.neighbour[0].data();
+    const double* __restrict w1 = weights.neighbour[1].data();
+    const double* __restrict w2 = weights.neighbour[2].data();
+    const double* __restrict w3 = weights.neighbour[3].data();
+    const int X = boxes->X, Y = boxes->Y, Z = boxes->Z;
+    const size_t alongX = (size_t)Y * Z, alongY = (size_t)Z;
+    const bool supplied = t > medium.edgeSupplyStart;
+    const double transfer = medium.transfer, edgeLevel = medium.edgeLevel;
+    for (int i = 0; i < X; i++)
+        for (int j = 0; j < Y; j++) {
+            const size_t column = boxes->boxIndex(i, j, 0);
+            if (!(i >= 1 && i <= X - 2 && j >= 1 && j <= Y - 2)) {
+                for (int k = 0; k < Z; k++) {
+                    const size_t b = column + k;
+                    const double F = field[b];
+                    const double e = supplied ? edgeLevel - F : 0.0;
+                    dField[b] = consumption[b] * F + e;
+                }
+                continue;
+            }
+            const double* __restrict f0 = field + (column - alongX);
+            const double* __restrict f1 = field + (column - alongY);
+            const double* __restrict f2 = field + (column + alongX);
+            const double* __restrict f3 = field + (column + alongY);
+            for (int k = 0; k < Z; k++) {
+                const size_t b = column + k;
+                const double F = field[b];
+                double S = 0.0;
+                S += w0[b] * (f0[k] - F);
+                S += w1[b] * (f1[k] - F);
+                S += w2[b] * (f2[k] - F);
+                S += w3[b] * (f3[k] - F);
+                dField[b] = consumption[b] * F + transfer * S;
+            }
+        }
+}
+
 }  // namespace
+
+void weighMedium(MediumWeights& weights, const Boxes<Agent*>* boxes, const MediumParameters& medium)
+{
+    const size_t n = boxes->boxCount();
+    const int* counts = boxes->counts;
+    const int X = boxes->X, Y = boxes->Y, Z = boxes->Z;
+    const size_t alongX = (size_t)Y * Z, alongY = (size_t)Z;
+    weights.consumption.resize(n);
+    for (std::vector<double>& w : weights.neighbour)
+        w.assign(n, 0.0);
+    for (size_t b = 0; b < n; b++)
+        weights.consumption[b] = -(double)counts[b];
+    for (int i = 1; i <= X - 2; i++)
+        for (int j = 1; j <= Y - 2; j++)
+            for (int k = 0; k < Z; k++) {
+                const size_t b = boxes->boxIndex(i, j, k);
+                const size_t neighbours[4] = {b - alongX, b - alongY, b + alongX, b + alongY};
+                for (int m = 0; m < 4; m++)
+                    weights.neighbour[m][b] = counts[b] > 0 || counts[neighbours[m]] > 0 ? 1.0 : medium.emptyBoxesWeight;
+            }
+}
 
 int Caspase8Model(double t, const double* y, double* dydt, void* params)
 {
@@ -118,6 +183,10 @@ int Caspase8Model(double t, const double* y, double* dydt, void* params)
         size_t row = field + (size_t)caspase8Species * s;
         computeCellDerivatives(mediumAt(boxes, list->agents[s]->position), y + row, dydt + row);
     }
-    computeBoxFieldDerivatives(boxes, context->medium ? *context->medium : MediumParameters(), t, y, dydt);
+    const MediumParameters medium = context->medium ? *context->medium : MediumParameters();
+    if (context->weights)
+        computeWeighedBoxFieldDerivatives(boxes, medium, *context->weights, t, y, dydt);
+    else
+        computeBoxFieldDerivatives(boxes, medium, t, y, dydt);
     return 1;
 }
