@@ -20,7 +20,7 @@ void resetAcceleration(AgentList<Agent>* list, int)
 {
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-#pragma omp parallel for schedule(static) if (slots >= parallelMinimumSlots)
+#pragma omp parallel for schedule(dynamic, 4096) if (slots >= parallelMinimumSlots)
     for (int k = 0; k < slots; k++) {
         float* a = agents[list->movingSlot(k)]->acceleration;
         a[0] = 0.0f;
@@ -60,7 +60,7 @@ void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* di
     const int slots = list->movingSlotCount();
     const int blocks = (slots + brownianBlockSlots - 1) / brownianBlockSlots;
     std::vector<uint64_t> movingBefore((size_t)blocks + 1, 0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
     for (int b = 0; b < blocks; b++) {
         uint64_t moving = 0;
         for (int k = b * brownianBlockSlots, end = std::min(slots, k + brownianBlockSlots); k < end; k++)

@@ -35,7 +35,7 @@ float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
     double least = (double)longestStep;
-#pragma omp parallel for schedule(static) reduction(min : least) if (slots >= parallelMinimumSlots)
+#pragma omp parallel for schedule(dynamic, 4096) reduction(min : least) if (slots >= parallelMinimumSlots)
     for (int k = 0; k < slots; k++) {
         const Agent* cell = agents[list->movingSlot(k)];
         if (cell->type == SubstrateCell)
@@ -240,7 +240,7 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
 #pragma omp parallel reduction(+ : moving, refused)
     {
         std::vector<uint64_t> arrivals;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 4096)
         for (int k = 0; k < slots; k++) {
             const Agent* cell = agents[list->movingSlot(k)];
             if (cell->type == SubstrateCell)
@@ -286,7 +286,7 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     if (filed != moving || misfiled > 0)
         return false;
     std::sort(m.arrivals.begin(), m.arrivals.end());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 4096)
     for (int k = 0; k < slots; k++) {
         Agent* cell = agents[list->movingSlot(k)];
         if (cell->type != SubstrateCell)

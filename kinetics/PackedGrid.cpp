@@ -1,33 +1,17 @@
 #include "kinetics/PackedGrid.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "kinetics/NearEntries.h"
 #include "kinetics/Threads.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 
-int threadNumber()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
-
-int threadCount()
-{
-#ifdef _OPENMP
-    return omp_get_num_threads();
-#else
-    return 1;
-#endif
-}
+// Boxes per chunk of the copy.
+constexpr size_t packChunk = 2048;
 
 template <class V>
 void ensureSize(V& v, size_t n)
@@ -74,7 +58,7 @@ size_t countMovingCells(const AgentList<Agent>& list)
     Agent* const* agents = list.agents;
     const int slots = list.movingSlotCount();
     int moving = 0;
-#pragma omp parallel for schedule(static) reduction(+ : moving) if (slots >= parallelMinimumSlots)
+#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : moving) if (slots >= parallelMinimumSlots)
     for (int k = 0; k < slots; k++)
         moving += agents[list.movingSlot(k)]->type != SubstrateCell;
     return (size_t)moving;
@@ -108,7 +92,7 @@ int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& bo
     const int slots = list.movingSlotCount();
     const bool parallel = slots >= parallelMinimumSlots;
     int moving = 0;
-#pragma omp parallel for schedule(static) reduction(+ : moving) if (parallel)
+#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : moving) if (parallel)
     for (int k = 0; k < slots; k++) {
         const Agent* cell = agents[list.movingSlot(k)];
         if (cell->type == SubstrateCell)
@@ -124,21 +108,21 @@ int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& bo
     const int X = boxes.X, Y = boxes.Y, Z = boxes.Z;
 #pragma omp parallel if (parallel)
     {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
         for (int xi = 0; xi < X; xi++)
             for (int yi = 0; yi < Y; yi++)
                 for (int zi = 0; zi < Z; zi++) {
                     const size_t b = boxes.boxIndex(xi, yi, zi);
                     grown[b] = spreadAlong(own, b, 1, zi, Z);
                 }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
         for (int xi = 0; xi < X; xi++)
             for (int yi = 0; yi < Y; yi++)
                 for (int zi = 0; zi < Z; zi++) {
                     const size_t b = boxes.boxIndex(xi, yi, zi);
                     own[b] = spreadAlong(grown, b, (size_t)Z, yi, Y);
                 }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
         for (int xi = 0; xi < X; xi++)
             for (int yi = 0; yi < Y; yi++)
                 for (int zi = 0; zi < Z; zi++) {
@@ -170,7 +154,7 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     if (countMovingCells(list) * (size_t)27 > 8 * n) {
         moving = markWindowsBySpreading(list, boxes, packed);
     } else {
-#pragma omp parallel for schedule(static) reduction(+ : moving) if (slots >= parallelMinimumSlots)
+#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : moving) if (slots >= parallelMinimumSlots)
         for (int k = 0; k < slots; k++) {
             const Agent* cell = agents[list.movingSlot(k)];
             if (cell->type != SubstrateCell) {
@@ -179,47 +163,47 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
             }
         }
     }
-    std::vector<size_t> blockStart;
-#pragma omp parallel if (moving >= parallelMinimumMovingCells)
-    {
-        // Each thread takes one block of boxes: it counts the entries of its
-        // wanted boxes, learns where its block begins from the counts of the
-        // blocks before it, and copies its boxes there.
-        const int t = threadNumber(), T = threadCount();
-#pragma omp single
-        blockStart.assign((size_t)T + 1, 0);
-        const size_t lo = n * t / T, hi = n * (t + 1) / T;
-        const int* counts = boxes.counts;
+    // Box by box in chunks of boxes: the entries of each chunk's wanted
+    // boxes are counted, a chunk's entries start after those of the chunks
+    // before it, and each chunk copies its boxes there. Chunks are taken
+    // by whichever worker is free, so one that the machine holds up delays
+    // the copy by one chunk only; the copy is the same for any number.
+    const bool parallel = moving >= parallelMinimumMovingCells;
+    const int64_t chunks = (int64_t)((n + packChunk - 1) / packChunk);
+    std::vector<size_t> chunkStart((size_t)chunks + 1, 0);
+    const int* counts = boxes.counts;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (int64_t c = 0; c < chunks; c++) {
         size_t entries = 0;
-        forEachWanted(wanted, lo, hi, [&](size_t b) { entries += (size_t)counts[b]; });
-        blockStart[t + 1] = entries;
-#pragma omp barrier
-#pragma omp single
-        {
-            for (int k = 0; k < T; k++)
-                blockStart[k + 1] += blockStart[k];
-            const size_t total = blockStart[T] + (packedPadding > nearTestPadding ? packedPadding : nearTestPadding);
-            ensureSize(packed.x, total);
-            ensureSize(packed.y, total);
-            ensureSize(packed.z, total);
-            ensureSize(packed.radius, total);
-            ensureSize(packed.type, total);
-            ensureSize(packed.index, total);
-        }
-        size_t e = blockStart[t];
-        int* begin = packed.begin.data();
-        int* end = packed.end.data();
-        float* __restrict x = packed.x.data();
-        float* __restrict y = packed.y.data();
-        float* __restrict z = packed.z.data();
-        float* __restrict radius = packed.radius.data();
-        int8_t* __restrict type = packed.type.data();
-        int* __restrict index = packed.index.data();
-        Agent* const* const* elements = boxes.elements;
-        forEachWanted(wanted, lo, hi, [&](size_t b) {
+        forEachWanted(wanted, (size_t)c * packChunk, std::min(n, (size_t)(c + 1) * packChunk),
+                      [&](size_t b) { entries += (size_t)counts[b]; });
+        chunkStart[(size_t)c + 1] = entries;
+    }
+    for (int64_t c = 0; c < chunks; c++)
+        chunkStart[(size_t)c + 1] += chunkStart[(size_t)c];
+    const size_t total = chunkStart[(size_t)chunks] + (packedPadding > nearTestPadding ? packedPadding : nearTestPadding);
+    ensureSize(packed.x, total);
+    ensureSize(packed.y, total);
+    ensureSize(packed.z, total);
+    ensureSize(packed.radius, total);
+    ensureSize(packed.type, total);
+    ensureSize(packed.index, total);
+    int* begin = packed.begin.data();
+    int* end = packed.end.data();
+    float* __restrict x = packed.x.data();
+    float* __restrict y = packed.y.data();
+    float* __restrict z = packed.z.data();
+    float* __restrict radius = packed.radius.data();
+    int8_t* __restrict type = packed.type.data();
+    int* __restrict index = packed.index.data();
+    Agent* const* const* elements = boxes.elements;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (int64_t c = 0; c < chunks; c++) {
+        size_t e = chunkStart[(size_t)c];
+        forEachWanted(wanted, (size_t)c * packChunk, std::min(n, (size_t)(c + 1) * packChunk), [&](size_t b) {
             begin[b] = (int)e;
             Agent* const* box = elements[b];
-            for (int s = 0, c = counts[b]; s < c; s++, e++) {
+            for (int s = 0, count = counts[b]; s < count; s++, e++) {
                 const Agent* cell = box[s];
                 x[e] = cell->position[0];
                 y[e] = cell->position[1];

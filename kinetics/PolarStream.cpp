@@ -42,7 +42,7 @@ void indexPolarStream(RandomEngine& random, uint64_t pairs, bool parallel, Polar
         const uint64_t missing = pairs - index.acceptedBefore.back();
         const int64_t blocks = (int64_t)((missing * 13 / 10) / polarBlockAttempts + 2);
         counts.assign((size_t)blocks, 0);
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
         for (int64_t b = 0; b < blocks; b++)
             counts[(size_t)b] = countAccepted(index.start, first + (uint64_t)b);
         for (uint64_t c : counts)
