@@ -182,32 +182,33 @@ void updatePositionsInSlotOrder(AgentList<Agent>* list, int dims, Boxes<Agent*>*
     }
 }
 
-size_t boxOf(const Boxes<Agent*>& boxes, const float* x)
-{
-    return boxes.boxIndex(boxes.coordinate(x[0]), boxes.coordinate(x[1]), boxes.coordinate(x[2]));
-}
-
 // Boxes per chunk of the passes over the grid.
 constexpr size_t boxChunk = 4096;
 
-// One box's share of the serial pass, replayed: the removals of the moving
-// cells it holds and the filings of those that come to it, in slot order.
+// One box's share of the serial pass, replayed: the moving cells it holds
+// are moved and taken out, those that come to it filed, in slot order.
 // Each cell's removal and filing touch only its old and its new box, so
 // every box ends as the serial pass would leave it.
-void refileBox(AgentList<Agent>* list, Boxes<Agent*>* boxes, size_t b, std::vector<uint64_t>& events)
+void refileBox(AgentList<Agent>* list, Boxes<Agent*>* boxes, size_t b, std::vector<uint64_t>& events, int dims,
+               double h, float dt, int mode)
 {
     const MotionScratch& m = boxes->motion;
     // slot << 2 | kind: 0 taken out, 1 taken out and filed again, 2 filed
     events.clear();
     for (int s = 0, n = boxes->counts[b]; s < n; s++) {
-        const Agent* cell = boxes->elements[b][s];
-        if (cell->type != SubstrateCell)
-            events.push_back((uint64_t)cell->index << 2 | (m.toBox[cell->index] == b ? 1u : 0u));
+        Agent* cell = boxes->elements[b][s];
+        if (cell->type == SubstrateCell)
+            continue;
+        moveCell(cell->position, cell->velocity, cell->acceleration, dims, h, dt, mode);
+        events.push_back((uint64_t)cell->index << 2 | (m.toBox[cell->index] == b ? 1u : 0u));
     }
     auto arrival = std::lower_bound(m.arrivals.begin(), m.arrivals.end(), (uint64_t)b << 32);
     for (; arrival != m.arrivals.end() && (*arrival >> 32) == b; ++arrival)
         events.push_back((*arrival & 0xFFFFFFFFu) << 2 | 2u);
-    std::sort(events.begin(), events.end());
+    // a handful of events: sorted by insertion
+    for (size_t i = 1; i < events.size(); i++)
+        for (size_t j = i; j > 0 && events[j - 1] > events[j]; j--)
+            std::swap(events[j - 1], events[j]);
     for (uint64_t event : events) {
         Agent* cell = list->agents[event >> 2];
         const unsigned kind = event & 3u;
@@ -230,8 +231,10 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
         return false;
     const double h = (double)dt * (0.5 * (double)dt);
     MotionScratch& m = boxes->motion;
-    if (m.toBox.size() < (size_t)list->count)
+    if (m.toBox.size() < (size_t)list->count) {
         m.toBox.resize((size_t)list->count);
+        m.fromBox.resize((size_t)list->count);
+    }
     m.touched.assign(boxes->boxCount(), 0);
     m.arrivals.clear();
     Agent* const* agents = list->agents;
@@ -249,11 +252,15 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
             float x[3] = {cell->position[0], cell->position[1], cell->position[2]};
             float v[3] = {cell->velocity[0], cell->velocity[1], cell->velocity[2]};
             moveCell(x, v, cell->acceleration, dims, h, dt, mode);
-            if (!boxes->contains(x) || !boxes->contains(cell->position)) {
+            const int xo = boxes->coordinate(cell->position[0]), yo = boxes->coordinate(cell->position[1]),
+                      zo = boxes->coordinate(cell->position[2]);
+            const int xn = boxes->coordinate(x[0]), yn = boxes->coordinate(x[1]), zn = boxes->coordinate(x[2]);
+            if (!boxes->inside(xn, yn, zn) || !boxes->inside(xo, yo, zo)) {
                 refused++;
                 continue;
             }
-            const size_t from = boxOf(*boxes, cell->position), to = boxOf(*boxes, x);
+            const size_t from = boxes->boxIndex(xo, yo, zo), to = boxes->boxIndex(xn, yn, zn);
+            m.fromBox[cell->index] = (uint32_t)from;
             m.toBox[cell->index] = (uint32_t)to;
             __atomic_store_n(&m.touched[from], (uint8_t)1, __ATOMIC_RELAXED);
             if (to != from) {
@@ -280,18 +287,14 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
                 if (cell->type == SubstrateCell)
                     continue;
                 filed++;
-                misfiled += boxOf(*boxes, cell->position) != b;
+                misfiled += m.fromBox[cell->index] != b;
             }
         }
     if (filed != moving || misfiled > 0)
         return false;
     std::sort(m.arrivals.begin(), m.arrivals.end());
-#pragma omp parallel for schedule(dynamic, 4096)
-    for (int k = 0; k < slots; k++) {
-        Agent* cell = agents[list->movingSlot(k)];
-        if (cell->type != SubstrateCell)
-            moveCell(cell->position, cell->velocity, cell->acceleration, dims, h, dt, mode);
-    }
+    // Each moving cell is filed once, in the box it comes from: it moves
+    // when that box is refiled.
 #pragma omp parallel
     {
         std::vector<uint64_t> events;
@@ -299,7 +302,7 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
         for (int64_t c = 0; c < chunks; c++)
             for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
                 if (touched[b])
-                    refileBox(list, boxes, b, events);
+                    refileBox(list, boxes, b, events, dims, h, dt, mode);
     }
     return true;
 }
