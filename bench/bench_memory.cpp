@@ -1,6 +1,7 @@
 // Memory of a large tissue: builds the packed cube of bench_mechanics with
-// the number of cells given (default 10^6) and runs one contact pass, so
-// the population, the grid and the pass's working copy are all in place,
+// the number of cells given (default 10^6) and runs one whole step (contact
+// pass, Brownian force, time step, motion, on every core), so the
+// population, the grid and the passes' working storage are all in place,
 // then ends. Run it under /usr/bin/time -v and subtract the peak resident
 // size of `bench_memory 0` (the same program with no cells and the
 // smallest grid): bench/memory-per-cell.sh does that and divides.
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "kinetics/Forces.h"
+#include "kinetics/Motion.h"
 
 int main(int argc, char** argv)
 {
@@ -38,6 +40,10 @@ int main(int argc, char** argv)
         adhesion[r] = values[r];
     resetAcceleration(&list, 3);
     addCellCellInteractionForces(&list, 3, &boxes, adhesion, ElasticMaterials());
+    const float diffusion[cellTypeCount] = {1, 1, 1, 1, 1, 1, 1, 0};
+    RandomEngine random;
+    addBrownianMotion(&list, 3, diffusion, 0.1f, random);
+    updatePositions(&list, 3, &boxes, std::fmin(getTimeStep(&list, 3, overdampedMode), 0.1f), overdampedMode);
     std::printf("%ld cells, %d^3 boxes\n", n, perAxis);
     return 0;
 }

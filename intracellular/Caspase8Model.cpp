@@ -65,43 +65,113 @@ void computeCellDerivatives(double L, const double* y, double* dydt)
 // between two boxes is the same on both sides with opposite signs: the
 // exchange moves the medium without making or destroying any, and a
 // uniform field has none.
-double exchangeWithNeighbours(const Boxes<Agent*>* boxes, const MediumParameters& medium, const double* field, int i,
-                              int j, int k)
-{
-    size_t self = boxes->boxIndex(i, j, k);
-    double F = field[self];
-    bool occupied = boxes->counts[self] > 0;
-    const size_t neighbours[4] = {boxes->boxIndex(i - 1, j, k), boxes->boxIndex(i, j - 1, k),
-                                  boxes->boxIndex(i + 1, j, k), boxes->boxIndex(i, j + 1, k)};
-    double S = 0.0;
-    for (size_t n : neighbours) {
-        double w = occupied || boxes->counts[n] > 0 ? 1.0 : medium.emptyBoxesWeight;
-        S += w * (field[n] - F);
-    }
-    return medium.transfer * S;
-}
-
+//
 // dF/dt = -c F + e: consumption by the c cells in the box, plus exchange in
 // the interior or, after the supply starts, relaxation to the edge level at
-// the domain's sides. There is no exchange along z.
+// the domain's sides. There is no exchange along z, so the boxes of a
+// column (i, j) are taken along z, where they and their neighbours follow
+// each other in the state.
 void computeBoxFieldDerivatives(const Boxes<Agent*>* boxes, const MediumParameters& medium, double t,
-                                const double* field, double* dField)
+                                const double* __restrict field, double* __restrict dField)
 {
-    for (int i = 0; i < boxes->X; i++)
-        for (int j = 0; j < boxes->Y; j++)
-            for (int k = 0; k < boxes->Z; k++) {
-                size_t b = boxes->boxIndex(i, j, k);
-                double F = field[b];
-                double e;
-                if (i >= 1 && i <= boxes->X - 2 && j >= 1 && j <= boxes->Y - 2)
-                    e = exchangeWithNeighbours(boxes, medium, field, i, j, k);
-                else
-                    e = t > medium.edgeSupplyStart ? medium.edgeLevel - F : 0.0;
-                dField[b] = -(double)boxes->counts[b] * F + e;
+    const int* __restrict counts = boxes->counts;
+    const int X = boxes->X, Y = boxes->Y, Z = boxes->Z;
+    const size_t alongX = (size_t)Y * Z, alongY = (size_t)Z;
+    const bool supplied = t > medium.edgeSupplyStart;
+    const double emptyWeight = medium.emptyBoxesWeight, transfer = medium.transfer, edgeLevel = medium.edgeLevel;
+    for (int i = 0; i < X; i++)
+        for (int j = 0; j < Y; j++) {
+            const size_t column = boxes->boxIndex(i, j, 0);
+            if (!(i >= 1 && i <= X - 2 && j >= 1 && j <= Y - 2)) {
+                for (int k = 0; k < Z; k++) {
+                    const size_t b = column + k;
+                    const double F = field[b];
+                    const double e = supplied ? edgeLevel - F : 0.0;
+                    dField[b] = -(double)counts[b] * F + e;
+                }
+                continue;
             }
+            const size_t neighbours[4] = {column - alongX, column - alongY, column + alongX, column + alongY};
+            for (int k = 0; k < Z; k++) {
+                const size_t b = column + k;
+                const double F = field[b];
+                const bool occupied = counts[b] > 0;
+                double S = 0.0;
+                for (size_t n : neighbours) {
+                    const double w = occupied || counts[n + k] > 0 ? 1.0 : emptyWeight;
+                    S += w * (field[n + k] - F);
+                }
+                dField[b] = -(double)counts[b] * F + transfer * S;
+            }
+        }
+}
+
+// The same from weights made by weighMedium: S = sum of w_n (F_n - F) in
+// the same order, dF/dt = (-c) F + transfer S in the interior.
+void computeWeighedBoxFieldDerivatives(const Boxes<Agent*>* boxes, const MediumParameters& medium,
+                                       const MediumWeights& weights, double t, const double* __restrict field,
+                                       double* __restrict dField)
+{
+    const double* __restrict consumption = weights.consumption.data();
+    const double* __restrict w0 = weights.neighbour[0].data();
+    const double* __restrict w1 = weights.neighbour[1].data();
+    const double* __restrict w2 = weights.neighbour[2].data();
+    const double* __restrict w3 = weights.neighbour[3].data();
+    const int X = boxes->X, Y = boxes->Y, Z = boxes->Z;
+    const size_t alongX = (size_t)Y * Z, alongY = (size_t)Z;
+    const bool supplied = t > medium.edgeSupplyStart;
+    const double transfer = medium.transfer, edgeLevel = medium.edgeLevel;
+    for (int i = 0; i < X; i++)
+        for (int j = 0; j < Y; j++) {
+            const size_t column = boxes->boxIndex(i, j, 0);
+            if (!(i >= 1 && i <= X - 2 && j >= 1 && j <= Y - 2)) {
+                for (int k = 0; k < Z; k++) {
+                    const size_t b = column + k;
+                    const double F = field[b];
+                    const double e = supplied ? edgeLevel - F : 0.0;
+                    dField[b] = consumption[b] * F + e;
+                }
+                continue;
+            }
+            const double* __restrict f0 = field + (column - alongX);
+            const double* __restrict f1 = field + (column - alongY);
+            const double* __restrict f2 = field + (column + alongX);
+            const double* __restrict f3 = field + (column + alongY);
+            for (int k = 0; k < Z; k++) {
+                const size_t b = column + k;
+                const double F = field[b];
+                double S = 0.0;
+                S += w0[b] * (f0[k] - F);
+                S += w1[b] * (f1[k] - F);
+                S += w2[b] * (f2[k] - F);
+                S += w3[b] * (f3[k] - F);
+                dField[b] = consumption[b] * F + transfer * S;
+            }
+        }
 }
 
 }  // namespace
+
+void weighMedium(MediumWeights& weights, const Boxes<Agent*>* boxes, const MediumParameters& medium)
+{
+    const size_t n = boxes->boxCount();
+    const int* counts = boxes->counts;
+    const int X = boxes->X, Y = boxes->Y, Z = boxes->Z;
+    const size_t alongX = (size_t)Y * Z, alongY = (size_t)Z;
+    weights.consumption.resize(n);
+    for (std::vector<double>& w : weights.neighbour)
+        w.assign(n, 0.0);
+    for (size_t b = 0; b < n; b++)
+        weights.consumption[b] = -(double)counts[b];
+    for (int i = 1; i <= X - 2; i++)
+        for (int j = 1; j <= Y - 2; j++)
+            for (int k = 0; k < Z; k++) {
+                const size_t b = boxes->boxIndex(i, j, k);
+                const size_t neighbours[4] = {b - alongX, b - alongY, b + alongX, b + alongY};
+                for (int m = 0; m < 4; m++)
+                    weights.neighbour[m][b] = counts[b] > 0 || counts[neighbours[m]] > 0 ? 1.0 : medium.emptyBoxesWeight;
+            }
+}
 
 int Caspase8Model(double t, const double* y, double* dydt, void* params)
 {
@@ -113,6 +183,10 @@ int Caspase8Model(double t, const double* y, double* dydt, void* params)
         size_t row = field + (size_t)caspase8Species * s;
         computeCellDerivatives(mediumAt(boxes, list->agents[s]->position), y + row, dydt + row);
     }
-    computeBoxFieldDerivatives(boxes, context->medium ? *context->medium : MediumParameters(), t, y, dydt);
+    const MediumParameters medium = context->medium ? *context->medium : MediumParameters();
+    if (context->weights)
+        computeWeighedBoxFieldDerivatives(boxes, medium, *context->weights, t, y, dydt);
+    else
+        computeBoxFieldDerivatives(boxes, medium, t, y, dydt);
     return 1;
 }

@@ -8,6 +8,11 @@
 // the box field (valuesPerBox 1) and the list's `state` at the first row
 // (stateCount 18).
 
+#include <vector>
+
+#include "model/Agent.h"
+#include "model/Boxes.h"
+
 constexpr int caspase8Species = 18;
 
 // The box field's constants.
@@ -18,9 +23,24 @@ struct MediumParameters {
     double edgeSupplyStart = 168.0;   // hours after which the edges supply the medium
 };
 
+// The box field's exchange weights (for the four neighbours, in the order
+// of the exchange) and each box's negated cell count, as the grid's counts
+// give them: the same at every stage while no cell moves, so a caller that
+// integrates over such a stretch (the monolayer's hour) weighs the medium
+// once and hands the weights to the model through its context.
+struct MediumWeights {
+    std::vector<double> consumption;   // -(cells in the box)
+    std::vector<double> neighbour[4];  // 1, or the empty boxes' weight
+};
+
+struct ModelContext;
+void weighMedium(MediumWeights& weights, const Boxes<Agent*>* boxes, const MediumParameters& medium);
+
 // Right-hand side for integrateRungeKutta; params is a ModelContext, whose
 // `medium` gives the box field's constants (the defaults when null). The
 // cells read the medium (L) through the grid's `values`, that is the box
 // field at the start of the current integration step, not the stage
-// state. Writes every derivative, returns 1, allocates nothing.
+// state. With the context's `weights` (made by weighMedium for the grid as
+// it stands) the box field is computed from them, with the same floats.
+// Writes every derivative, returns 1, allocates nothing.
 int Caspase8Model(double t, const double* y, double* dydt, void* params);

@@ -6,9 +6,11 @@
 #include "model/Boxes.h"
 
 struct MediumParameters;   // intracellular/Caspase8Model.h
+struct MediumWeights;      // intracellular/Caspase8Model.h
 
 struct ModelContext {
     AgentList<Agent>* list;
     Boxes<Agent*>* boxes;
     const MediumParameters* medium = nullptr;
+    const MediumWeights* weights = nullptr;   // while no cell moves, or null
 };

@@ -51,30 +51,58 @@ void reserveRungeKuttaWork(RungeKuttaWork& work, size_t n)
         work.stageState.resize(n);
     if (work.derivative.size() < n)
         work.derivative.resize(n);
-    if (work.k.size() < n)
-        work.k.resize(n);
+    if (work.stride < n) {
+        work.stride = n;
+        work.k.assign((size_t)maxRungeKuttaStages * n, 0.0);
+    }
 }
 
 namespace {
 
-// Fills k[.][s] for every stage: stage state y + a[s][0] k0 + a[s][1] k1 + ...
-// (added to y term by term in stage order), then k = h f(t + c h, state).
+// Stage state of stage S: y + a[S][0] k0 + a[S][1] k1 + ... added to y term
+// by term in stage order, with S fixed so each sum is written out.
+template <int S>
+void formStageState(const double* a, int n, const double* __restrict y, const double* __restrict k, size_t stride,
+                    double* __restrict state)
+{
+    double coefficient[S > 0 ? S : 1] = {};
+    const double* increments[S > 0 ? S : 1] = {};
+    for (int m = 0; m < S; m++) {
+        coefficient[m] = a[m];
+        increments[m] = k + (size_t)m * stride;
+    }
+    for (int l = 0; l < n; l++) {
+        double value = y[l];
+        for (int m = 0; m < S; m++)
+            value += coefficient[m] * increments[m][l];
+        state[l] = value;
+    }
+}
+
+// Fills the increments of every stage: stage state y + a[s][0] k0 +
+// a[s][1] k1 + ... (added to y term by term in stage order), then
+// k = h f(t + c h, state).
 void computeStageIncrements(const ButcherTableau& tableau, RightHandSide f, void* params, int n, const double* y,
                             double t, double h, RungeKuttaWork& work)
 {
-    double* state = work.stageState.data();
-    double* derivative = work.derivative.data();
-    auto* k = work.k.data();
+    double* __restrict state = work.stageState.data();
+    const double* __restrict derivative = work.derivative.data();
+    double* k = work.k.data();
+    const size_t stride = work.stride;
     for (int s = 0; s < tableau.stages; s++) {
-        for (int l = 0; l < n; l++) {
-            double value = y[l];
-            for (int m = 0; m < s; m++)
-                value += tableau.coefficient(s, m) * k[l][m];
-            state[l] = value;
+        const double* a = tableau.a + s * tableau.stages;
+        switch (s) {
+        case 0: formStageState<0>(a, n, y, k, stride, state); break;
+        case 1: formStageState<1>(a, n, y, k, stride, state); break;
+        case 2: formStageState<2>(a, n, y, k, stride, state); break;
+        case 3: formStageState<3>(a, n, y, k, stride, state); break;
+        case 4: formStageState<4>(a, n, y, k, stride, state); break;
+        default: formStageState<5>(a, n, y, k, stride, state); break;
         }
-        f(t + tableau.c[s] * h, state, derivative, params);
+        f(t + tableau.c[s] * h, state, work.derivative.data(), params);
+        double* __restrict increment = k + (size_t)s * stride;
         for (int l = 0; l < n; l++)
-            k[l][s] = derivative[l] * h;
+            increment[l] = derivative[l] * h;
     }
 }
 
@@ -82,23 +110,36 @@ void computeStageIncrements(const ButcherTableau& tableau, RightHandSide f, void
 // measure, not scaled by the size of y.
 double estimateError(const ButcherTableau& tableau, int n, const RungeKuttaWork& work)
 {
-    const auto* k = work.k.data();
+    const double* __restrict k = work.k.data();
+    const size_t stride = work.stride;
+    const int stages = tableau.stages;
+    double weight[maxRungeKuttaStages] = {};
+    for (int s = 0; s < stages; s++)
+        weight[s] = tableau.b[s] - tableau.bStar[s];
     double err = 0.0;
     for (int l = 0; l < n; l++) {
         double difference = 0.0;
-        for (int s = 0; s < tableau.stages; s++)
-            difference += (tableau.b[s] - tableau.bStar[s]) * k[l][s];
+        for (int s = 0; s < stages; s++)
+            difference += weight[s] * k[(size_t)s * stride + l];
         err += std::fabs(difference);
     }
     return err;
 }
 
-void advanceSolution(const ButcherTableau& tableau, int n, double* y, const RungeKuttaWork& work)
+void advanceSolution(const ButcherTableau& tableau, int n, double* __restrict y, const RungeKuttaWork& work)
 {
-    const auto* k = work.k.data();
-    for (int l = 0; l < n; l++)
-        for (int s = 0; s < tableau.stages; s++)
-            y[l] += tableau.b[s] * k[l][s];
+    const double* __restrict k = work.k.data();
+    const size_t stride = work.stride;
+    const int stages = tableau.stages;
+    double b[maxRungeKuttaStages] = {};
+    for (int s = 0; s < stages; s++)
+        b[s] = tableau.b[s];
+    for (int l = 0; l < n; l++) {
+        double value = y[l];
+        for (int s = 0; s < stages; s++)
+            value += b[s] * k[(size_t)s * stride + l];
+        y[l] = value;
+    }
 }
 
 }  // namespace

@@ -30,11 +30,14 @@ extern const ButcherTableau rungekutta4thorder;
 using RightHandSide = int (*)(double t, const double* y, double* dydt, void* params);
 
 // Work storage owned by the caller, reused from call to call: the stage
-// state, the derivative, and the stage increments k[l][s] of component l.
+// state, the derivative, and the stage increments, stage s of component l
+// at k[s * stride + l] (each stage's increments side by side, so the sums
+// over components run along contiguous arrays).
 struct RungeKuttaWork {
     std::vector<double> stageState;
     std::vector<double> derivative;
-    std::vector<std::array<double, maxRungeKuttaStages>> k;
+    std::vector<double> k;
+    size_t stride = 0;   // components the increments have room for
 };
 
 // Makes room for n components (never shrinks); allocates only when growing.

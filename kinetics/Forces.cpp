@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 #include "kinetics/Contact.h"
+#include "kinetics/ContactLanes.h"
+#include "kinetics/ContactPair.h"
 #include "kinetics/NearEntries.h"
+#include "kinetics/PolarStream.h"
 #include "kinetics/PackedGrid.h"
 #include "kinetics/Random.h"
 #include "kinetics/Threads.h"
@@ -15,7 +20,7 @@ void resetAcceleration(AgentList<Agent>* list, int)
 {
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-#pragma omp parallel for schedule(static) if (slots >= parallelMinimumSlots)
+#pragma omp parallel for schedule(dynamic, 4096) if (slots >= parallelMinimumSlots)
     for (int k = 0; k < slots; k++) {
         float* a = agents[list->movingSlot(k)]->acceleration;
         a[0] = 0.0f;
@@ -24,22 +29,71 @@ void resetAcceleration(AgentList<Agent>* list, int)
     }
 }
 
+namespace {
+
+// The random force of one moving cell from the next normal values of
+// `random`: sqrt(2d/dt) N(0,1) - v per component.
+inline void addBrownianForceOn(Agent* cell, int dims, const float* diffusion, float dt, RandomEngine& random)
+{
+    // Drawn even for a zero coefficient, so the cells after it see the
+    // same random sequence whatever the coefficients.
+    float normal[3];
+    normrnd(normal, dims, 0.0f, 1.0f, random);
+    float d = diffusion[cell->type];
+    float s = (float)std::sqrt((double)((d + d) / dt));
+    // The -v is a friction of coefficient 1 (0 in the overdamped mode).
+    for (int k = 0; k < dims; k++)
+        cell->acceleration[k] = (normal[k] * s - cell->velocity[k]) + cell->acceleration[k];
+}
+
+// Moving cells per block of the parallel random force.
+constexpr int brownianBlockSlots = 2048;
+
+// The same draws in parallel: each block of slots starts at the accepted
+// pair of the stream that the serial order would give its first cell (the
+// cells before it take ceil(dims/2) pairs each), found through an index of
+// the stream.
+void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* diffusion, float dt,
+                               RandomEngine& random)
+{
+    Agent* const* agents = list->agents;
+    const int slots = list->movingSlotCount();
+    const int blocks = (slots + brownianBlockSlots - 1) / brownianBlockSlots;
+    std::vector<uint64_t> movingBefore((size_t)blocks + 1, 0);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int b = 0; b < blocks; b++) {
+        uint64_t moving = 0;
+        for (int k = b * brownianBlockSlots, end = std::min(slots, k + brownianBlockSlots); k < end; k++)
+            moving += agents[list->movingSlot(k)]->type != SubstrateCell;
+        movingBefore[(size_t)b + 1] = moving;
+    }
+    for (int b = 0; b < blocks; b++)
+        movingBefore[(size_t)b + 1] += movingBefore[(size_t)b];
+    const uint64_t pairsPerCell = (uint64_t)(dims + 1) / 2;
+    PolarStreamIndex stream;
+    indexPolarStream(random, pairsPerCell * movingBefore[(size_t)blocks], true, stream);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int b = 0; b < blocks; b++) {
+        RandomEngine own = engineBeforeAcceptedAttempt(stream, pairsPerCell * movingBefore[(size_t)b]);
+        for (int k = b * brownianBlockSlots, end = std::min(slots, k + brownianBlockSlots); k < end; k++) {
+            Agent* cell = agents[list->movingSlot(k)];
+            if (cell->type != SubstrateCell)
+                addBrownianForceOn(cell, dims, diffusion, dt, own);
+        }
+    }
+}
+
+}  // namespace
+
 void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, float dt, RandomEngine& random)
 {
     int dims = vectorComponents(dim);
+    if (dims > 0 && list->movingSlotCount() >= parallelMinimumSlots && workerThreads() > 1)
+        return addBrownianMotionInBlocks(list, dims, diffusion, dt, random);
     for (int k = 0; k < list->movingSlotCount(); k++) {
         Agent* cell = list->agents[list->movingSlot(k)];
-        if (cell->type == SubstrateCell)
-            continue;
-        // Drawn even for a zero coefficient, so the cells after it see the
-        // same random sequence whatever the coefficients.
-        float normal[3];
-        normrnd(normal, dims, 0.0f, 1.0f, random);
-        float d = diffusion[cell->type];
-        float s = (float)std::sqrt((double)((d + d) / dt));
-        // The -v is a friction of coefficient 1 (0 in the overdamped mode).
-        for (int k = 0; k < dims; k++)
-            cell->acceleration[k] = (normal[k] * s - cell->velocity[k]) + cell->acceleration[k];
+        if (cell->type != SubstrateCell)
+            addBrownianForceOn(cell, dims, diffusion, dt, random);
     }
 }
 
@@ -54,85 +108,6 @@ void addBrownianMotion(AgentList<Agent>* list, int, const float* lengths, Random
 }
 
 namespace {
-
-void reportNonNumberRepulsion(const Agent* cell, int partnerIndex, float partnerRadius, float Frep, float Estar,
-                              float Rstar, float overlap)
-{
-    std::fprintf(stderr, "Frep=%e\n", Frep);
-    std::fprintf(stderr, "Estar=%e\n", Estar);
-    std::fprintf(stderr, "Rstar=%e (R(%i)=%e, R(%i)=%e)\n", Rstar, cell->index, cell->radius, partnerIndex,
-                 partnerRadius);
-    std::fprintf(stderr, "overlapp=%e\n", overlap);
-    std::fprintf(stderr, "getAdhesion(i, j)=%e\n", 0.0);
-}
-
-// What a moving cell's contacts with partners of one radius and type share:
-// E*, R*, the adhesion term and the Hertz terms. Kept for the last partner
-// of each kind (substrate or not): a cell's substrate partners mostly share
-// one radius.
-struct PartnerTerms {
-    uint32_t radiusBits = 0;
-    int type = -1;   // none yet
-    float A = 0.0f;
-    HertzPairTerms hertz{};
-};
-
-inline uint32_t bitsOf(float v)
-{
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-inline const PartnerTerms& termsFor(PartnerTerms& last, const Agent* cell, double inverseRi, float Rj, int tj,
-                                    float* const* adhesion, const float* modulusBySubstrate)
-{
-    // Compared by their bits: -0 and +0 give different terms.
-    if (last.type == tj && last.radiusBits == bitsOf(Rj))
-        return last;
-    const int ti = cell->type;
-    // effectiveModulus(ti, tj): it depends only on how many are substrate.
-    const float Estar = modulusBySubstrate[(ti == SubstrateCell) + (tj == SubstrateCell)];
-    // effectiveRadius(Ri, Rj), with 1/Ri taken once per cell.
-    const float Rstar = (float)(1.0 / (inverseRi + 1.0 / (double)Rj));
-    last.radiusBits = bitsOf(Rj);
-    last.type = tj;
-    last.A = (float)(-2.0 * M_PI * (double)Rstar * (double)adhesion[ti][tj]);
-    last.hertz = hertzPairTerms(Estar, Rstar);
-    return last;
-}
-
-// The contact of one moving cell with one touching partner: adds the push
-// to acc, the Hertz pressure to pressure and counts a substrate partner.
-template <int D>
-inline void addContact(const Agent* cell, double inverseRi, const float* x, const float* y, int partnerIndex,
-                       float Rj, int tj, float squared, float* const* adhesion, const float* modulusBySubstrate,
-                       PartnerTerms* last, float* acc, float& pressure, int& contacts)
-{
-    const float Ri = cell->radius;
-    float d = std::sqrt(squared);
-    float overlap = (Ri + Rj) - d;
-    float F = 0.0f;
-    // A non-number overlap goes on to be reported below.
-    if (!(overlap <= 0.0f)) {
-        PartnerTerms& kind = last[tj == SubstrateCell];
-        const PartnerTerms& terms = termsFor(kind, cell, inverseRi, Rj, tj, adhesion, modulusBySubstrate);
-        float Frep = quickHertzRepulsion(terms.hertz, overlap);
-        if (std::isnan(Frep))
-            reportNonNumberRepulsion(cell, partnerIndex, Rj, Frep, terms.hertz.Estar, terms.hertz.Rstar, overlap);
-        // Maximal Hertz contact pressure of the repulsion alone.
-        pressure = quickAddHertzPressure(pressure, Frep, terms.hertz);
-        F = Frep + terms.A;
-    }
-    // Identical centres give no direction to push along: no force.
-    if (d != 0.0f) {
-        // Positive F pushes the cell away from its partner.
-        for (int k = 0; k < D; k++)
-            acc[k] = ((y[k] - x[k]) * (-F)) / d + acc[k];
-    }
-    if (tj == SubstrateCell)
-        contacts++;
-}
 
 // The contact sums of one moving cell over its own neighbour window, in
 // window order. It reads its partners (from the packed copy) and writes
@@ -171,13 +146,23 @@ void addContactForcesOn(Agent* cell, const Boxes<Agent*>& boxes, float* const* a
     cell->pressure = pressure;
 }
 
+// Moving slots per chunk of the parallel contact pass.
+constexpr int contactChunk = 64;
+
+const float* modulusBySubstrateOf(const ElasticMaterials& elastic, float* out)
+{
+    out[0] = effectiveModulus(elastic, StemCell, StemCell);
+    out[1] = effectiveModulus(elastic, StemCell, SubstrateCell);
+    out[2] = effectiveModulus(elastic, SubstrateCell, SubstrateCell);
+    return out;
+}
+
 template <int D>
 void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion,
                       const ElasticMaterials& elastic, int moving)
 {
-    const float modulusBySubstrate[3] = {effectiveModulus(elastic, StemCell, StemCell),
-                                         effectiveModulus(elastic, StemCell, SubstrateCell),
-                                         effectiveModulus(elastic, SubstrateCell, SubstrateCell)};
+    float modulusBySubstrate[3];
+    modulusBySubstrateOf(elastic, modulusBySubstrate);
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
 #pragma omp parallel for schedule(dynamic, 32) if (moving >= parallelMinimumMovingCells)
@@ -196,6 +181,25 @@ void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float*
 
 void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* boxes, float** adhesion,
                                   const ElasticMaterials& elastic)
+{
+    const int moving = packWindowsOfMovingCells(*list, *boxes);
+    float modulusBySubstrate[3];
+    modulusBySubstrateOf(elastic, modulusBySubstrate);
+    const int dims = vectorComponents(list->dimensions);
+    const int slots = list->movingSlotCount();
+    const int chunks = (slots + contactChunk - 1) / contactChunk;
+#pragma omp parallel if (moving >= parallelMinimumMovingCells)
+    {
+        ContactLaneWork work;
+#pragma omp for schedule(dynamic, 1)
+        for (int c = 0; c < chunks; c++)
+            addContactSumsInLanes(list, *boxes, adhesion, modulusBySubstrate, dims, c * contactChunk,
+                                  std::min(slots, (c + 1) * contactChunk), work);
+    }
+}
+
+void addCellCellInteractionForcesOneByOne(AgentList<Agent>* list, Boxes<Agent*>* boxes, float** adhesion,
+                                          const ElasticMaterials& elastic)
 {
     const int moving = packWindowsOfMovingCells(*list, *boxes);
     switch (vectorComponents(list->dimensions)) {

@@ -25,3 +25,8 @@ void addBrownianMotion(AgentList<Agent>* list, int dim, const float* lengths, Ra
 // each other but exert no force (no direction).
 void addCellCellInteractionForces(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float** adhesion,
                                   const ElasticMaterials& elastic);
+
+// The same pass one cell at a time, without vectors: the reference the
+// vector lanes are tested against, with the same floats.
+void addCellCellInteractionForcesOneByOne(AgentList<Agent>* list, Boxes<Agent*>* boxes, float** adhesion,
+                                          const ElasticMaterials& elastic);

@@ -1,6 +1,9 @@
 #include "kinetics/Motion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <cstdio>
 
 #include "kinetics/Contact.h"
@@ -32,7 +35,7 @@ float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
     double least = (double)longestStep;
-#pragma omp parallel for schedule(static) reduction(min : least) if (slots >= parallelMinimumSlots)
+#pragma omp parallel for schedule(dynamic, 4096) reduction(min : least) if (slots >= parallelMinimumSlots)
     for (int k = 0; k < slots; k++) {
         const Agent* cell = agents[list->movingSlot(k)];
         if (cell->type == SubstrateCell)
@@ -104,9 +107,43 @@ float getTimeStep(AgentList<Agent>* list, int dim, int mode, std::string* failur
     return longestStep;
 }
 
-void updatePositions(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, int mode)
+namespace {
+
+// One cell's step: x and v by dt (h = dt^2/2 in double precision); in the
+// inertial mode the position uses the velocity from before the step. Any
+// other mode moves nothing.
+inline void moveCell(float* x, float* v, const float* a, int dims, double h, float dt, int mode)
 {
-    int dims = vectorComponents(dim);
+    if (mode == inertialMode) {
+        for (int k = 0; k < dims; k++) {
+            x[k] = (float)(h * (double)a[k] + (double)(v[k] * dt) + (double)x[k]);
+            v[k] = a[k] * dt + v[k];
+        }
+    } else if (mode == overdampedMode) {
+        for (int k = 0; k < dims; k++) {
+            x[k] = (float)(h * (double)a[k] + (double)x[k]);
+            v[k] = 0.0f;
+        }
+    }
+}
+
+// Moves `cell` from its place in box b to the box's end, the last entry
+// taking its place; false when the box does not hold it.
+bool swapToEnd(Boxes<Agent*>& boxes, size_t b, Agent* cell)
+{
+    Agent** box = boxes.elements[b];
+    const int last = boxes.counts[b] - 1;
+    for (int s = 0; s <= last; s++)
+        if (box[s] == cell) {
+            box[s] = box[last];
+            box[last] = cell;
+            return true;
+        }
+    return false;
+}
+
+void updatePositionsInSlotOrder(AgentList<Agent>* list, int dims, Boxes<Agent*>* boxes, float dt, int mode)
+{
     const double h = (double)dt * (0.5 * (double)dt);
     int next = 0;   // position among the slots a pass visits
     while (next < list->movingSlotCount()) {
@@ -117,23 +154,24 @@ void updatePositions(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, floa
             continue;
         }
         float* x = cell->position;
-        float* v = cell->velocity;
-        const float* a = cell->acceleration;
-        boxes->remove(x[0], x[1], x[2], cell);
-        if (mode == inertialMode) {
-            // The position uses the velocity from before the step.
-            for (int k = 0; k < dims; k++) {
-                x[k] = (float)(h * (double)a[k] + (double)(v[k] * dt) + (double)x[k]);
-                v[k] = a[k] * dt + v[k];
-            }
-        } else if (mode == overdampedMode) {
-            for (int k = 0; k < dims; k++) {
-                x[k] = (float)(h * (double)a[k] + (double)x[k]);
-                v[k] = 0.0f;
-            }
+        // remove, then add at the new position: each box found once, and a
+        // cell that stays in its box trades places with the box's last
+        // entry, which is what taking it out and filing it again does.
+        const int xo = boxes->coordinate(x[0]), yo = boxes->coordinate(x[1]), zo = boxes->coordinate(x[2]);
+        const bool filed = boxes->inside(xo, yo, zo);
+        const size_t from = filed ? boxes->boxIndex(xo, yo, zo) : 0;
+        moveCell(x, cell->velocity, cell->acceleration, dims, h, dt, mode);
+        const int xn = boxes->coordinate(x[0]), yn = boxes->coordinate(x[1]), zn = boxes->coordinate(x[2]);
+        const bool inside = boxes->inside(xn, yn, zn);
+        const size_t to = inside ? boxes->boxIndex(xn, yn, zn) : 0;
+        if (filed && inside && from == to && swapToEnd(*boxes, from, cell)) {
+            next++;
+            continue;
         }
-        if (boxes->contains(x)) {
-            boxes->add(x[0], x[1], x[2], cell);
+        if (!filed || !boxes->removeFromBox(from, cell))
+            std::fprintf(stderr, "Error removing at (%i,%i,%i): element not found!\n", xo, yo, zo);
+        if (inside) {
+            boxes->addToBox(to, cell);
             next++;
         } else {
             // The last cell moves into slot i and is moved in this same pass
@@ -142,4 +180,140 @@ void updatePositions(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, floa
             list->erase(i);
         }
     }
+}
+
+// Boxes per chunk of the passes over the grid.
+constexpr size_t boxChunk = 4096;
+
+// One box's share of the serial pass, replayed: the moving cells it holds
+// are moved and taken out, those that come to it filed, in slot order.
+// Each cell's removal and filing touch only its old and its new box, so
+// every box ends as the serial pass would leave it.
+void refileBox(AgentList<Agent>* list, Boxes<Agent*>* boxes, size_t b, std::vector<uint64_t>& events, int dims,
+               double h, float dt, int mode)
+{
+    const MotionScratch& m = boxes->motion;
+    // slot << 2 | kind: 0 taken out, 1 taken out and filed again, 2 filed
+    events.clear();
+    for (int s = 0, n = boxes->counts[b]; s < n; s++) {
+        Agent* cell = boxes->elements[b][s];
+        if (cell->type == SubstrateCell)
+            continue;
+        moveCell(cell->position, cell->velocity, cell->acceleration, dims, h, dt, mode);
+        events.push_back((uint64_t)cell->index << 2 | (m.toBox[cell->index] == b ? 1u : 0u));
+    }
+    auto arrival = std::lower_bound(m.arrivals.begin(), m.arrivals.end(), (uint64_t)b << 32);
+    for (; arrival != m.arrivals.end() && (*arrival >> 32) == b; ++arrival)
+        events.push_back((*arrival & 0xFFFFFFFFu) << 2 | 2u);
+    // a handful of events: sorted by insertion
+    for (size_t i = 1; i < events.size(); i++)
+        for (size_t j = i; j > 0 && events[j - 1] > events[j]; j--)
+            std::swap(events[j - 1], events[j]);
+    for (uint64_t event : events) {
+        Agent* cell = list->agents[event >> 2];
+        const unsigned kind = event & 3u;
+        if (kind != 2u)
+            boxes->removeFromBox(b, cell);
+        if (kind != 0u)
+            boxes->addToBox(b, cell);
+    }
+}
+
+// The motion step in parallel, with the serial pass's result: the cells
+// move at once, and each box replays its own share of the serial pass's
+// removals and filings. Returns false, having changed nothing, when a cell
+// would leave the grid (its erase renumbers the slots after it) or a moving
+// cell is not filed once in the box of its position: the serial pass then
+// does the step, with its messages.
+bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* boxes, float dt, int mode)
+{
+    if (boxes->boxCount() >= (size_t)UINT32_MAX || list->count < 0)
+        return false;
+    const double h = (double)dt * (0.5 * (double)dt);
+    MotionScratch& m = boxes->motion;
+    if (m.toBox.size() < (size_t)list->count) {
+        m.toBox.resize((size_t)list->count);
+        m.fromBox.resize((size_t)list->count);
+    }
+    m.touched.assign(boxes->boxCount(), 0);
+    m.arrivals.clear();
+    Agent* const* agents = list->agents;
+    const int slots = list->movingSlotCount();
+    int moving = 0, refused = 0;
+#pragma omp parallel reduction(+ : moving, refused)
+    {
+        std::vector<uint64_t> arrivals;
+#pragma omp for schedule(dynamic, 4096)
+        for (int k = 0; k < slots; k++) {
+            const Agent* cell = agents[list->movingSlot(k)];
+            if (cell->type == SubstrateCell)
+                continue;
+            moving++;
+            float x[3] = {cell->position[0], cell->position[1], cell->position[2]};
+            float v[3] = {cell->velocity[0], cell->velocity[1], cell->velocity[2]};
+            moveCell(x, v, cell->acceleration, dims, h, dt, mode);
+            const int xo = boxes->coordinate(cell->position[0]), yo = boxes->coordinate(cell->position[1]),
+                      zo = boxes->coordinate(cell->position[2]);
+            const int xn = boxes->coordinate(x[0]), yn = boxes->coordinate(x[1]), zn = boxes->coordinate(x[2]);
+            if (!boxes->inside(xn, yn, zn) || !boxes->inside(xo, yo, zo)) {
+                refused++;
+                continue;
+            }
+            const size_t from = boxes->boxIndex(xo, yo, zo), to = boxes->boxIndex(xn, yn, zn);
+            m.fromBox[cell->index] = (uint32_t)from;
+            m.toBox[cell->index] = (uint32_t)to;
+            __atomic_store_n(&m.touched[from], (uint8_t)1, __ATOMIC_RELAXED);
+            if (to != from) {
+                __atomic_store_n(&m.touched[to], (uint8_t)1, __ATOMIC_RELAXED);
+                arrivals.push_back((uint64_t)to << 32 | (uint32_t)cell->index);
+            }
+        }
+#pragma omp critical
+        m.arrivals.insert(m.arrivals.end(), arrivals.begin(), arrivals.end());
+    }
+    if (refused > 0)
+        return false;
+    // Every moving cell filed in the box of its position, once.
+    int filed = 0, misfiled = 0;
+    const uint8_t* touched = m.touched.data();
+    const int64_t chunks = (int64_t)((boxes->boxCount() + boxChunk - 1) / boxChunk);
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : filed, misfiled)
+    for (int64_t c = 0; c < chunks; c++)
+        for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++) {
+            if (!touched[b])
+                continue;
+            for (int s = 0, n = boxes->counts[b]; s < n; s++) {
+                const Agent* cell = boxes->elements[b][s];
+                if (cell->type == SubstrateCell)
+                    continue;
+                filed++;
+                misfiled += m.fromBox[cell->index] != b;
+            }
+        }
+    if (filed != moving || misfiled > 0)
+        return false;
+    std::sort(m.arrivals.begin(), m.arrivals.end());
+    // Each moving cell is filed once, in the box it comes from: it moves
+    // when that box is refiled.
+#pragma omp parallel
+    {
+        std::vector<uint64_t> events;
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t c = 0; c < chunks; c++)
+            for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
+                if (touched[b])
+                    refileBox(list, boxes, b, events, dims, h, dt, mode);
+    }
+    return true;
+}
+
+}  // namespace
+
+void updatePositions(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, int mode)
+{
+    int dims = vectorComponents(dim);
+    if (list->movingSlotCount() >= parallelMinimumSlots && workerThreads() > 1 &&
+        updatePositionsInParallel(list, dims, boxes, dt, mode))
+        return;
+    updatePositionsInSlotOrder(list, dims, boxes, dt, mode);
 }

@@ -1,33 +1,17 @@
 #include "kinetics/PackedGrid.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "kinetics/NearEntries.h"
 #include "kinetics/Threads.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 
-int threadNumber()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
-
-int threadCount()
-{
-#ifdef _OPENMP
-    return omp_get_num_threads();
-#else
-    return 1;
-#endif
-}
+// Boxes per chunk of the copy.
+constexpr size_t packChunk = 2048;
 
 template <class V>
 void ensureSize(V& v, size_t n)
@@ -69,6 +53,86 @@ void forEachWanted(const uint8_t* wanted, size_t lo, size_t hi, Visit&& visit)
     }
 }
 
+size_t countMovingCells(const AgentList<Agent>& list)
+{
+    Agent* const* agents = list.agents;
+    const int slots = list.movingSlotCount();
+    int moving = 0;
+#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : moving) if (slots >= parallelMinimumSlots)
+    for (int k = 0; k < slots; k++)
+        moving += agents[list.movingSlot(k)]->type != SubstrateCell;
+    return (size_t)moving;
+}
+
+// One box either way along an axis of stride `stride` and length `length`
+// (the third index of the box within its line is `at`), clipped to the grid.
+inline uint8_t spreadAlong(const uint8_t* from, size_t b, size_t stride, int at, int length)
+{
+    uint8_t v = from[b];
+    if (at > 0)
+        v |= from[b - stride];
+    if (at < length - 1)
+        v |= from[b + stride];
+    return v;
+}
+
+// The wanted boxes as the union of the windows of the moving cells: their
+// own boxes grown by one box along z, then y, then x (clipped at the
+// grid's faces, as the windows are). A cell outside the grid marks its
+// clipped window itself. Returns the number of moving cells.
+int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& boxes, PackedBoxes& packed)
+{
+    const size_t n = boxes.boxCount();
+    ensureSize(packed.spread, 2 * n);
+    uint8_t* own = packed.spread.data();
+    uint8_t* grown = own + n;
+    uint8_t* wanted = packed.wanted.data();
+    std::memset(own, 0, n);
+    Agent* const* agents = list.agents;
+    const int slots = list.movingSlotCount();
+    const bool parallel = slots >= parallelMinimumSlots;
+    int moving = 0;
+#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : moving) if (parallel)
+    for (int k = 0; k < slots; k++) {
+        const Agent* cell = agents[list.movingSlot(k)];
+        if (cell->type == SubstrateCell)
+            continue;
+        moving++;
+        const float* p = cell->position;
+        const int xi = boxes.coordinate(p[0]), yi = boxes.coordinate(p[1]), zi = boxes.coordinate(p[2]);
+        if (boxes.inside(xi, yi, zi))
+            __atomic_store_n(&own[boxes.boxIndex(xi, yi, zi)], (uint8_t)1, __ATOMIC_RELAXED);
+        else
+            markWindow(boxes, wanted, p);
+    }
+    const int X = boxes.X, Y = boxes.Y, Z = boxes.Z;
+#pragma omp parallel if (parallel)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int xi = 0; xi < X; xi++)
+            for (int yi = 0; yi < Y; yi++)
+                for (int zi = 0; zi < Z; zi++) {
+                    const size_t b = boxes.boxIndex(xi, yi, zi);
+                    grown[b] = spreadAlong(own, b, 1, zi, Z);
+                }
+#pragma omp for schedule(dynamic, 1)
+        for (int xi = 0; xi < X; xi++)
+            for (int yi = 0; yi < Y; yi++)
+                for (int zi = 0; zi < Z; zi++) {
+                    const size_t b = boxes.boxIndex(xi, yi, zi);
+                    own[b] = spreadAlong(grown, b, (size_t)Z, yi, Y);
+                }
+#pragma omp for schedule(dynamic, 1)
+        for (int xi = 0; xi < X; xi++)
+            for (int yi = 0; yi < Y; yi++)
+                for (int zi = 0; zi < Z; zi++) {
+                    const size_t b = boxes.boxIndex(xi, yi, zi);
+                    wanted[b] |= spreadAlong(own, b, (size_t)Y * Z, xi, X);
+                }
+    }
+    return moving;
+}
+
 }  // namespace
 
 int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& boxes)
@@ -83,55 +147,63 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     const int slots = list.movingSlotCount();
     std::memset(wanted, 0, n);
     int moving = 0;
-#pragma omp parallel for schedule(static) reduction(+ : moving) if (slots >= parallelMinimumSlots)
-    for (int k = 0; k < slots; k++) {
-        const Agent* cell = agents[list.movingSlot(k)];
-        if (cell->type != SubstrateCell) {
-            markWindow(boxes, wanted, cell->position);
-            moving++;
+    // Where many cells share their boxes, the union of their windows is
+    // made more cheaply from their own boxes, each grown by one box along
+    // every axis (three passes over the grid), than by marking 27 boxes per
+    // cell.
+    if (countMovingCells(list) * (size_t)27 > 8 * n) {
+        moving = markWindowsBySpreading(list, boxes, packed);
+    } else {
+#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : moving) if (slots >= parallelMinimumSlots)
+        for (int k = 0; k < slots; k++) {
+            const Agent* cell = agents[list.movingSlot(k)];
+            if (cell->type != SubstrateCell) {
+                markWindow(boxes, wanted, cell->position);
+                moving++;
+            }
         }
     }
-    std::vector<size_t> blockStart;
-#pragma omp parallel if (moving >= parallelMinimumMovingCells)
-    {
-        // Each thread takes one block of boxes: it counts the entries of its
-        // wanted boxes, learns where its block begins from the counts of the
-        // blocks before it, and copies its boxes there.
-        const int t = threadNumber(), T = threadCount();
-#pragma omp single
-        blockStart.assign((size_t)T + 1, 0);
-        const size_t lo = n * t / T, hi = n * (t + 1) / T;
-        const int* counts = boxes.counts;
+    // Box by box in chunks of boxes: the entries of each chunk's wanted
+    // boxes are counted, a chunk's entries start after those of the chunks
+    // before it, and each chunk copies its boxes there. Chunks are taken
+    // by whichever worker is free, so one that the machine holds up delays
+    // the copy by one chunk only; the copy is the same for any number.
+    const bool parallel = moving >= parallelMinimumMovingCells;
+    const int64_t chunks = (int64_t)((n + packChunk - 1) / packChunk);
+    std::vector<size_t> chunkStart((size_t)chunks + 1, 0);
+    const int* counts = boxes.counts;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (int64_t c = 0; c < chunks; c++) {
         size_t entries = 0;
-        forEachWanted(wanted, lo, hi, [&](size_t b) { entries += (size_t)counts[b]; });
-        blockStart[t + 1] = entries;
-#pragma omp barrier
-#pragma omp single
-        {
-            for (int k = 0; k < T; k++)
-                blockStart[k + 1] += blockStart[k];
-            const size_t total = blockStart[T] + nearTestPadding;
-            ensureSize(packed.x, total);
-            ensureSize(packed.y, total);
-            ensureSize(packed.z, total);
-            ensureSize(packed.radius, total);
-            ensureSize(packed.type, total);
-            ensureSize(packed.index, total);
-        }
-        size_t e = blockStart[t];
-        int* begin = packed.begin.data();
-        int* end = packed.end.data();
-        float* __restrict x = packed.x.data();
-        float* __restrict y = packed.y.data();
-        float* __restrict z = packed.z.data();
-        float* __restrict radius = packed.radius.data();
-        int8_t* __restrict type = packed.type.data();
-        int* __restrict index = packed.index.data();
-        Agent* const* const* elements = boxes.elements;
-        forEachWanted(wanted, lo, hi, [&](size_t b) {
+        forEachWanted(wanted, (size_t)c * packChunk, std::min(n, (size_t)(c + 1) * packChunk),
+                      [&](size_t b) { entries += (size_t)counts[b]; });
+        chunkStart[(size_t)c + 1] = entries;
+    }
+    for (int64_t c = 0; c < chunks; c++)
+        chunkStart[(size_t)c + 1] += chunkStart[(size_t)c];
+    const size_t total = chunkStart[(size_t)chunks] + (packedPadding > nearTestPadding ? packedPadding : nearTestPadding);
+    ensureSize(packed.x, total);
+    ensureSize(packed.y, total);
+    ensureSize(packed.z, total);
+    ensureSize(packed.radius, total);
+    ensureSize(packed.type, total);
+    ensureSize(packed.index, total);
+    int* begin = packed.begin.data();
+    int* end = packed.end.data();
+    float* __restrict x = packed.x.data();
+    float* __restrict y = packed.y.data();
+    float* __restrict z = packed.z.data();
+    float* __restrict radius = packed.radius.data();
+    int8_t* __restrict type = packed.type.data();
+    int* __restrict index = packed.index.data();
+    Agent* const* const* elements = boxes.elements;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (int64_t c = 0; c < chunks; c++) {
+        size_t e = chunkStart[(size_t)c];
+        forEachWanted(wanted, (size_t)c * packChunk, std::min(n, (size_t)(c + 1) * packChunk), [&](size_t b) {
             begin[b] = (int)e;
             Agent* const* box = elements[b];
-            for (int s = 0, c = counts[b]; s < c; s++, e++) {
+            for (int s = 0, count = counts[b]; s < count; s++, e++) {
                 const Agent* cell = box[s];
                 x[e] = cell->position[0];
                 y[e] = cell->position[1];

@@ -6,6 +6,10 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 
+// Entries the packed arrays hold beyond their last: a vector load of up to
+// 16 floats that starts inside a run may read that far past it.
+constexpr int packedPadding = 16;
+
 // Fills boxes.packed with the boxes of the neighbour windows of the list's
 // moving cells (every cell but substrate cells), in parallel; the copy is
 // the same for any number of threads. Returns the number of moving cells.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kinetics/PolarStream.h"
+
 namespace {
 
 // One value as u = 2*(q*2^-31) - 1 in [-1, 1); exact in double.
@@ -50,16 +52,11 @@ void randSphere3(float* out, float radius, RandomEngine& random)
 void normrnd(float* out, int n, float mean, float sd, RandomEngine& random)
 {
     for (int i = 0; i < n; i += 2) {
-        float u1, u2, s;
-        do {
-            u1 = (float)drawUniform(random);
-            u2 = (float)drawUniform(random);
-            s = u1 * u1 + u2 * u2;
-        } while (s >= 1.0f || s == 0.0f);
-        float f = (float)std::sqrt(-2.0 * std::log((double)s) / (double)s);
-        out[i] = (u1 * sd) * f + mean;
+        const PolarAttempt a = drawAcceptedPolarAttempt(random);
+        const float f = polarFactor(a);
+        out[i] = (a.u1 * sd) * f + mean;
         if (i + 1 < n)
-            out[i + 1] = (u2 * sd) * f + mean;
+            out[i + 1] = (a.u2 * sd) * f + mean;
     }
 }
 

@@ -23,10 +23,21 @@ struct PackedBoxes {
     // boxes that follow each other in the flat order follow each other
     // here. Other boxes' begin and end are not set.
     std::vector<uint8_t> wanted;
+    std::vector<uint8_t> spread;   // working storage of the marking
     std::vector<int> begin, end;
     std::vector<float> x, y, z, radius;
     std::vector<int8_t> type;
     std::vector<int> index;   // the cell's slot in the list
+};
+
+// Working storage of the parallel motion step (kinetics/Motion.cpp): per
+// slot the box a moving cell comes from and goes to, per box whether the step files or
+// takes out a cell there, and the cells that change box. Like `packed`, kept
+// with the grid so its memory is reused; meaningless between steps.
+struct MotionScratch {
+    std::vector<uint32_t> fromBox, toBox;   // by slot
+    std::vector<uint8_t> touched;   // by box
+    std::vector<uint64_t> arrivals; // box << 32 | slot, sorted
 };
 
 template <class T>
@@ -44,6 +55,7 @@ struct Boxes {
     int valuesPerBox = 0;
 
     mutable PackedBoxes packed;
+    MotionScratch motion;
 
     static constexpr int growth = 10;
 
@@ -78,12 +90,16 @@ struct Boxes {
     // which lie outside every grid.
     int coordinate(float x) const
     {
-        float q = std::floor(x / boxLength);
+        // The floor of q from its truncation, without a library call: for
+        // q inside the int range, trunc(q) - 1 when trunc(q) is above q.
+        // Outside it (and for NaN) floor(q) lies outside too.
+        const float q = x / boxLength;
         if (!(q > -2147483648.0f))
             return INT_MIN;
         if (q >= 2147483647.0f)
             return INT_MAX;
-        return (int)q;
+        const int t = (int)q;
+        return (float)t > q ? t - 1 : t;
     }
     bool inside(int xi, int yi, int zi) const
     {
@@ -105,7 +121,12 @@ struct Boxes {
                          x, y);
             return;
         }
-        size_t b = boxIndex(xi, yi, zi);
+        addToBox(boxIndex(xi, yi, zi), element);
+    }
+
+    // Appends element to box b, growing its array by 10 when full.
+    void addToBox(size_t b, T element)
+    {
         if (counts[b] == capacities[b]) {
             capacities[b] += growth;
             elements[b] = static_cast<T*>(std::realloc(elements[b], sizeof(T) * capacities[b]));
@@ -113,6 +134,21 @@ struct Boxes {
                 std::abort();
         }
         elements[b][counts[b]++] = element;
+    }
+
+    // Takes the first entry equal to element out of box b, the last entry
+    // taking its place; false when the box does not hold it.
+    bool removeFromBox(size_t b, T element)
+    {
+        T* box = elements[b];
+        for (int s = 0; s < counts[b]; s++) {
+            if (box[s] == element) {
+                counts[b]--;
+                box[s] = box[counts[b]];
+                return true;
+            }
+        }
+        return false;
     }
 
     void remove(float x, float y, float z, T element)
@@ -124,17 +160,8 @@ struct Boxes {
         assert(xi>=0);
         assert(yi>=0);
         assert(zi>=0);
-        if (inside(xi, yi, zi)) {
-            size_t b = boxIndex(xi, yi, zi);
-            T* box = elements[b];
-            for (int s = 0; s < counts[b]; s++) {
-                if (box[s] == element) {
-                    counts[b]--;
-                    box[s] = box[counts[b]];
-                    return;
-                }
-            }
-        }
+        if (inside(xi, yi, zi) && removeFromBox(boxIndex(xi, yi, zi), element))
+            return;
         std::fprintf(stderr, "Error removing at (%i,%i,%i): element not found!\n", xi, yi, zi);
     }
 

@@ -25,8 +25,14 @@ inline RandomEngine seededRandomEngine(uint32_t seed) { return RandomEngine{norm
 // The next value, 1 .. 2^31 - 2.
 inline int drawRandom(RandomEngine& random)
 {
-    random.state = (uint32_t)((uint64_t)random.state * randomMultiplier % randomModulus);
-    return (int)random.state;
+    // x mod (2^31 - 1) as (x mod 2^31) + (x div 2^31), since 2^31 leaves 1:
+    // the sum is below twice the modulus, so one subtraction finishes it.
+    const uint64_t x = (uint64_t)random.state * randomMultiplier;
+    uint32_t r = (uint32_t)(x & randomModulus) + (uint32_t)(x >> 31);
+    if (r >= randomModulus)
+        r -= randomModulus;
+    random.state = r;
+    return (int)r;
 }
 
 // A value drawn as a uniform number in [0, 1): q * 2^-31, exact in double.

@@ -172,13 +172,21 @@ TEST(Gui, TwoDimensionalScenariosRunInTheWindowedProgram)
         std::string options = std::string(c.scenario) + " --hours 12 --threads 1 --out ";
         ProgramResult headless = runProgram(binary("tissue-run") + " " + options + "headless", scratch.path);
         ASSERT_EQ(headless.exitCode, 0) << headless.err.substr(0, 500);
-        // The window stays open on the final state: the run is over once
-        // the scenario has printed its last progress line, well within the time.
-        ProgramResult windowed = startGui(options + "windowed", scratch.path);
-        EXPECT_EQ(windowed.exitCode, 124) << windowed.err.substr(0, 500);
-        EXPECT_EQ(readFile(scratch.file(std::string("windowed/") + c.result)),
-                  readFile(scratch.file(std::string("headless/") + c.result)));
-        EXPECT_EQ(windowed.out, "Create Window\n" + headless.out) << "the 2-D view announces itself";
+        // The window stays open on the final state: it is closed once the
+        // run has printed all its lines and written its result, however
+        // long a loaded machine takes for that.
+        size_t lines = std::count(headless.out.begin(), headless.out.end(), '\n') + 1;
+        const std::string script = "GUI='" + binary("tissue-gui") + "'\n\"$GUI\" " + options +
+                                   "windowed >windowed.out 2>windowed.err & pid=$!\n"
+                                   "while [ $(wc -l <windowed.out) -lt " + std::to_string(lines) +
+                                   " ] || ! cmp -s windowed/" + c.result + " headless/" + c.result +
+                                   "; do sleep 0.2; kill -0 $pid 2>/dev/null || exit 1; done\n"
+                                   "kill $pid; wait $pid; exit 0\n";
+        writeFile(scratch.file("drive.sh"), script);
+        ProgramResult windowed = runProgram(onVirtualDisplay() + "timeout 120 sh drive.sh", scratch.path);
+        EXPECT_EQ(windowed.exitCode, 0) << readFile(scratch.file("windowed.err")).substr(0, 500);
+        EXPECT_EQ(readFile(scratch.file("windowed.out")), "Create Window\n" + headless.out)
+            << "the 2-D view announces itself";
 
         ProgramResult refused = runProgram(binary("tissue-run") + " " + c.scenario + " --window", scratch.path);
         EXPECT_EQ(refused.exitCode, 2);

@@ -1,6 +1,8 @@
 // The caspase-8 right-hand side: the cells' network and the box field.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -276,3 +278,32 @@ TEST(Caspase8Cells, CellsReadTheMediumThroughTheGrid)
 }
 
 }  // namespace
+
+// The medium weighed once (as the monolayer does for an hour in which no
+// cell moves) gives the very derivatives of the model that weighs it at
+// every call: cells in some boxes, a field that differs from box to box,
+// before and after the edges' supply starts.
+TEST(Caspase8BoxField, WeighedMediumGivesTheSameDerivatives)
+{
+    for (double t : {20.0, 200.0}) {
+        Medium m;
+        m.addCellIn(2, 2, 0);
+        m.addCellIn(2, 2, 0);
+        m.addCellIn(3, 1, 1);
+        m.addCellIn(4, 3, 0);
+        m.build(0.0);
+        for (size_t b = 0; b < m.boxes.boxCount(); b++)
+            m.y[b] = 100.0 + 0.37 * (double)(b * 7919 % 101) - 0.001 * (double)b;
+        m.setRow(1, {0, 116, 93, 155, 236, 973, 5178, 3, 1, 2, 0.5, 0.25});
+        m.evaluate(t);
+        const std::vector<double> plain = m.dydt;
+        MediumParameters medium;
+        MediumWeights weights;
+        weighMedium(weights, &m.boxes, medium);
+        m.context.weights = &weights;
+        m.dydt.assign(m.dydt.size(), -12345.0);
+        m.evaluate(t);
+        ASSERT_EQ(m.dydt.size(), plain.size());
+        EXPECT_EQ(std::memcmp(m.dydt.data(), plain.data(), plain.size() * sizeof(double)), 0) << "t = " << t;
+    }
+}

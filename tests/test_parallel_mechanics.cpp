@@ -1,7 +1,9 @@
 // The fast contact pass gives the very floats of the straightforward one:
 // the cheaper powers against std::pow, the packed window scan against a
 // plain forEachInWindow sum, and whole steps on a tissue large enough for
-// the parallel passes, with 1, 2, 4 and every thread.
+// the parallel passes, with 1, 2, 4 and every thread; the parallel motion
+// step files the cells as the serial one, and the Brownian force drawn in
+// blocks gives the serial draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,8 @@
 #include "kinetics/Division.h"
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
+#include "kinetics/PackedGrid.h"
+#include "kinetics/PolarStream.h"
 #include "kinetics/Threads.h"
 #include "scenarios/crypt/CryptStep.h"
 #include "scenarios/crypt/FateRules.h"
@@ -335,4 +339,170 @@ TEST(ParallelPasses, WholeStepsGiveTheSameCellsForAnyThreadCount)
     expectSameState(runSteps(1, true), serial, "moving cells indexed, 1 thread");
     expectSameState(runSteps(every, true), serial, "moving cells indexed, every thread");
     setWorkerThreads(every);
+}
+
+namespace {
+
+// Every box's entries as slots, in filing order.
+std::vector<std::vector<int>> filingOf(const Boxes<Agent*>& boxes)
+{
+    std::vector<std::vector<int>> out(boxes.boxCount());
+    for (size_t b = 0; b < boxes.boxCount(); b++)
+        for (int s = 0; s < boxes.counts[b]; s++)
+            out[b].push_back(boxes.elements[b][s]->index);
+    return out;
+}
+
+// A tissue above the parallel sizes whose cells get accelerations from a
+// fixed generator, large enough that many change box in one step.
+struct ShakenTissue {
+    ShakenTissue(bool indexed, float reach, uint64_t seed)
+    {
+        fillTissue(list, boxes, 34, 8.0f, seed);
+        if (indexed)
+            list.indexMovingCells();
+        std::mt19937_64 generator(seed);
+        std::uniform_real_distribution<float> push(-reach, reach);
+        for (int i = 0; i < list.count; i++)
+            for (int k = 0; k < 3; k++) {
+                list.agents[i]->acceleration[k] = list.agents[i]->type == SubstrateCell ? 0.0f : push(generator);
+                list.agents[i]->velocity[k] = push(generator) * 0.01f;
+            }
+    }
+    AgentList<Agent> list;
+    Boxes<Agent*> boxes{40, 40, 40, 14.0f};
+};
+
+}  // namespace
+
+// The motion step moves the cells at once and refiles them box by box; the
+// boxes must hold their cells in the very order of the serial pass (the
+// next contact pass sums in that order), in both modes, in two and three
+// dimensions, over every slot or the index of moving cells, and when a cell
+// leaves the grid (then the serial pass does the step).
+TEST(ParallelPasses, MotionStepFilesTheCellsInTheSerialOrder)
+{
+    const int every = (int)std::max(1u, std::thread::hardware_concurrency());
+    for (int mode : {overdampedMode, inertialMode})
+        for (int dims : {3, 2})
+            for (bool indexed : {false, true})
+                for (bool leaving : {false, true}) {
+                    const std::string where = "mode " + std::to_string(mode) + ", " + std::to_string(dims) +
+                                              "-D" + (indexed ? ", indexed" : "") + (leaving ? ", one leaves" : "");
+                    std::vector<CellState> states[2];
+                    std::vector<std::vector<int>> filings[2];
+                    int changedBox = 0;
+                    for (int run = 0; run < 2; run++) {
+                        setWorkerThreads(run == 0 ? 1 : std::max(2, every));
+                        ShakenTissue t(indexed, 40.0f, 5);
+                        if (leaving)
+                            t.list.agents[t.list.count / 2]->acceleration[0] = -1e6f;
+                        const std::vector<std::vector<int>> before = filingOf(t.boxes);
+                        testing::internal::CaptureStderr();
+                        updatePositions(&t.list, dims, &t.boxes, 0.5f, mode);
+                        const std::string err = testing::internal::GetCapturedStderr();
+                        EXPECT_EQ(err, leaving ? "ERASE!\n" : "") << where;
+                        states[run] = stateOf(t.list);
+                        filings[run] = filingOf(t.boxes);
+                        if (!leaving) {
+                            for (size_t b = 0; b < before.size(); b++)
+                                changedBox += (int)(before[b].size() > filings[run][b].size());
+                        }
+                    }
+                    expectSameState(states[1], states[0], where);
+                    EXPECT_TRUE(filings[1] == filings[0]) << where << ": the boxes' order differs";
+                    if (!leaving) {
+                        EXPECT_GT(changedBox, 100) << where << ": cells must change box";
+                    }
+                }
+    setWorkerThreads(every);
+}
+
+// The Brownian force drawn in parallel blocks gives every cell the normal
+// values of the serial order, leaves the generator where the serial pass
+// does, and keeps a zero coefficient's draws.
+TEST(ParallelPasses, BrownianForceDrawsTheSerialValues)
+{
+    const int every = (int)std::max(1u, std::thread::hardware_concurrency());
+    const float diffusion[cellTypeCount] = {1, 0, 3, 1, 2, 3, 1, 0};
+    for (int dims : {1, 2, 3})
+        for (bool indexed : {false, true}) {
+            const std::string where = std::to_string(dims) + "-D" + (indexed ? ", indexed" : "");
+            std::vector<CellState> states[2];
+            uint32_t after[2];
+            for (int run = 0; run < 2; run++) {
+                setWorkerThreads(run == 0 ? 1 : std::max(2, every));
+                ShakenTissue t(indexed, 1.0f, 9);
+                RandomEngine random = seededRandomEngine(77);
+                for (int step = 0; step < 2; step++)
+                    addBrownianMotion(&t.list, dims, diffusion, 0.01f, random);
+                states[run] = stateOf(t.list);
+                after[run] = random.state;
+            }
+            expectSameState(states[1], states[0], where);
+            EXPECT_EQ(after[1], after[0]) << where;
+        }
+    setWorkerThreads(every);
+}
+
+// The index of the polar method's stream: an engine placed at any accepted
+// attempt draws what the serial scan draws there, and the engine is left
+// after the last attempt indexed.
+TEST(PolarStream, PlacesEngineAtAnyAcceptedAttempt)
+{
+    for (uint64_t pairs : {0ull, 1ull, 1000ull, 5000ull, 20000ull}) {
+        RandomEngine serial = seededRandomEngine(3);
+        std::vector<uint32_t> stateBefore;
+        for (uint64_t k = 0; k < pairs; k++) {
+            stateBefore.push_back(serial.state);
+            drawAcceptedPolarAttempt(serial);
+        }
+        RandomEngine indexed = seededRandomEngine(3);
+        PolarStreamIndex index;
+        indexPolarStream(indexed, pairs, true, index);
+        EXPECT_EQ(indexed.state, serial.state) << pairs;
+        for (uint64_t k = 0; k < pairs; k += 97) {
+            RandomEngine at = engineBeforeAcceptedAttempt(index, k);
+            RandomEngine expected{stateBefore[k]};
+            const PolarAttempt a = drawAcceptedPolarAttempt(at), b = drawAcceptedPolarAttempt(expected);
+            EXPECT_TRUE(sameFloat(a.u1, b.u1) && sameFloat(a.u2, b.u2)) << pairs << " pairs, attempt " << k;
+            EXPECT_EQ(at.state, expected.state);
+        }
+    }
+}
+
+// The packed copy wants exactly the boxes of the moving cells' windows,
+// whether it marks each window or (where cells crowd their boxes) grows
+// the cells' own boxes: here on a crowded grid with cells on its faces and
+// corners, and moving cells just outside it, whose windows are clipped.
+TEST(PackedWindows, WantsTheBoxesOfTheMovingCellsWindows)
+{
+    for (int crowd : {1, 60}) {
+        AgentList<Agent> list;
+        Boxes<Agent*> boxes(6, 5, 4, 14.0f);
+        std::mt19937_64 generator(crowd);
+        std::uniform_real_distribution<float> x(0.0f, 6 * 14.0f), y(0.0f, 5 * 14.0f), z(0.0f, 4 * 14.0f);
+        for (int i = 0; i < crowd; i++)
+            addCell(list, &boxes, x(generator), y(generator), z(generator), i % 5 == 0 ? SubstrateCell : StemCell);
+        addCell(list, &boxes, 0.5f, 0.5f, 0.5f);                     // a corner
+        addCell(list, &boxes, 6 * 14.0f - 0.5f, 69.5f, 55.5f);        // the opposite corner
+        addCell(list, nullptr, -3.0f, 20.0f, 20.0f);                  // outside, window clipped to x 0
+        addCell(list, nullptr, 20.0f, -20.0f, 20.0f);                 // outside, no window
+        addCell(list, nullptr, 20.0f, 20.0f, 4 * 14.0f + 1.0f);       // outside, window clipped to z 3
+        std::vector<uint8_t> expected(boxes.boxCount(), 0);
+        for (int i = 0; i < list.count; i++) {
+            const Agent* cell = list.agents[i];
+            if (cell->type == SubstrateCell)
+                continue;
+            int x0, x1, y0, y1, z0, z1;
+            boxes.windowOf(cell->position, x0, x1, y0, y1, z0, z1);
+            for (int xb = x0; xb <= x1; xb++)
+                for (int yb = y0; yb <= y1; yb++)
+                    for (int zb = z0; zb <= z1; zb++)
+                        expected[boxes.boxIndex(xb, yb, zb)] = 1;
+        }
+        packWindowsOfMovingCells(list, boxes);
+        const std::vector<uint8_t> wanted(boxes.packed.wanted.begin(), boxes.packed.wanted.begin() + boxes.boxCount());
+        EXPECT_TRUE(wanted == expected) << crowd << " cells";
+    }
 }

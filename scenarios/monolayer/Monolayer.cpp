@@ -129,8 +129,12 @@ void integrateCaspase8Hour(MonolayerSimulation& run, float t)
     AgentList<Agent>* list = run.list;
     int n = caspase8Species * list->count + (int)run.boxes->boxCount();
     double t0 = t, t1 = t + 1.0f;
+    // The cells stand still for the hour: the medium's weights once.
+    weighMedium(run.weights, run.boxes, run.parameters.medium);
+    run.context.weights = &run.weights;
     integrateRungeKutta(rungekuttafehlberg, Caspase8Model, &run.context, n, run.block.values.data(), t0, t1, run.h,
                         run.work);
+    run.context.weights = nullptr;
     std::string line;
     appendFormatted(line, "%e ", t0);
     if (list->count > 0)

@@ -11,6 +11,7 @@
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
+#include "intracellular/Caspase8Model.h"
 #include "intracellular/ModelContext.h"
 #include "intracellular/StateBlock.h"
 #include "scenarios/Progress.h"
@@ -57,6 +58,7 @@ struct MonolayerSimulation {
 
     StateBlock block;
     RungeKuttaWork work;
+    MediumWeights weights;   // the medium's, during an hour's integration
     ModelContext context = {nullptr, nullptr};
     RandomEngine random;   // every draw of the run
     FILE* countApt = nullptr;

@@ -1,5 +1,6 @@
 #include "tools/tissue-sweep/CryptRun.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "io/BoundedRead.h"
@@ -68,6 +69,10 @@ pid_t startCryptRun(const RunSettings& settings, const Combination& combination,
     run.program = settings.runner;
     run.arguments = getRunnerArguments(settings, combination, folder.string());
     run.environment = environmentWithoutMpi();
+    // The runs go side by side, one per job: each takes one worker thread
+    // unless the user chose a number (results do not depend on it).
+    if (!std::getenv("OMP_NUM_THREADS"))
+        run.environment.push_back("OMP_NUM_THREADS=1");
     run.folder = folder.string();
     run.outPath = (folder / "stdout.txt").string();
     run.errPath = (folder / "stderr.txt").string();
