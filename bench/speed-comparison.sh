@@ -20,6 +20,10 @@ reps="${REPS:-3}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
+# A build's benchmark program: in bench/ since the programs alone are in
+# bin/, in bin/ in older builds.
+benchProgram() { if [ -x "$1/bench/bench_mechanics" ]; then echo "$1/bench/bench_mechanics"; else echo "$1/bin/bench_mechanics"; fi; }
+
 # Median items_per_second of benchmark $2 of program $1 over $reps runs.
 rate() {
   local program="$1" filter="$2"
@@ -32,7 +36,7 @@ rate() {
 
 # The old bench_mechanics names its cube benchmarks without the shape.
 oldName() {
-  if "$old/bin/bench_mechanics" --benchmark_list_tests 2>/dev/null | grep -q '/cube/'; then
+  if "$(benchProgram "$old")" --benchmark_list_tests 2>/dev/null | grep -q '/cube/'; then
     echo "$1"
   else
     echo "$1" | sed 's#/cube##'
@@ -42,8 +46,8 @@ oldName() {
 echo "contact pass, 1 thread (cell-steps per second, median of $reps)"
 for cells in 10000 100000 1000000; do
   name="contactPass/cube/cells:$cells/threads:1/real_time"
-  a=$(rate "$old/bin/bench_mechanics" "$(oldName "$name")")
-  b=$(rate "$new/bin/bench_mechanics" "$name" --cube=$cells --sphere=)
+  a=$(rate "$(benchProgram "$old")" "$(oldName "$name")")
+  b=$(rate "$(benchProgram "$new")" "$name" --cube=$cells --sphere=)
   awk -v n="$cells" -v a="$a" -v b="$b" 'BEGIN {printf "  %8d cells: old %.3gM/s  new %.3gM/s  new/old %.2fx\n", n, a/1e6, b/1e6, b/a}'
 done
 
@@ -52,8 +56,8 @@ for shape in cube:100000 cube:1000000 sphere:30000 sphere:300000; do
   kind="${shape%%:*}" cells="${shape##*:}"
   sizes="--cube= --sphere="
   sizes="${sizes/--$kind=/--$kind=$cells}"
-  one=$(rate "$new/bin/bench_mechanics" "mechanicsStep/$kind/cells:$cells/threads:1/real_time" $sizes --threads=1)
-  all=$(rate "$new/bin/bench_mechanics" "mechanicsStep/$kind/cells:$cells/threads:0/real_time" $sizes --threads=0)
+  one=$(rate "$(benchProgram "$new")" "mechanicsStep/$kind/cells:$cells/threads:1/real_time" $sizes --threads=1)
+  all=$(rate "$(benchProgram "$new")" "mechanicsStep/$kind/cells:$cells/threads:0/real_time" $sizes --threads=0)
   awk -v k="$kind" -v n="$cells" -v a="$one" -v b="$all" -v c="$(nproc)" \
     'BEGIN {printf "  %-6s %8d cells: 1 thread %.3gM/s  %d cores %.3gM/s  ratio %.2fx\n", k, n, a/1e6, c, b/1e6, b/a}'
 done
