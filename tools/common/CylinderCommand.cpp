@@ -1,12 +1,12 @@
 // The cylinder command of both programs: cells growing into channels,
 // headless (tissue-run cylinder) or in the 2-D view (tissue-gui cylinder).
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "io/ProgramGuard.h"
 #include "scenarios/cylinder/Cylinder.h"
 #include "tools/common/Interrupt.h"
+#include "tools/common/PlaneCommandLine.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
@@ -34,22 +34,11 @@ static std::string cylinderUsage(const ScenarioProgram& program)
 int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
 {
     const std::string usage = cylinderUsage(program);
-    std::vector<OptionSpec> specs = scenarioOptionSpecs();
-    if (!program.present)
-        specs.push_back({"window", false});
     CommandLine line;
-    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, line);
-    if (status >= 0)
-        return status;
     CylinderParameters parameters;
-    status = readParameterOptions(line, program.name, usage.c_str(), "cylinder", parameters);
-    if (status >= 0)
-        return status;
     ScenarioOptions options;
-    // --hours reaches the scenario's end, or a later end_time a file sets.
-    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime,
-                                 std::max(parameters.endTime, CylinderParameters().endTime), options);
-    if (status >= 0)
+    if (int status = readPlaneCommandLine(argc, argv, program, usage, "cylinder", line, parameters, options);
+        status >= 0)
         return status;
     if (line.has("window"))
         return commandLineError(program.name, usage.c_str(),

@@ -1,12 +1,12 @@
 // The monolayer command of both programs: the caspase-8 monolayer, headless
 // (tissue-run monolayer) or in the 2-D view (tissue-gui monolayer).
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "io/ProgramGuard.h"
 #include "scenarios/monolayer/Monolayer.h"
 #include "tools/common/Interrupt.h"
+#include "tools/common/PlaneCommandLine.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
@@ -33,22 +33,11 @@ static std::string monolayerUsage(const ScenarioProgram& program)
 int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
 {
     const std::string usage = monolayerUsage(program);
-    std::vector<OptionSpec> specs = scenarioOptionSpecs();
-    if (!program.present)
-        specs.push_back({"window", false});
     CommandLine line;
-    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, line);
-    if (status >= 0)
-        return status;
     MonolayerParameters parameters;
-    status = readParameterOptions(line, program.name, usage.c_str(), "monolayer", parameters);
-    if (status >= 0)
-        return status;
     ScenarioOptions options;
-    // --hours reaches the scenario's end, or a later end_time a file sets.
-    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime,
-                                 std::max(parameters.endTime, MonolayerParameters().endTime), options);
-    if (status >= 0)
+    if (int status = readPlaneCommandLine(argc, argv, program, usage, "monolayer", line, parameters, options);
+        status >= 0)
         return status;
     if (line.has("window"))
         return commandLineError(program.name, usage.c_str(),
