@@ -3,13 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "io/ProgramGuard.h"
 #include "scenarios/cylinder/Cylinder.h"
-#include "tools/common/Interrupt.h"
-#include "tools/common/PlaneCommandLine.h"
+#include "tools/common/PlaneCommand.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
-#include "tools/common/VtkOutput.h"
 
 static std::string cylinderUsage(const ScenarioProgram& program)
 {
@@ -46,54 +43,11 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     // A run of no time writes no block.
     if (options.plot && !(options.hours > 0))
         return commandLineError(program.name, usage.c_str(), "option '--plot' needs a run longer than 0 hours");
-    FolderLock lock;
-    if (!enterRunFolder(program, options, lock))
-        return 1;
-
-    // Noted before anything is written (the VTK series and the parameters
-    // start now).
-    RunFiles files;
-    files.record = scenarioRunRecord(program.name, "cylinder", argc, argv, options.hours);
-    files.planned = {"height.dat", runParametersFileName};
-    if (options.vtk)
-        for (const std::string& vtkName : plannedVtkFiles(true))
-            files.planned.push_back(vtkName);
-    if (options.plot)
-        files.planned.push_back("height.png");
-    noteFilesBefore(files);
-
-    // --hours is part of the set the run records.
-    parameters.endTime = (float)options.hours;
-    CylinderSimulation cylinder(parameters);
-    cylinder.verbose = !options.quiet;
-    ProgressDisplay progress = makeProgressDisplay(options.progress, "cylinder");
-    cylinder.progress = progressCallback(progress);
-    VtkSeries vtk;
-    if (options.vtk && !startVtkOutput(vtk, cylinder.hooks, cylinder.list, ViewedModel(), program.name))
-        return 1;
-    if (!writeRunParametersHere(program.name, listParameters(cylinder.parameters), "cylinder"))
-        return 1;
-    bool completed = true;
-    bool unrecorded = false;
-    addRunRecordHook(cylinder.hooks, files, unrecorded, program.name);
-    if (!program.present)
-        cylinder.stopRequest = stopOnInterrupt();
-    std::exception_ptr failure;
-    auto scenario = keepingExceptions(
-        [&] {
-            useWorkerThreads(options);
-            completed = runCylinder(cylinder);
-        },
-        failure);
-    int shown = 0;
-    if (program.present)
-        shown = program.present(cylinder.list, cylinder.boxes, cylinder.time, scenario);
-    else
-        scenario();
-    rethrowKept(failure);
-    finishProgress(progress);
-    if (completed && options.plot)
-        completed = plotResultFile(program.name, "height", "height.dat", "height.png");
-    int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, cylinder.t);
-    return ended != 0 ? ended : shown;
+    PlaneOutputs outputs;
+    outputs.planned = {"height.dat", runParametersFileName};
+    outputs.vtkSubstrate = true;
+    outputs.plotKind = "height";
+    outputs.plotFile = "height.dat";
+    outputs.plotPicture = "height.png";
+    return runPlaneScenario(argc, argv, program, "cylinder", options, parameters, outputs, runCylinder);
 }

@@ -3,13 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "io/ProgramGuard.h"
 #include "scenarios/monolayer/Monolayer.h"
-#include "tools/common/Interrupt.h"
-#include "tools/common/PlaneCommandLine.h"
+#include "tools/common/PlaneCommand.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
-#include "tools/common/VtkOutput.h"
 
 static std::string monolayerUsage(const ScenarioProgram& program)
 {
@@ -46,54 +43,11 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     if (options.plot && options.hours < 1)
         return commandLineError(program.name, usage.c_str(),
                                 "option '--plot' needs a run that reaches its first hour (--hours 1 or more)");
-    FolderLock lock;
-    if (!enterRunFolder(program, options, lock))
-        return 1;
-
-    // Noted before anything is written (the VTK series and the parameters
-    // start now).
-    RunFiles files;
-    files.record = scenarioRunRecord(program.name, "monolayer", argc, argv, options.hours);
-    files.planned = {"countApt.dat", monolayerStateFileName, runParametersFileName};
-    files.opened = {"countApt.dat"};   // opened for appending, never written
-    if (options.vtk)
-        for (const std::string& vtkName : plannedVtkFiles(false))
-            files.planned.push_back(vtkName);
-    if (options.plot)
-        files.planned.push_back("state.png");
-    noteFilesBefore(files);
-
-    // --hours is part of the set the run records.
-    parameters.endTime = (float)options.hours;
-    MonolayerSimulation monolayer(parameters);
-    monolayer.verbose = !options.quiet;
-    ProgressDisplay progress = makeProgressDisplay(options.progress, "monolayer");
-    monolayer.progress = progressCallback(progress);
-    VtkSeries vtk;
-    if (options.vtk && !startVtkOutput(vtk, monolayer.hooks, monolayer.list, ViewedModel(), program.name))
-        return 1;
-    if (!writeRunParametersHere(program.name, listParameters(monolayer.parameters), "monolayer"))
-        return 1;
-    bool completed = false, unrecorded = false;
-    addRunRecordHook(monolayer.hooks, files, unrecorded, program.name);
-    if (!program.present)
-        monolayer.stopRequest = stopOnInterrupt();
-    std::exception_ptr failure;
-    auto scenario = keepingExceptions(
-        [&] {
-            useWorkerThreads(options);
-            completed = runMonolayer(monolayer);
-        },
-        failure);
-    int shown = 0;
-    if (program.present)
-        shown = program.present(monolayer.list, monolayer.boxes, monolayer.time, scenario);
-    else
-        scenario();
-    rethrowKept(failure);
-    finishProgress(progress);
-    if (completed && options.plot)
-        completed = plotResultFile(program.name, "state", monolayerStateFileName, "state.png");
-    int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, monolayer.t);
-    return ended != 0 ? ended : shown;
+    PlaneOutputs outputs;
+    outputs.planned = {"countApt.dat", monolayerStateFileName, runParametersFileName};
+    outputs.opened = {"countApt.dat"};   // opened for appending, never written
+    outputs.plotKind = "state";
+    outputs.plotFile = monolayerStateFileName;
+    outputs.plotPicture = "state.png";
+    return runPlaneScenario(argc, argv, program, "monolayer", options, parameters, outputs, runMonolayer);
 }
