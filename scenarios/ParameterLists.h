@@ -72,3 +72,17 @@ inline void addElasticParameters(ParameterList& list, ElasticMaterials& e)
     list.push_back(realParameter("elastic.substrate_young_modulus", e.substrateYoungModulus, 0, unbounded,
                                  "force/length^2", "Young's modulus of the substrate cells", true));
 }
+
+// The tables every scenario's cells have: cycle time and diffusion per type,
+// adhesion per pair of types, and the elastic materials.
+inline void addCellTableParameters(ParameterList& list, float (&cycleTime)[cellTypeCount],
+                                   float (&diffusion)[cellTypeCount],
+                                   float (&adhesion)[cellTypeCount][cellTypeCount], ElasticMaterials& elastic)
+{
+    addPerTypeParameters(list, "cycle_time", cycleTime, 0, unbounded, "h",
+                         "hours from newborn to division size, 0 for no growth");
+    addPerTypeParameters(list, "diffusion", diffusion, 0, unbounded, "length^2/h",
+                         "diffusion coefficient of the random force");
+    addPairwiseParameters(list, "adhesion", adhesion, 0, unbounded, "force/length", "adhesion strength");
+    addElasticParameters(list, elastic);
+}

@@ -21,12 +21,7 @@ ParameterList listParameters(CryptParameters& p)
                       true),
         realParameter("division_radius", p.divisionRadius, 0, unbounded, "length", "a cell this large divides", true),
     };
-    addPerTypeParameters(list, "cycle_time", p.cycleTime, 0, unbounded, "h",
-                         "hours from newborn to division size, 0 for no growth");
-    addPerTypeParameters(list, "diffusion", p.diffusion, 0, unbounded, "length^2/h",
-                         "diffusion coefficient of the random force");
-    addPairwiseParameters(list, "adhesion", p.adhesion, 0, unbounded, "force/length", "adhesion strength");
-    addElasticParameters(list, p.elastic);
+    addCellTableParameters(list, p.cycleTime, p.diffusion, p.adhesion, p.elastic);
     ParameterList rest = {
         realParameter("longest_step", p.longestStep, 0, unbounded, "h", "the adaptive time step never exceeds this",
                       true),
