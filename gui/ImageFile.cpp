@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/ResultFile.h"
+
 static std::string describeFailure(const std::string& path, int code)
 {
     return "cannot write picture \"" + path + "\": " + std::strerror(code);
@@ -34,21 +36,6 @@ static mode_t currentUmask()
     }
     std::fclose(status);
     return mask;
-}
-
-static bool writeAll(int descriptor, const char* data, size_t left)
-{
-    while (left > 0) {
-        ssize_t written = write(descriptor, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= (size_t)written;
-    }
-    return true;
 }
 
 std::string temporaryImagePattern(const std::string& path)

@@ -16,10 +16,9 @@ static std::string describeFailure(const std::string& path, const char* what, in
     return std::string("cannot ") + what + " \"" + path + "\": " + std::strerror(code);
 }
 
-static bool writeAll(int descriptor, const std::string& content)
+bool writeAll(int descriptor, const char* data, size_t size)
 {
-    const char* data = content.data();
-    size_t left = content.size();
+    size_t left = size;
     while (left > 0) {
         ssize_t written = write(descriptor, data, left);
         if (written < 0) {
@@ -65,7 +64,7 @@ int replaceFileContent(const std::string& path, const std::string& content, mode
         return errno;
     // The data must be on disk before the name points at it, or a crash
     // could leave a renamed but empty file.
-    bool written = writeAll(descriptor, content) && fsync(descriptor) == 0;
+    bool written = writeAll(descriptor, content.data(), content.size()) && fsync(descriptor) == 0;
     int code = errno;
     if (close(descriptor) != 0 && written) {
         written = false;

@@ -9,8 +9,13 @@
 // exclusively, so a link planted at a likely name is never followed; a
 // link at the result's own name is replaced by the rename, and its target
 // is left alone.
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
+
+// Writes all `size` bytes at `data` to `descriptor`, going on after short
+// writes and interrupted calls. False with errno set when a write fails.
+bool writeAll(int descriptor, const char* data, size_t size);
 
 // Makes `content` the whole of the file at `path`, created with `mode` less
 // the umask. Returns 0, or the errno of the step that failed; the old file
