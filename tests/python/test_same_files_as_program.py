@@ -54,8 +54,8 @@ def test_the_monolayer_prints_what_the_program_prints(tmp_path):
     program = run_program("monolayer", "--hours", 6, "--out", tmp_path / "program")
     script = textwrap.dedent(f"""
         import tissue
-        tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "part")!r}).run(hours=2.5)
-        whole = tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "whole")!r})
+        tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "part")!r}, verbose=True).run(hours=2.5)
+        whole = tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "whole")!r}, verbose=True)
         whole.run(until=3.2)
         whole.run()
     """)
@@ -64,6 +64,23 @@ def test_the_monolayer_prints_what_the_program_prints(tmp_path):
     lines = program.stdout.splitlines()
     assert len(lines) == 6
     assert module.stdout.splitlines() == lines[:2] + lines
+
+
+@pytest.mark.parametrize("scenario", [tissue.Crypt, tissue.Monolayer, tissue.Cylinder], ids=lambda s: s.__name__)
+def test_the_module_prints_nothing_and_leaves_the_locale_alone(tmp_path, scenario):
+    # The locale the process chose (not the "C" one the result files are
+    # written in) stays; the state lines are in state.dat only.
+    script = textwrap.dedent(f"""
+        import locale, tissue
+        chosen = locale.setlocale(locale.LC_ALL, "C.UTF-8")
+        sim = tissue.{scenario.__name__}({{"end_time": 2}}, folder={str(tmp_path / "out")!r})
+        sim.run()
+        sim.write_results({str(tmp_path / "copy")!r})
+        assert locale.setlocale(locale.LC_ALL) == chosen, locale.setlocale(locale.LC_ALL)
+    """)
+    module = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert module.returncode == 0, module.stderr[-2000:]
+    assert module.stdout == "" and module.stderr == ""
 
 
 def test_write_results_after_the_run_goes_on_writes_the_files_of_then(tmp_path):
