@@ -3,6 +3,8 @@
 #include <set>
 #include <variant>
 
+#include "python/CLocale.h"
+
 namespace {
 
 // A Python value as the text of an assignment "KEY=VALUE": whole numbers in
@@ -76,6 +78,7 @@ void applyParameterArgument(const py::object& params, ParameterList& list, std::
 
 py::dict listParameterValues(const ParameterList& list)
 {
+    CLocaleScope locale;
     py::dict values;
     for (const Parameter& p : list) {
         if (std::string* const* text = std::get_if<std::string*>(&p.field))
