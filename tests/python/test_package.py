@@ -76,3 +76,18 @@ def test_the_example_and_its_notebook_run_in_the_environment(environment):
     text = "".join("".join(o.get("text", "")) for o in outputs if o["output_type"] == "stream")
     assert re.findall(r"TPwnt = (\S+): fit", text) == re.findall(r"TPwnt = (\S+): fit", printed)
     assert (work / "threshold_scan.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_cmake_install_puts_the_package_where_python_imports_it(tmp_path):
+    run("cmake", "--install", BUILD_DIR, "--prefix", tmp_path / "prefix", cwd=tmp_path)
+    # Wherever under the prefix the build chose (its interpreter's folder).
+    packages = list((tmp_path / "prefix").rglob("tissue/__init__.py"))
+    assert len(packages) == 1
+    installed = packages[0].parent.parent
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    env["PYTHONPATH"] = str(installed)
+    where = run(sys.executable, "-c", "import tissue; print(tissue.__file__); print(repr(tissue.Cylinder({'end_time': 1})))",
+                cwd=tmp_path, env=env).splitlines()
+    assert pathlib.Path(where[0]) == installed / "tissue" / "__init__.py"
+    assert where[1].startswith("<tissue.Cylinder t=0.0/1 h, ")
+    assert {p.name for p in (installed / "tissue").iterdir()} >= {"py.typed", "_tissue.pyi", "_frames.py"}
