@@ -288,6 +288,16 @@ struct KnockoutView {
     CryptObject* crypt;
 };
 
+// A switch's value from Python: 'normal', 'on' or 'off'.
+int8_t knockoutValueArgument(const py::handle& value)
+{
+    if (!py::isinstance<py::str>(value))
+        throw py::type_error("a knock-out switch is 'normal', 'on' or 'off', not " +
+                             py::str(value.get_type().attr("__name__")).cast<std::string>() + " " +
+                             py::repr(value).cast<std::string>());
+    return knockoutValueByName(value.cast<std::string>());
+}
+
 int viewedKnockout(const std::string& name)
 {
     try {
@@ -346,9 +356,9 @@ void defineCrypt(py::module_& m)
                  return knockoutValueName(readKnockouts(*v.crypt)[viewedKnockout(name)]);
              })
         .def("__setitem__",
-             [](KnockoutView& v, const std::string& name, const std::string& value) {
+             [](KnockoutView& v, const std::string& name, const py::object& value) {
                  int knockout = viewedKnockout(name);
-                 setKnockout(*v.crypt, knockout, knockoutValueByName(value));
+                 setKnockout(*v.crypt, knockout, knockoutValueArgument(value));
              })
         .def("__len__", [](KnockoutView&) { return knockoutSwitchCount; })
         .def("__contains__",
@@ -465,9 +475,11 @@ void defineCrypt(py::module_& m)
         .def_property(
             "knockouts", [](CryptObject& o) { return KnockoutView{&o}; },
             [](CryptObject& o, const py::dict& values) {
-                for (auto item : values)
-                    setKnockout(o, viewedKnockout(item.first.cast<std::string>()),
-                                knockoutValueByName(item.second.cast<std::string>()));
+                for (auto item : values) {
+                    if (!py::isinstance<py::str>(item.first))
+                        throw py::key_error(py::repr(item.first).cast<std::string>());
+                    setKnockout(o, viewedKnockout(item.first.cast<std::string>()), knockoutValueArgument(item.second));
+                }
             },
             py::keep_alive<0, 1>(), "The knock-out switches (CryptKnockouts); assign a dict to set several.");
 
