@@ -2,7 +2,7 @@
 // What the Python objects of the three scenarios share: a simulation on its
 // own list and grid, the folder it writes into, how its calls go, and the
 // members every scenario has (time, steps, parameters, cells, run, step,
-// write_results).
+// write_results, close and `with`, repr).
 //
 // A scenario's object type W derives from ScenarioObject<its simulation>
 // and gives, as free functions found by overload:
@@ -244,9 +244,9 @@ void defineScenarioMembers(py::class_<W, Options...>& c)
             "one row per cell (x, y, z, vx, vy, vz, radius, type, pressure, contacts, and wnt or state_0 .. "
             "state_17).")
         .def("close", &closeRun<W>,
-             "Ends the run's use of its folder: the folder's lock is released and a temporary folder removed. "
-             "The object can still be read; further steps, writes and changes raise RuntimeError. Called by "
-             "`with`; a second call does nothing.")
+             "Ends the run's use of its folder: the folder's lock is released and a temporary folder removed "
+             "(a run going on in another thread is waited for). The object can still be read; further steps, "
+             "writes and changes raise RuntimeError. Called at the end of `with`; a second call does nothing.")
         .def("__enter__", [](py::object self) { return self; })
         .def("__exit__", [](W& w, py::args) { closeRun(w); })
         .def("__repr__", [](py::object self) { return describe(self.cast<W&>(), self); })
