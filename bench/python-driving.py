@@ -7,7 +7,8 @@
 2. The cost of sim.cells() at 10^4 and 10^5 cells: monolayers grown on a
    wide flat grid with a short cycle time until they hold that many cells
    (the largest record: 18 caspase-8 values per cell), against a plain copy
-   of the same array in numpy and against one time step of that tissue.
+   of the same array in numpy, against one time step of that tissue, and
+   cells(as_frame=True) (pandas) where the module has it.
 
 usage: PYTHONPATH=build/python python3 bench/python-driving.py [--repeats N] [--largest N] [--threads N]
 Growing the 10^5 cells takes a few minutes; the monolayers' own output is
@@ -83,6 +84,14 @@ def grown_monolayer(cells, threads):
     return sim
 
 
+def has_pandas():
+    try:
+        import pandas  # noqa: F401
+    except ImportError:
+        return False
+    return True
+
+
 def cells_cost(sizes, repeats, threads):
     print("cells() of a monolayer (each record 184 bytes: the fixed fields and 18 state values):")
     per_cell = {}
@@ -94,12 +103,14 @@ def cells_cost(sizes, repeats, threads):
         table = sim.cells()
         copy = median_seconds(sim.cells, repeats)
         plain = median_seconds(table.copy, repeats)
+        frame = median_seconds(lambda: sim.cells(as_frame=True), repeats) if has_pandas() else float("nan")
         with quiet():
             step = median_seconds(sim.step, 3)
         per_cell[size] = copy / n
         print(f"  {n:7d} cells (grown in {grown:5.1f} s): cells() {copy * 1e3:7.3f} ms = {copy / n * 1e9:5.1f} ns/cell, "
               f"{table.nbytes / copy / 1e9:5.2f} GB/s;  numpy copy of it {plain * 1e3:7.3f} ms "
-              f"(cells() / copy = {copy / plain:.2f});  one step {step * 1e3:8.2f} ms (cells() / step = {copy / step:.4f})")
+              f"(cells() / copy = {copy / plain:.2f});  one step {step * 1e3:8.2f} ms (cells() / step = {copy / step:.4f});  "
+              f"cells(as_frame=True) {frame * 1e3:7.3f} ms")
     if len(sizes) > 1:
         small, large = sizes[0], sizes[-1]
         print(f"  per cell, {large} against {small}: {per_cell[large] / per_cell[small]:.2f}")

@@ -4,7 +4,7 @@
 # along the crypt axis is plotted, and its fit against the snapshots of a
 # default run is printed. The picture goes to threshold_scan.png.
 #
-#     python3 examples/threshold_scan.py      (PYTHONPATH=build/python, or after cmake --install)
+#     python3 examples/threshold_scan.py      (after pip install ., or PYTHONPATH=build/python)
 #
 # The same code, cell by cell, is examples/threshold_scan.ipynb; cells are
 # separated by "# %%" lines.
@@ -13,7 +13,9 @@
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-import matplotlib.pyplot as plt
+import matplotlib.pyplot as plt  # type: ignore[import]
+import numpy
+from numpy.typing import NDArray
 
 import tissue
 
@@ -28,7 +30,7 @@ default.write_results(reference)
 
 # %%
 # One crypt per threshold, to the first day mark and a few hours past it.
-def grow(tpwnt):
+def grow(tpwnt: float) -> tuple[float, NDArray[numpy.float64], float]:
     crypt = tissue.Crypt({"TPwnt": tpwnt, "end_time": 220}, seed=1)
     crypt.run()
     return tpwnt, crypt.profiles[216.0], tissue.fit(crypt.averaged_profile(), reference)

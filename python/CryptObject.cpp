@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr long largestSeed = 2147483646;   // as tissue-run --seed takes them
-
 // rows x 8 fractions as a float64 array (each value the float the files print).
 py::array_t<double> profileArray(const std::vector<float>& fractions)
 {
@@ -80,6 +78,7 @@ void setKnockout(CryptObject& o, int knockout, int8_t value)
 {
     py::gil_scoped_release released;
     std::lock_guard hold(o.simulation->list->mutex);
+    checkOpen(o);
     openKnockoutLogOnce(o);
     std::string error;
     for (int8_t now = pendingKnockoutValues(o.queue)[knockout]; now != value; now = nextKnockoutValue(now))
@@ -115,22 +114,20 @@ void connectHooks(CryptObject& o)
 
 double checkedHours(const py::object& value, const char* name, double low, double high)
 {
-    double hours = value.cast<double>();
+    double hours = numberArgument(value, name);
     if (!(hours >= low && hours <= high))
         throw InputError(std::string(name) + " must be a number of hours from " + std::to_string(low) + " to " +
                          std::to_string(high) + ", not " + py::repr(value).cast<std::string>());
     return hours;
 }
 
-std::unique_ptr<CryptObject> makeCrypt(const py::object& params, const py::object& seed, const py::object& threads,
-                                       const py::object& folder, bool compare, const py::object& checkpointEvery)
+std::unique_ptr<CryptObject> makeCrypt(const ParametersArgument& params, const OptionalWhole& seed,
+                                       const OptionalWhole& threads, const OptionalPath& folder, bool compare,
+                                       const OptionalHours& checkpointEvery, bool verbose)
 {
     CLocaleScope locale;
     CryptParameters model = readParameterArgument<CryptParameters>(params);
-    long seedValue = seed.is_none() ? 1 : seed.cast<long>();
-    if (seedValue < 0 || seedValue > largestSeed)
-        throw InputError("seed must be a whole number from 0 to " + std::to_string(largestSeed) + ", not " +
-                         std::to_string(seedValue));
+    long seedValue = seed.is_none() ? 1 : seedArgument(seed);
     auto o = std::make_unique<CryptObject>();
     o->control.threads = threadsArgument(threads);
     float every = checkpointEvery.is_none() ? 0.0f
@@ -140,6 +137,7 @@ std::unique_ptr<CryptObject> makeCrypt(const py::object& params, const py::objec
     o->simulation = std::make_unique<CryptSimulation>(model);
     CryptSimulation& crypt = *o->simulation;
     crypt.writeSnapshots = !compare;
+    crypt.verbose = verbose;
     crypt.seed = (uint32_t)seedValue;
     crypt.folder = o->folder.path;
     crypt.checkpointing.everyHours = every;
@@ -169,11 +167,11 @@ std::unique_ptr<CryptObject> makeCrypt(const py::object& params, const py::objec
     return o;
 }
 
-std::unique_ptr<CryptObject> resumeCrypt(const py::object& path, const py::object& folder, const py::object& threads,
-                                         const py::object& endTime)
+std::unique_ptr<CryptObject> resumeCrypt(const PathArgument& path, const OptionalPath& folder,
+                                         const OptionalWhole& threads, const OptionalHours& endTime, bool verbose)
 {
     CLocaleScope locale;
-    std::string file = pathArgument(path), error;
+    std::string file = pathArgument(path, "path"), error;
     CryptCheckpoint checkpoint;
     if (!readCheckpointFile(file, checkpoint, error))
         throw InputError("cannot resume from '" + file + "': " + error);
@@ -200,6 +198,7 @@ std::unique_ptr<CryptObject> resumeCrypt(const py::object& path, const py::objec
     model.endTime = (float)hours;
     o->simulation = std::make_unique<CryptSimulation>(model);
     CryptSimulation& crypt = *o->simulation;
+    crypt.verbose = verbose;
     if (!checkpointFitsGrid(checkpoint, *crypt.boxes, error))
         throw InputError("cannot resume from '" + file + "': " + error);
     crypt.folder = o->folder.path;
@@ -234,11 +233,12 @@ std::unique_ptr<CryptObject> resumeCrypt(const py::object& path, const py::objec
     return o;
 }
 
-void writeCheckpoint(CryptObject& o, const py::object& path)
+void writeCheckpoint(CryptObject& o, const PathArgument& path)
 {
-    std::string file = pathArgument(path), error;
+    std::string file = pathArgument(path, "path"), error;
     py::gil_scoped_release released;
     std::lock_guard hold(o.simulation->list->mutex);
+    checkOpen(o);
     CLocaleScope locale;
     CryptSimulation& crypt = *o.simulation;
     CryptCheckpoint checkpoint;
@@ -248,7 +248,7 @@ void writeCheckpoint(CryptObject& o, const py::object& path)
 }
 
 double fitProfile(const py::array_t<double, py::array::c_style | py::array::forcecast>& profile,
-                  const py::object& referenceFolder)
+                  const PathArgument& referenceFolder)
 {
     if (profile.ndim() != 2 || profile.shape(1) != cellTypeCount || profile.shape(0) < 1)
         throw InputError("a profile has one row per slab of the crypt axis and 8 columns, the fractions of the "
@@ -257,7 +257,7 @@ double fitProfile(const py::array_t<double, py::array::c_style | py::array::forc
     std::vector<float> fractions((size_t)rows * cellTypeCount);
     for (size_t k = 0; k < fractions.size(); k++)
         fractions[k] = (float)profile.data()[k];
-    std::string folder = pathArgument(referenceFolder), error;
+    std::string folder = pathArgument(referenceFolder, "reference_folder"), error;
     CLocaleScope locale;
     CryptProfiles reference;
     clearProfiles(reference, rows);
@@ -266,11 +266,37 @@ double fitProfile(const py::array_t<double, py::array::c_style | py::array::forc
     return computeFitValue(fractions, reference);
 }
 
+// A profile (rows x 8) as a DataFrame: one row per slab, indexed by the
+// height of its middle along the crypt axis, a column per cell type.
+py::object profileFrame(CryptObject& o, py::array_t<double> profile)
+{
+    py::list names;
+    for (const char* name : cellTypeNames)
+        names.append(name);
+    return py::module_::import("tissue._frames")
+        .attr("profile_frame")(profile, (double)o.simulation->boxes->boxLength, names);
+}
+
+py::object profileResult(CryptObject& o, py::array_t<double> profile, bool frame)
+{
+    return frame ? profileFrame(o, profile) : py::object(profile);
+}
+
 // sim.knockouts: the switches by name, as the keys have set them (changes
 // take effect at the start of the next step).
 struct KnockoutView {
     CryptObject* crypt;
 };
+
+// A switch's value from Python: 'normal', 'on' or 'off'.
+int8_t knockoutValueArgument(const py::handle& value)
+{
+    if (!py::isinstance<py::str>(value))
+        throw py::type_error("a knock-out switch is 'normal', 'on' or 'off', not " +
+                             py::str(value.get_type().attr("__name__")).cast<std::string>() + " " +
+                             py::repr(value).cast<std::string>());
+    return knockoutValueByName(value.cast<std::string>());
+}
 
 int viewedKnockout(const std::string& name)
 {
@@ -330,9 +356,9 @@ void defineCrypt(py::module_& m)
                  return knockoutValueName(readKnockouts(*v.crypt)[viewedKnockout(name)]);
              })
         .def("__setitem__",
-             [](KnockoutView& v, const std::string& name, const std::string& value) {
+             [](KnockoutView& v, const std::string& name, const py::object& value) {
                  int knockout = viewedKnockout(name);
-                 setKnockout(*v.crypt, knockout, knockoutValueByName(value));
+                 setKnockout(*v.crypt, knockout, knockoutValueArgument(value));
              })
         .def("__len__", [](KnockoutView&) { return knockoutSwitchCount; })
         .def("__contains__",
@@ -370,12 +396,14 @@ void defineCrypt(py::module_& m)
                                   "(None: a temporary folder removed with the object); compare: the comparison "
                                   "mode, which reads snapshot_t0.dat .. snapshot_t3.dat of the folder as its "
                                   "reference; checkpoint_every: write checkpoint.bin into the folder every this "
-                                  "many simulated hours.");
+                                  "many simulated hours; verbose: the seed cell's position on standard output "
+                                  "and the program's set-up line on standard error.");
     crypt.def(py::init(&makeCrypt), "params"_a = py::none(), "seed"_a = py::none(), "threads"_a = py::none(),
-              "folder"_a = py::none(), "compare"_a = false, "checkpoint_every"_a = py::none());
+              "folder"_a = py::none(), "compare"_a = false, "checkpoint_every"_a = py::none(), py::kw_only(),
+              "verbose"_a = false);
     defineScenarioMembers(crypt);
     crypt.def_static("resume", &resumeCrypt, "path"_a, "folder"_a = py::none(), "threads"_a = py::none(),
-                     "end_time"_a = py::none(),
+                     "end_time"_a = py::none(), py::kw_only(), "verbose"_a = false,
                      "Continues the run a checkpoint saved (by checkpoint() or tissue-run --checkpoint-every), in "
                      "`folder` (None: the checkpoint's folder), whose result files are put back as they were "
                      "then; `end_time` moves its end.")
@@ -392,25 +420,31 @@ void defineCrypt(py::module_& m)
             "The seed the run's generator started from (also for a resumed run).")
         .def(
             "profile",
-            [](CryptObject& o) {
-                return profileArray(readBetweenSteps(o, [](CryptSimulation& c) {
-                    CryptProfiles now = c.profiles;
-                    countDayProfile(c.list, c.parameters, c.t, now);
-                    return listProfileFractions(now.dayCounts, now.dayTotals);
-                }));
+            [](CryptObject& o, bool frame) {
+                return profileResult(o, profileArray(readBetweenSteps(o, [](CryptSimulation& c) {
+                                         CryptProfiles now = c.profiles;
+                                         countDayProfile(c.list, c.parameters, c.t, now);
+                                         return listProfileFractions(now.dayCounts, now.dayTotals);
+                                     })),
+                                     frame);
             },
+            py::kw_only(), "as_frame"_a = false,
             "The type profile along the crypt axis now: one row per box along y (rows x 8), the fraction of each "
             "cell type among the cells of that slab, as a day-mark block of profiles.dat gives them (a row "
-            "without cells is all 0).")
+            "without cells is all 0). With as_frame=True a pandas DataFrame indexed by the height of each slab's "
+            "middle (y), a column per cell type (stem, niche_delta, ..., substrate).")
         .def(
             "averaged_profile",
-            [](CryptObject& o) {
-                return profileArray(readBetweenSteps(o, [](CryptSimulation& c) {
-                    return listProfileFractions(c.profiles.averagedCounts, c.profiles.averagedTotals);
-                }));
+            [](CryptObject& o, bool frame) {
+                return profileResult(o, profileArray(readBetweenSteps(o, [](CryptSimulation& c) {
+                                         return listProfileFractions(c.profiles.averagedCounts,
+                                                                     c.profiles.averagedTotals);
+                                     })),
+                                     frame);
             },
+            py::kw_only(), "as_frame"_a = false,
             "The profile averaged over the day marks so far (profiles_avg.dat), rows x 8; the profile the fit "
-            "value measures.")
+            "value measures. With as_frame=True a DataFrame as profile() gives.")
         .def_property_readonly(
             "profiles",
             [](CryptObject& o) {
@@ -422,6 +456,17 @@ void defineCrypt(py::module_& m)
             },
             "The profiles of the day marks so far, time (hours) -> rows x 8 fractions, the blocks of "
             "profiles.dat.")
+        .def(
+            "profiles_frame",
+            [](CryptObject& o) {
+                std::vector<DayMarkProfile> marks = readBetweenSteps(o, [&o](CryptSimulation&) { return o.dayMarks; });
+                py::dict frames;
+                for (const DayMarkProfile& mark : marks)
+                    frames[py::float_(mark.time)] = profileFrame(o, profileArray(mark.fractions));
+                return py::module_::import("tissue._frames").attr("day_mark_frame")(frames);
+            },
+            "The profiles of the day marks so far as one pandas DataFrame indexed by (time, y), a column per "
+            "cell type.")
         .def_property_readonly(
             "fit",
             [](CryptObject& o) { return readBetweenSteps(o, [](CryptSimulation& c) { return computeFitValue(c.profiles); }); },
@@ -430,9 +475,11 @@ void defineCrypt(py::module_& m)
         .def_property(
             "knockouts", [](CryptObject& o) { return KnockoutView{&o}; },
             [](CryptObject& o, const py::dict& values) {
-                for (auto item : values)
-                    setKnockout(o, viewedKnockout(item.first.cast<std::string>()),
-                                knockoutValueByName(item.second.cast<std::string>()));
+                for (auto item : values) {
+                    if (!py::isinstance<py::str>(item.first))
+                        throw py::key_error(py::repr(item.first).cast<std::string>());
+                    setKnockout(o, viewedKnockout(item.first.cast<std::string>()), knockoutValueArgument(item.second));
+                }
             },
             py::keep_alive<0, 1>(), "The knock-out switches (CryptKnockouts); assign a dict to set several.");
 

@@ -3,6 +3,8 @@
 #include <set>
 #include <variant>
 
+#include "python/CLocale.h"
+
 namespace {
 
 // A Python value as the text of an assignment "KEY=VALUE": whole numbers in
@@ -22,6 +24,12 @@ std::string assignedText(const std::string& key, const py::handle& value)
                      py::str(value.get_type().attr("__name__")).cast<std::string>());
 }
 
+// A dict, or any mapping (a simulation's read-only `parameters`).
+bool isMapping(const py::handle& value)
+{
+    return py::isinstance(value, py::module_::import("collections.abc").attr("Mapping"));
+}
+
 void assignFromDict(const py::dict& params, const std::string& prefix, ParameterList& list,
                     std::set<std::string>& given)
 {
@@ -31,8 +39,8 @@ void assignFromDict(const py::dict& params, const std::string& prefix, Parameter
         std::string key = item.first.cast<std::string>();
         if (!prefix.empty())
             key = prefix + "." + key;
-        if (py::isinstance<py::dict>(item.second)) {
-            assignFromDict(item.second.cast<py::dict>(), key, list, given);
+        if (isMapping(item.second)) {
+            assignFromDict(py::dict(py::reinterpret_borrow<py::object>(item.second)), key, list, given);
             continue;
         }
         // {"cycle_time.stem": 18, "cycle_time": {"stem": 12}} names one
@@ -52,9 +60,9 @@ void applyParameterArgument(const py::object& params, ParameterList& list, std::
     source = "the parameters";
     if (params.is_none())
         return;
-    if (py::isinstance<py::dict>(params)) {
+    if (isMapping(params)) {
         std::set<std::string> given;
-        assignFromDict(params.cast<py::dict>(), "", list, given);
+        assignFromDict(py::dict(params), "", list, given);
         return;
     }
     if (py::isinstance<py::str>(params) || py::hasattr(params, "__fspath__")) {
@@ -64,12 +72,13 @@ void applyParameterArgument(const py::object& params, ParameterList& list, std::
             throw InputError(error);
         return;
     }
-    throw InputError("params must be None, a dict of parameters or the path of a parameter file, not " +
+    throw py::type_error("params must be None, a dict of parameters or the path of a parameter file, not " +
                      py::str(params.get_type().attr("__name__")).cast<std::string>());
 }
 
 py::dict listParameterValues(const ParameterList& list)
 {
+    CLocaleScope locale;
     py::dict values;
     for (const Parameter& p : list) {
         if (std::string* const* text = std::get_if<std::string*>(&p.field))

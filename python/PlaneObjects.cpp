@@ -2,14 +2,17 @@
 
 namespace {
 
-constexpr long largestSeed = 2147483646;
+// Whether the monolayer's hourly state line goes to standard output as well
+// as to state.dat (the program prints it; the module only when asked).
+void showStates(MonolayerSimulation& monolayer, bool shown) { monolayer.printStates = shown; }
+void showStates(CylinderSimulation&, bool) {}
 
 // A new run of scenario W: its parameters, generator, folder and set-up,
 // then "params.toml" beside its results, as the program writes it before
 // the run.
 template <class W, class Parameters>
-std::unique_ptr<W> makePlaneRun(const py::object& params, const py::object& seed, const py::object& threads,
-                                const py::object& folder)
+std::unique_ptr<W> makePlaneRun(const ParametersArgument& params, const OptionalWhole& seed,
+                                const OptionalWhole& threads, const OptionalPath& folder, bool verbose)
 {
     CLocaleScope locale;
     Parameters parameters = readParameterArgument<Parameters>(params);
@@ -19,13 +22,10 @@ std::unique_ptr<W> makePlaneRun(const py::object& params, const py::object& seed
     o->simulation = std::make_unique<typename W::Simulation>(parameters);
     auto& simulation = *o->simulation;
     simulation.folder = o->folder.path;
-    if (!seed.is_none()) {
-        long value = seed.cast<long>();
-        if (value < 0 || value > largestSeed)
-            throw InputError("seed must be a whole number from 0 to " + std::to_string(largestSeed) + ", not " +
-                             std::to_string(value));
-        simulation.random = seededRandomEngine((uint32_t)value);
-    }
+    simulation.verbose = verbose;
+    showStates(simulation, verbose);
+    if (!seed.is_none())
+        simulation.random = seededRandomEngine((uint32_t)seedArgument(seed));
     std::string error;
     {
         py::gil_scoped_release released;
@@ -40,7 +40,8 @@ std::unique_ptr<W> makePlaneRun(const py::object& params, const py::object& seed
 const char* const planeDocumentation =
     " params: None, a dict of parameters (flat keys or nested dicts) or the path of a parameter file; seed: of "
     "the run's generator (None: the program's run); threads: worker threads (the results do not depend on "
-    "them); folder: where the result files go (None: a temporary folder removed with the object).";
+    "them); folder: where the result files go (None: a temporary folder removed with the object); verbose: the "
+    "program's set-up lines on standard error and, for the monolayer, each hour's state line on standard output.";
 
 }  // namespace
 
@@ -71,7 +72,8 @@ void defineMonolayer(py::module_& m)
                                    planeDocumentation)
                                       .c_str());
     c.def(py::init(&makePlaneRun<MonolayerObject, MonolayerParameters>), "params"_a = py::none(),
-          "seed"_a = py::none(), "threads"_a = py::none(), "folder"_a = py::none());
+          "seed"_a = py::none(), "threads"_a = py::none(), "folder"_a = py::none(), py::kw_only(),
+          "verbose"_a = false);
     defineScenarioMembers(c);
 }
 
@@ -85,6 +87,7 @@ void defineCylinder(py::module_& m)
                                   planeDocumentation)
                                      .c_str());
     c.def(py::init(&makePlaneRun<CylinderObject, CylinderParameters>), "params"_a = py::none(),
-          "seed"_a = py::none(), "threads"_a = py::none(), "folder"_a = py::none());
+          "seed"_a = py::none(), "threads"_a = py::none(), "folder"_a = py::none(), py::kw_only(),
+          "verbose"_a = false);
     defineScenarioMembers(c);
 }

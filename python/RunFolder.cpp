@@ -10,12 +10,15 @@
 
 namespace fs = std::filesystem;
 
-RunFolder::~RunFolder()
+RunFolder::~RunFolder() { closeRunFolder(*this); }
+
+void closeRunFolder(RunFolder& folder)
 {
-    unlockFolder(lock);
-    if (temporary) {
+    unlockFolder(folder.lock);
+    if (folder.temporary) {
         std::error_code ignored;
-        fs::remove_all(path, ignored);
+        fs::remove_all(folder.path, ignored);
+        folder.temporary = false;
     }
 }
 

@@ -25,6 +25,10 @@ struct RunFolder {
 // False with a one-line `error`, as the programs word it.
 bool openRunFolder(const std::string& requested, RunFolder& folder, std::string& error);
 
+// Releases the folder's lock and removes it when it is a temporary one; the
+// folder is the run's no more. Nothing happens a second time.
+void closeRunFolder(RunFolder& folder);
+
 // Whether two paths name the same existing folder.
 bool isSameFolder(const std::string& a, const std::string& b);
 

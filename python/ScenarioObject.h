@@ -2,7 +2,7 @@
 // What the Python objects of the three scenarios share: a simulation on its
 // own list and grid, the folder it writes into, how its calls go, and the
 // members every scenario has (time, steps, parameters, cells, run, step,
-// write_results).
+// write_results, close and `with`, repr).
 //
 // A scenario's object type W derives from ScenarioObject<its simulation>
 // and gives, as free functions found by overload:
@@ -14,11 +14,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include <pybind11/pybind11.h>
 
 #include "io/ParameterRecord.h"
+#include "python/Arguments.h"
 #include "python/CellTable.h"
 #include "python/Errors.h"
 #include "python/ParameterArguments.h"
@@ -45,23 +48,22 @@ auto readBetweenSteps(W& w, Read read)
     return read(*w.simulation);
 }
 
-// The path of a folder or file given as str or os.PathLike.
-inline std::string pathArgument(const py::object& path) { return py::module_::import("os").attr("fspath")(path).template cast<std::string>(); }
-
 // A folder from Python: None is "" (a temporary one).
-inline std::string folderArgument(const py::object& folder) { return folder.is_none() ? "" : pathArgument(folder); }
+inline std::string folderArgument(const py::object& folder)
+{
+    return folder.is_none() ? "" : pathArgument(folder, "folder");
+}
 
 // The number of worker threads asked for: None is 0 (as the calling thread
 // has them), otherwise 1 .. 1024 as --threads takes them.
 inline int threadsArgument(const py::object& threads)
 {
-    if (threads.is_none())
-        return 0;
-    long n = threads.cast<long>();
-    if (n < 1 || n > 1024)
-        throw InputError("threads must be a whole number from 1 to 1024, not " + std::to_string(n));
-    return (int)n;
+    return threads.is_none() ? 0 : (int)wholeArgument(threads, "threads", 1, 1024);
 }
+
+// The seed of a run's generator, as tissue-run --seed takes it.
+constexpr long largestSeed = 2147483646;
+inline long seedArgument(const py::object& seed) { return (long)wholeArgument(seed, "seed", 0, largestSeed); }
 
 // The folder made and locked for a new run; throws OutputError.
 inline void openFolderArgument(RunFolder& folder, const py::object& requested)
@@ -88,6 +90,52 @@ void writeParameterRecord(W& w)
         throw OutputError(error);
 }
 
+// Refuses what would write into the run's folder or change the run once
+// close() was called (under the population's lock or the driving one).
+template <class W>
+void checkOpen(const W& w)
+{
+    if (w.control.closed)
+        throw RunFailure("the simulation is closed: it writes and takes steps no more");
+}
+
+// Ends the run's use of its folder: its lock released, a temporary folder
+// removed. What the run holds in memory can still be read.
+template <class W>
+void closeRun(W& w)
+{
+    if (w.control.driver.load() == std::this_thread::get_id())
+        throw RunFailure("close() cannot be called while the same simulation is running (from its progress "
+                         "callback)");
+    py::gil_scoped_release released;
+    std::lock_guard drive(w.control.driving);
+    std::lock_guard hold(w.simulation->list->mutex);
+    w.control.closed = true;
+    closeRunFolder(w.folder);
+}
+
+// <tissue.Crypt t=216.0/300 h, 7812 cells, folder='out'>
+template <class W>
+std::string describe(W& w, const py::handle& self)
+{
+    auto [t, count, closed] = readBetweenSteps(
+        w, [&w](auto& s) { return std::make_tuple((double)s.t, s.list->count, w.control.closed); });
+    py::object time = py::module_::import("builtins").attr("round")(t, 3);
+    py::str text = py::str("<tissue.{} t={!r}/{:g} h, {} cells, {}>")
+                       .format(self.get_type().attr("__name__"), time, (double)w.simulation->endTime, count,
+                               closed ? py::str("closed") : py::str("folder={!r}").format(w.folder.path));
+    return text.cast<std::string>();
+}
+
+// A read-only view of a dict.
+inline py::object readOnly(const py::dict& values) { return py::module_::import("types").attr("MappingProxyType")(values); }
+
+// `table` as a pandas DataFrame (tissue/_frames.py) when asked.
+inline py::object asFrame(py::object table, bool frame, const char* maker)
+{
+    return frame ? py::module_::import("tissue._frames").attr(maker)(table) : table;
+}
+
 template <class W>
 bool isFinished(const W& w)
 {
@@ -95,22 +143,25 @@ bool isFinished(const W& w)
 }
 
 template <class W>
-void runFor(W& w, const py::object& hours, const py::object& until, const py::object& progress, double every)
+void runFor(W& w, const OptionalHours& hours, const OptionalHours& until, const OptionalProgress& progress,
+            const Hours& progressEvery)
 {
     if (!hours.is_none() && !until.is_none())
         throw InputError("run() takes hours or until, not both");
+    callableArgument(progress, "progress");
+    double every = numberArgument(progressEvery, "progress_every");
     if (!(every > 0) || !std::isfinite(every))
         throw InputError("progress_every must be a positive number of hours, not " + std::to_string(every));
     RunRequest request;
     request.progress = progress;
     request.every = every;
     if (!hours.is_none()) {
-        double h = hours.cast<double>();
+        double h = numberArgument(hours, "hours");
         if (!(h >= 0) || !std::isfinite(h))
             throw InputError("hours must be a number of hours from 0, not " + py::repr(hours).template cast<std::string>());
         request.hours = h;
     } else if (!until.is_none()) {
-        request.until = until.cast<double>();
+        request.until = numberArgument(until, "until");
         if (std::isnan(request.until))
             throw InputError("until must be a time in hours, not nan");
     }
@@ -129,13 +180,14 @@ bool stepOnce(W& w)
 // The files of the run's folder that its program writes, and "params.toml",
 // into `folder`.
 template <class W>
-void writeResults(W& w, const py::object& folder)
+void writeResults(W& w, const PathArgument& folder)
 {
-    std::string to = pathArgument(folder);
+    std::string to = pathArgument(folder, "folder");
     std::vector<std::string> names = resultFileNames(w);
     std::string error;
     py::gil_scoped_release released;
     std::lock_guard hold(w.simulation->list->mutex);
+    checkOpen(w);
     CLocaleScope locale;
     ParameterList list = listRunParameters(w);
     std::vector<SavedResultFile> made = {
@@ -169,8 +221,9 @@ void defineScenarioMembers(py::class_<W, Options...>& c)
             "unless one was given).")
         .def_property_readonly(
             "parameters",
-            [](W& w) { return listParameterValues(listRunParameters(w)); },
-            "Every parameter of the run, key -> value, as a parameter file names them.")
+            [](W& w) { return readOnly(listParameterValues(listRunParameters(w))); },
+            "Every parameter of the run, key -> value, as a parameter file names them (a read-only mapping; "
+            "the keys of docs/parameters.md).")
         .def("step", [](W& w) { return stepOnce(w); },
              "Takes one time step; returns False once the run has reached its end.")
         .def("run", &runFor<W>, "hours"_a = py::none(), "until"_a = py::none(), "progress"_a = py::none(),
@@ -180,9 +233,23 @@ void defineScenarioMembers(py::class_<W, Options...>& c)
              "time asked for. `progress(time)` is called after every step that passes a multiple of "
              "`progress_every` hours and after the last. Ctrl-C raises KeyboardInterrupt between two steps; the "
              "run can go on from there.")
-        .def("cells", [](W& w) { return copyCellTable(*w.simulation->list, cellColumns(w)); },
-             "A copy of the cells as a numpy structured array, one record per cell: position, velocity, radius, "
-             "type, pressure, contacts and the scenario's own columns.")
+        .def(
+            "cells",
+            [](W& w, bool frame) {
+                return asFrame(copyCellTable(*w.simulation->list, cellColumns(w)), frame, "cell_frame");
+            },
+            py::kw_only(), "as_frame"_a = false,
+            "A copy of the cells as a numpy structured array, one record per cell: position, velocity, radius, "
+            "type, pressure, contacts and the scenario's own columns; with as_frame=True a pandas DataFrame, "
+            "one row per cell (x, y, z, vx, vy, vz, radius, type, pressure, contacts, and wnt or state_0 .. "
+            "state_17).")
+        .def("close", &closeRun<W>,
+             "Ends the run's use of its folder: the folder's lock is released and a temporary folder removed "
+             "(a run going on in another thread is waited for). The object can still be read; further steps, "
+             "writes and changes raise RuntimeError. Called at the end of `with`; a second call does nothing.")
+        .def("__enter__", [](py::object self) { return self; })
+        .def("__exit__", [](W& w, py::args) { closeRun(w); })
+        .def("__repr__", [](py::object self) { return describe(self.cast<W&>(), self); })
         .def("write_results", &writeResults<W>, "folder"_a,
              "Writes the result files of the run so far into `folder` (made if missing), the files tissue-run "
              "writes for the same run, params.toml included.");

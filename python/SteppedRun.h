@@ -3,11 +3,13 @@
 // and between two steps the GIL is taken back briefly, now and then, to see
 // whether Ctrl-C was pressed (KeyboardInterrupt is raised, the simulation
 // is left between two steps, where it can go on) and to report progress.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <pybind11/pybind11.h>
 
@@ -23,6 +25,10 @@ namespace py = pybind11;
 // of the run.
 struct RunControl {
     std::mutex driving;
+    // The thread stepping the run now: a call from that thread (the run's own
+    // progress callback) is refused, as it would wait for itself.
+    std::atomic<std::thread::id> driver{};
+    bool closed = false;   // close() was called: no more steps
     int threads = 0;   // worker threads of the parallel passes; 0: as the calling thread has them
     bool finished = false;
     bool failed = false;
@@ -40,6 +46,15 @@ struct RunRequest {
     double every = 1.0;
 };
 
+// Marks the calling thread as the one stepping a run, for as long as it lives.
+struct DrivingThread {
+    std::atomic<std::thread::id>& driver;
+    explicit DrivingThread(std::atomic<std::thread::id>& d) : driver(d) { driver = std::this_thread::get_id(); }
+    DrivingThread(const DrivingThread&) = delete;
+    DrivingThread& operator=(const DrivingThread&) = delete;
+    ~DrivingThread() { driver = std::thread::id(); }
+};
+
 // Signals are looked at no more often than this: the GIL may be held by
 // another thread for a while, and the steps should not wait for it.
 constexpr std::chrono::milliseconds signalCheckInterval(50);
@@ -54,8 +69,14 @@ void runSteps(Simulation& simulation, RunControl& control, const RunRequest& req
 {
     using Clock = std::chrono::steady_clock;
     const bool reporting = !request.progress.is_none();
+    if (control.driver.load() == std::this_thread::get_id())
+        throw RunFailure("run() and step() cannot be called while the same simulation is running (from its "
+                         "progress callback)");
     py::gil_scoped_release released;
     std::lock_guard drive(control.driving);
+    if (control.closed)
+        throw RunFailure("the simulation is closed: it takes no more steps");
+    DrivingThread driving(control.driver);
     CLocaleScope locale;
     if (control.failed)
         throw RunFailure(control.failure);

@@ -1,6 +1,5 @@
 #include "scenarios/crypt/CryptSetup.h"
 
-#include <clocale>
 #include <cstdio>
 
 #include "scenarios/Simulation.h"
@@ -19,7 +18,6 @@ void applyThresholdOverrides(CryptParameters& parameters, const double* override
 void setUpCrypt(AgentList<Agent>* list, Boxes<Agent*>* boxes, const CryptParameters& parameters, bool verbose,
                 RandomEngine& random)
 {
-    std::setlocale(LC_ALL, "C");
     list->dimensions = 3;
     placeSeedCell(list, boxes, parameters, verbose, random);
     buildCryptWall(list, boxes, parameters);

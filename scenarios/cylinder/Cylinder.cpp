@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -172,7 +171,6 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
     AgentList<Agent>* list = cylinder.list;
     Boxes<Agent*>* boxes = cylinder.boxes;
     std::lock_guard hold(list->mutex);
-    std::setlocale(LC_ALL, "C");
     list->dimensions = dimension;
     if (cylinder.verbose)
         std::fputs("ADD BOUNDARY\n", stderr);

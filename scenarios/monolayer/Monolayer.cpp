@@ -1,6 +1,5 @@
 #include "scenarios/monolayer/Monolayer.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +75,6 @@ bool setUpSimulation(MonolayerSimulation& run, std::string& error)
         return false;
     }
     std::lock_guard hold(list->mutex);
-    std::setlocale(LC_ALL, "C");
     list->dimensions = planar;
     if (run.verbose)
         std::fprintf(stderr, "ADD CELLS\n");
@@ -141,8 +139,10 @@ void integrateCaspase8Hour(MonolayerSimulation& run, float t)
         for (int m = 0; m < caspase8Species; m++)
             appendFormatted(line, "%e ", list->state[m]);
     line += '\n';
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    if (run.printStates) {
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    }
     // The same line in "state.dat", replaced whole with one line more.
     std::string states = run.states + line;
     if (int code = replaceFileContent(resultPath(run.folder, monolayerStateFileName), states)) {

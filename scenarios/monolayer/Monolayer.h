@@ -53,6 +53,7 @@ struct MonolayerSimulation {
     std::string folder;   // where "state.dat" goes and "countApt.dat" is opened; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
     bool verbose = true;  // "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE" on standard error
+    bool printStates = true;   // each hour's line of "state.dat" also on standard output
     ProgressCallback progress;   // before every adaptive step and at the end; empty: none
     const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
 

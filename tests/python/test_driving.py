@@ -2,6 +2,7 @@
 reports, Ctrl-C between two steps, and other Python threads running (and
 looking at the cells) while a simulation steps."""
 import os
+import pathlib
 import signal
 import threading
 import time
@@ -114,3 +115,52 @@ def test_a_failed_step_raises_with_the_programs_message_every_time(tmp_path):
     with pytest.raises(RuntimeError, match="crypt: .*profiles.dat"):
         sim.step()
     assert sim.time == t
+
+
+@pytest.mark.parametrize("call", ["step", "run", "close"])
+def test_the_run_is_not_driven_from_its_own_progress_callback(call):
+    # The callback runs while the run holds its turn: a second call from it
+    # would wait for itself.
+    sim = tissue.Cylinder({"end_time": 3})
+    with pytest.raises(RuntimeError, match="cannot be called while the same simulation is running"):
+        sim.run(progress=lambda t: getattr(sim, call)())
+    # The run is left between two steps and goes on.
+    assert sim.time < 3
+    sim.run()
+    assert sim.finished
+
+
+def test_close_releases_the_folder_and_refuses_further_steps(tmp_path):
+    with tissue.Crypt({"end_time": 2}, folder=tmp_path / "out") as sim:
+        sim.run(hours=1)
+        # The folder is the run's: a second run is refused there.
+        with pytest.raises(OSError, match="in use"):
+            tissue.Crypt(folder=tmp_path / "out")
+    assert repr(sim).endswith(", closed>") and sim.time >= 1
+    def set_knockout():
+        sim.knockouts["wnt"] = "on"
+
+    for refused in (sim.step, sim.run, lambda: sim.write_results(tmp_path / "copy"),
+                    lambda: sim.checkpoint(tmp_path / "c.bin"), set_knockout):
+        with pytest.raises(RuntimeError, match="the simulation is closed"):
+            refused()
+    assert not (tmp_path / "copy").exists() and not (tmp_path / "c.bin").exists()
+    sim.close()   # again: nothing
+    assert len(sim.cells()) == sim.cell_count
+    again = tissue.Crypt({"end_time": 1}, folder=tmp_path / "out")
+    again.run()
+
+
+def test_close_removes_the_temporary_folder():
+    sim = tissue.Monolayer({"end_time": 1})
+    folder = pathlib.Path(sim.folder)
+    assert folder.is_dir()
+    sim.close()
+    assert not folder.exists()
+
+
+def test_repr_says_what_the_simulation_is(tmp_path):
+    sim = tissue.Cylinder({"end_time": 3}, folder=tmp_path / "c")
+    sim.run(hours=1)
+    text = repr(sim)
+    assert text == f"<tissue.Cylinder t={round(sim.time, 3)!r}/3 h, {sim.cell_count} cells, folder={str(tmp_path / 'c')!r}>"

@@ -2,13 +2,15 @@
 cells() are those of cells.dat, the profiles those of the day-mark files,
 the fit value the one the comparison mode prints."""
 import pathlib
+import re
 import shutil
+import sys
 
 import numpy as np
 import pytest
 
 import tissue
-from conftest import folder_files, run_program
+from conftest import SOURCE_DIR, folder_files, run_program
 
 
 @pytest.fixture(scope="module")
@@ -79,7 +81,7 @@ def test_the_wnt_switch_shows_in_the_cells_from_the_next_step():
 
 
 def test_monolayer_cells_carry_their_caspase8_state(capfd):
-    sim = tissue.Monolayer({"end_time": 5})
+    sim = tissue.Monolayer({"end_time": 5}, verbose=True)
     capfd.readouterr()
     sim.run(until=1)
     # The step across the hour mark prints the first cell's state after the hour.
@@ -138,3 +140,66 @@ def test_an_unreadable_reference_is_refused_with_the_programs_message(tmp_path, 
         assert "crypt: " + str(error.value).replace(str(tmp_path) + "/", "") == program.stderr.splitlines()[0]
     with pytest.raises(ValueError, match="8 columns"):
         tissue.fit(np.zeros((29, 7)), reference)
+
+
+def test_every_cells_state_row_is_the_runs(tmp_path):
+    # The program's VTK frame at the run's end holds each cell's state row;
+    # cells() must give the same row for every cell, not only the first.
+    hours, fast = 4, {"cycle_time.stem": 1.0}
+    run_program("monolayer", "--hours", hours, "--set", "cycle_time.stem=1", "--vtk", "--out", tmp_path / "p")
+    from vtkmodules.util.numpy_support import vtk_to_numpy
+    from vtkmodules.vtkIOXML import vtkXMLPolyDataReader
+    reader = vtkXMLPolyDataReader()
+    reader.SetFileName(str(sorted((tmp_path / "p" / "vtk").glob("cells_*.vtp"))[-1]))
+    reader.Update()
+    frame = reader.GetOutput()
+    sim = tissue.Monolayer({**fast, "end_time": hours})
+    sim.run()
+    cells = sim.cells()
+    states = vtk_to_numpy(frame.GetPointData().GetArray("state"))
+    assert len(cells) == len(states) > 2
+    np.testing.assert_array_equal(cells["position"], vtk_to_numpy(frame.GetPoints().GetData()))
+    np.testing.assert_array_equal(cells["state"], states)
+    # Rows that differ (a daughter's is its mother's until the next hour), so
+    # that a row read at another cell's offset shows.
+    assert (states[1:] != states[:-1]).any(axis=1).sum() > len(states) // 2
+
+
+def test_parameters_are_a_read_only_mapping_of_the_defaults():
+    sim = tissue.Crypt({"TPwnt": 0.7})
+    defaults = tissue.default_parameters("crypt")
+    with pytest.raises(TypeError):
+        sim.parameters["TPwnt"] = 0.5
+    with pytest.raises(TypeError):
+        defaults["TPwnt"] = 0.5
+    assert {k for k in sim.parameters if sim.parameters[k] != defaults[k]} == {"TPwnt"}
+    documented = set(re.findall(r"^\| `([^`]+)` \|", (SOURCE_DIR / "docs" / "parameters.md").read_text(), re.M))
+    for scenario in ("crypt", "monolayer", "cylinder"):
+        assert set(tissue.default_parameters(scenario)) <= documented
+    assert dict(tissue.default_parameters("monolayer")) == dict(tissue.Monolayer().parameters)
+
+
+def test_cells_and_profiles_as_data_frames():
+    pandas = pytest.importorskip("pandas")
+    sim = tissue.Crypt({"end_time": 218})
+    sim.run()
+    cells, frame = sim.cells(), sim.cells(as_frame=True)
+    assert isinstance(frame, pandas.DataFrame) and len(frame) == len(cells)
+    assert list(frame.columns[:6]) == ["x", "y", "z", "vx", "vy", "vz"]
+    np.testing.assert_array_equal(frame["y"], cells["position"][:, 1])
+    np.testing.assert_array_equal(frame["wnt"], cells["wnt"])
+    profile = sim.profile(as_frame=True)
+    np.testing.assert_array_equal(profile.to_numpy(), sim.profile())
+    assert profile.index.name == "y" and list(profile.columns)[:2] == ["stem", "niche_delta"]
+    assert profile.index[1] - profile.index[0] == 14
+    marks = sim.profiles_frame()
+    assert list(marks.index.names) == ["time", "y"]
+    np.testing.assert_array_equal(marks.loc[216.0].to_numpy(), sim.profiles[216.0])
+    monolayer = tissue.Monolayer({"end_time": 1}).cells(as_frame=True)
+    assert [c for c in monolayer.columns if c.startswith("state_")] == [f"state_{k}" for k in range(18)]
+
+
+def test_a_frame_without_pandas_says_what_is_missing(monkeypatch):
+    monkeypatch.setitem(sys.modules, "pandas", None)
+    with pytest.raises(ImportError, match="need pandas, which is not installed"):
+        tissue.Cylinder({"end_time": 1}).cells(as_frame=True)

@@ -62,6 +62,7 @@ def test_no_log_until_a_switch_is_changed(tmp_path):
 
 @pytest.mark.parametrize("name, value, error", [
     ("wnt", "maybe", ValueError),
+    ("wnt", 1, TypeError),
     ("WNT", "off", KeyError),
     ("delta", "on", KeyError),
 ])

@@ -7,7 +7,7 @@ from conftest import run_program
 
 
 def test_the_module_needs_no_graphics_stack():
-    libraries = subprocess.run(["ldd", tissue.__file__], capture_output=True, text=True, check=True).stdout
+    libraries = subprocess.run(["ldd", tissue._tissue.__file__], capture_output=True, text=True, check=True).stdout
     assert "libgsl" in libraries
     assert not re.search(r"libQt|libGL|libglut", libraries)
 

@@ -95,15 +95,15 @@ def test_an_unreadable_parameter_file_names_itself(tmp_path):
         tissue.Crypt(tmp_path / "missing.toml")
 
 
-@pytest.mark.parametrize("params, message", [
-    ({"TPwnt": True}, "key 'TPwnt': must be a number"),
-    ({"TPwnt": [0.5]}, "key 'TPwnt': must be a number or text, not list"),
-    ({"cycle_time.stem": 18, "cycle_time": {"stem": 12}}, "key 'cycle_time.stem' is set twice"),
-    ({3: 1}, "parameter keys are text"),
-    (42, "params must be None, a dict of parameters or the path of a parameter file, not int"),
+@pytest.mark.parametrize("params, error, message", [
+    ({"TPwnt": True}, ValueError, "key 'TPwnt': must be a number"),
+    ({"TPwnt": [0.5]}, ValueError, "key 'TPwnt': must be a number or text, not list"),
+    ({"cycle_time.stem": 18, "cycle_time": {"stem": 12}}, ValueError, "key 'cycle_time.stem' is set twice"),
+    ({3: 1}, ValueError, "parameter keys are text"),
+    (42, TypeError, "params must be None, a dict of parameters or the path of a parameter file, not int"),
 ])
-def test_values_python_cannot_mean_as_parameters(params, message):
-    with pytest.raises(ValueError, match=message.replace("(", r"\(").replace("[", r"\[")):
+def test_values_python_cannot_mean_as_parameters(params, error, message):
+    with pytest.raises(error, match=message.replace("(", r"\(").replace("[", r"\[")):
         tissue.Crypt(params)
 
 
@@ -116,6 +116,31 @@ def test_values_python_cannot_mean_as_parameters(params, message):
 def test_run_settings_out_of_range(kwargs, message):
     with pytest.raises(ValueError, match=message):
         tissue.Crypt(**kwargs)
+
+
+# Each argument of the wrong kind or beyond any whole number is named: a
+# TypeError for the kind, a ValueError for the range.
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: tissue.Crypt(seed="5"), TypeError, "seed must be a whole number from 0 to 2147483646, not str '5'"),
+    (lambda: tissue.Monolayer(seed=5.5), TypeError, "seed must be a whole number .*, not float 5.5"),
+    (lambda: tissue.Cylinder(seed=True), TypeError, "seed must be a whole number .*, not bool"),
+    (lambda: tissue.Crypt(seed=2**70), ValueError, "seed must be a whole number .*, not 1180591620717411303424"),
+    (lambda: tissue.Crypt(threads="4"), TypeError, "threads must be a whole number"),
+    (lambda: tissue.Crypt(threads=2**64), ValueError, "threads must be a whole number from 1 to 1024"),
+    (lambda: tissue.Crypt(folder=3), TypeError, "folder must be a path"),
+    (lambda: tissue.Crypt(checkpoint_every="1"), TypeError, "checkpoint_every must be a number, not str"),
+    (lambda: tissue.Cylinder({"end_time": 1}).run(hours="1"), TypeError, "hours must be a number, not str '1'"),
+    (lambda: tissue.Cylinder({"end_time": 1}).run(until=[1]), TypeError, "until must be a number, not list"),
+    (lambda: tissue.Cylinder({"end_time": 1}).run(progress_every="1"), TypeError, "progress_every must be a number"),
+    (lambda: tissue.Cylinder({"end_time": 1}).run(progress=5), TypeError, "progress must be callable or None"),
+    (lambda: tissue.Cylinder({"end_time": 1}).run(hours=10**400), ValueError, "hours is too large"),
+    (lambda: tissue.Cylinder({"end_time": 1}).write_results(None), TypeError, "folder must be a path"),
+    (lambda: tissue.fit([[0.0] * 8], 7), TypeError, "reference_folder must be a path"),
+    (lambda: tissue.default_parameters("tube"), ValueError, "scenario must be 'crypt', 'monolayer' or 'cylinder'"),
+])
+def test_arguments_of_the_wrong_kind_are_named(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
 
 
 def test_a_refused_run_writes_nothing(tmp_path):

@@ -1,6 +1,7 @@
 """The module runs the scenarios exactly as tissue-run runs them: the same
 parameters and seed give the same result files, byte for byte, whether the
 run is driven by run(), step by step, or written out by write_results()."""
+import os
 import subprocess
 import sys
 import textwrap
@@ -54,8 +55,8 @@ def test_the_monolayer_prints_what_the_program_prints(tmp_path):
     program = run_program("monolayer", "--hours", 6, "--out", tmp_path / "program")
     script = textwrap.dedent(f"""
         import tissue
-        tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "part")!r}).run(hours=2.5)
-        whole = tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "whole")!r})
+        tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "part")!r}, verbose=True).run(hours=2.5)
+        whole = tissue.Monolayer({{"end_time": 6}}, folder={str(tmp_path / "whole")!r}, verbose=True)
         whole.run(until=3.2)
         whole.run()
     """)
@@ -64,6 +65,48 @@ def test_the_monolayer_prints_what_the_program_prints(tmp_path):
     lines = program.stdout.splitlines()
     assert len(lines) == 6
     assert module.stdout.splitlines() == lines[:2] + lines
+
+
+@pytest.fixture(scope="module")
+def comma_locale(tmp_path_factory):
+    """A locale whose decimal mark is a comma, compiled into a folder of its
+    own (LOCPATH); None where the system has no locale sources."""
+    folder = tmp_path_factory.mktemp("locales")
+    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", str(folder / "de_DE.UTF-8")],
+                          capture_output=True)
+    return folder if (folder / "de_DE.UTF-8").exists() or made.returncode == 0 else None
+
+
+@pytest.mark.parametrize("chosen", ["C.UTF-8", "de_DE.UTF-8"])
+@pytest.mark.parametrize("scenario, hours", [(tissue.Crypt, 2), (tissue.Monolayer, 3), (tissue.Cylinder, 2)],
+                         ids=["crypt", "monolayer", "cylinder"])
+def test_the_module_prints_nothing_and_leaves_the_locale_alone(tmp_path, comma_locale, chosen, scenario, hours):
+    # The locale the process chose stays (not the "C" one the result files
+    # are written and read in); the files are the program's all the same, and
+    # the state lines are in state.dat only.
+    environment = dict(os.environ)
+    if chosen == "de_DE.UTF-8":
+        if comma_locale is None:
+            pytest.skip("no locale sources to make a locale with a decimal comma (package locales)")
+        environment["LOCPATH"] = str(comma_locale)
+    name = scenario.__name__
+    script = textwrap.dedent(f"""
+        import locale, tissue
+        chosen = locale.setlocale(locale.LC_ALL, {chosen!r})
+        assert locale.str(1.5) == ("1,5" if chosen.startswith("de") else "1.5")
+        sim = tissue.{name}({{"end_time": {hours}}}, folder={str(tmp_path / "module")!r})
+        sim.run()
+        sim.write_results({str(tmp_path / "copy")!r})
+        again = tissue.{name}({str(tmp_path / "module" / "params.toml")!r})
+        assert again.parameters == sim.parameters
+        assert locale.setlocale(locale.LC_ALL) == chosen, locale.setlocale(locale.LC_ALL)
+    """)
+    module = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=environment)
+    assert module.returncode == 0, module.stderr[-2000:]
+    assert module.stdout == "" and module.stderr == ""
+    run_program(name.lower(), "--hours", hours, "--out", tmp_path / "program")
+    expected = folder_files(tmp_path / "program", PROGRAM_ONLY)
+    assert folder_files(tmp_path / "module") == expected == folder_files(tmp_path / "copy")
 
 
 def test_write_results_after_the_run_goes_on_writes_the_files_of_then(tmp_path):
