@@ -84,9 +84,9 @@ nlohmann::ordered_json scenarioRunRecord(const char* program, const char* scenar
                                          double endTime);
 
 // The end of a run that started: run.json written again with its state
-// ("finished" when `succeeded`, "interrupted" after Ctrl-C, else "failed")
-// and the time reached. Returns the exit status: 0, 1, or 130 for an
-// interrupted run, which first prints one line with the time reached and
+// ("finished" when `succeeded`, "interrupted" after Ctrl-C, SIGTERM or
+// SIGHUP, else "failed") and the time reached. Returns the exit status: 0,
+// 1, or 128 + the signal for an interrupted run, which first prints one line with the time reached and
 // the result files complete then.
 int endRun(const char* program, RunFiles& files, bool succeeded, double reached);
 
