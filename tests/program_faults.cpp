@@ -669,7 +669,8 @@ TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
 
 // ---------------------------------------------------------------------------
 // A comparison run whose reference is incomplete stops before it writes
-// anything: the earlier run's result files stay byte for byte.
+// anything: the earlier run's result files, its VTK series and its record
+// stay byte for byte.
 
 struct ReferenceCase {
     const char* name;
@@ -691,8 +692,14 @@ TEST_P(IncompleteReference, TouchesNoResultFile)
         zeroSnapshot += std::to_string(row) + " 0 0 0 0 0 0 0 0 \n";
     for (int i = 0; i < 4; i++)
         writeFile(folder.file("snapshot_t" + std::to_string(i) + ".dat"), zeroSnapshot);
-    for (const char* name : {"profiles.dat", "cells.dat", "profiles_avg.dat"})
+    for (const char* name : {"profiles.dat", "cells.dat", "profiles_avg.dat", "vtk/cells.pvd", "vtk/cells_000000.vtp",
+                             "vtk/substrate.vtp"}) {
+        fs::create_directories(fs::path(folder.file(name)).parent_path());
         writeFile(folder.file(name), std::string("from an earlier run: ") + name + "\n");
+    }
+    const std::string record = "{\"state\": \"finished\", \"files\": [{\"name\": \"vtk/cells.pvd\"}]}\n";
+    writeFile(folder.file("run.json"), record);
+    const auto frames = folderContents(folder.file("vtk"));
     std::string damaged = folder.file("snapshot_t" + std::to_string(c.damaged) + ".dat");
     fs::remove(damaged);
     if (c.folderInstead)
@@ -703,13 +710,17 @@ TEST_P(IncompleteReference, TouchesNoResultFile)
         if (name != fs::path(damaged).filename().string() || !c.folderInstead)
             before[name] = readFile(folder.file(name));
 
-    ProgramResult r = runProgram(tissueRun() + " crypt --compare --quiet --out " + shellQuoted(folder.path));
+    ProgramResult r = runProgram(tissueRun() + " crypt --compare --vtk --quiet --out " + shellQuoted(folder.path));
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(folderEntries(folder.path), entries);
     for (const auto& [name, content] : before)
-        EXPECT_EQ(readFile(folder.file(name)), content) << name;
+        if (name != "vtk") {
+            EXPECT_EQ(readFile(folder.file(name)), content) << name;
+        }
+    EXPECT_EQ(folderContents(folder.file("vtk")), frames);
+    EXPECT_EQ(readFile(folder.file("run.json")), record);
 }
 
 INSTANTIATE_TEST_SUITE_P(
