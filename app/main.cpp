@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "io/FolderLock.h"
 #include "io/KnockoutLog.h"
 #include "io/ProgramGuard.h"
+#include "io/ResultFile.h"
 #include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/OutputFolder.h"
 #include "tools/common/RunParameters.h"
@@ -51,6 +53,12 @@ static int runApplication(int argc, char** argv)
         }
         // Named from where the program was started, not from --out.
         options.movie = std::filesystem::absolute(options.movie).lexically_normal().string();
+        // A movie that could not be written would be found out only after
+        // the whole run.
+        if (int code = checkReplaceable(options.movie); code != 0) {
+            std::fprintf(stderr, "tissue-gui: cannot write movie %s: %s\n", options.movie.c_str(), std::strerror(code));
+            return 1;
+        }
     }
     if (!options.offscreen && !canOpenDisplay()) {
         std::fprintf(stderr, "tissue-gui: %s\n", noDisplayMessage);
