@@ -49,6 +49,9 @@ TEST(RunFiles, RecordListsEveryFileWithItsColumns)
          {"profiles.dat", "snapshot_t0.dat", "snapshot_t1.dat", "cells.dat", "profiles_avg.dat", "checkpoint.bin",
           "vtk/cells.pvd", "vtk/cells_NNNNNN.vtp", "vtk/substrate.vtp", "params.toml"}},
         {"monolayer --quiet --hours 2", {"countApt.dat", "state.dat", "params.toml"}},
+        // Day marks from the start: the first a step reaches is one day.
+        {"crypt --quiet --hours 25 --set day_marks_start=0",
+         {"profiles.dat", "snapshot_t1.dat", "cells.dat", "profiles_avg.dat", "params.toml"}},
         {"cylinder --quiet --hours 11 --vtk", {"height.dat", "params.toml", "vtk/cells.pvd", "vtk/cells_NNNNNN.vtp",
                                                "vtk/substrate.vtp"}},
     };
@@ -115,7 +118,8 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
         writeFile(out + "/snapshot_t" + std::to_string(i) + ".dat", zeroSnapshot());
     writeFile(dir.file("outside.txt"), "not the run's\n");
     writeFile(out + "/sub/inner.txt", "not the run's\n");
-    writeFile(out + "/old.dat", "an earlier run's\n");
+    writeFile(out + "/old.dat", "not a name of this program's\n");
+    writeFile(out + "/checkpoint.bin", "an earlier run's\n");
     // An earlier writing run's record, and names no record of this program
     // holds, which must not make a run reach out of its folder.
     // A "vtk" that links to another folder is not the run's.
@@ -124,6 +128,7 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
     fs::create_directory_symlink(dir.file("elsewhere"), out + "/vtk");
     nlohmann::json earlier = {{"files",
                                {{{"name", "snapshot_t0.dat"}}, {{"name", "snapshot_t3.dat"}}, {{"name", "old.dat"}},
+                                {{"name", "checkpoint.bin"}},
                                 {{"name", "../outside.txt"}}, {{"name", "sub/inner.txt"}}, {{"name", "sub"}},
                                 {{"name", ".tissue.lock"}}, {{"name", "run.json"}}, {{"name", 7}},
                                 {{"name", std::string("profiles.dat\0x", 14)}}, {{"name", "vtk/substrate.vtp"}},
@@ -133,7 +138,8 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(readFile(out + "/snapshot_t" + std::to_string(i) + ".dat"), zeroSnapshot()) << i;
-    EXPECT_FALSE(fileExists(out + "/old.dat"));
+    EXPECT_FALSE(fileExists(out + "/checkpoint.bin"));
+    EXPECT_EQ(readFile(out + "/old.dat"), "not a name of this program's\n");
     EXPECT_EQ(readFile(dir.file("outside.txt")), "not the run's\n");
     EXPECT_EQ(readFile(out + "/sub/inner.txt"), "not the run's\n");
     EXPECT_EQ(readFile(dir.file("elsewhere/substrate.vtp")), "not the run's\n");

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/CryptCheckpoint.h"
 #include "io/FolderLock.h"
+#include "io/KnockoutLog.h"
+#include "io/ParameterRecord.h"
 #include "io/ResultCatalog.h"
 #include "io/ResultFile.h"
 #include "io/RunRecord.h"
@@ -64,18 +67,36 @@ bool hasVtkFolder()
     return lstat("vtk", &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// A name an earlier record may make this run remove: a plain file of the
-// folder, or one of the VTK series in its own "vtk" folder; never the
-// record itself, the lock, or a name with a NUL byte (which would stand
-// for a shorter one).
+// "snapshot_t" and a day mark's number, ".dat".
+bool isSnapshotName(const std::string& name)
+{
+    const std::string prefix = "snapshot_t", suffix = ".dat";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (size_t k = prefix.size(); k < name.size() - suffix.size(); k++)
+        if (name[k] < '0' || name[k] > '9')
+            return false;
+    return true;
+}
+
+// A name an earlier record may make this run remove: one of the files the
+// scenarios write into a run's folder, or one of the VTK series in its own
+// "vtk" folder. A record is only a file in the folder: whatever else it
+// names (the record itself, the lock, a user's file, a name with a NUL
+// byte that would stand for a shorter one) is left alone.
 bool isRemovable(const std::string& name)
 {
-    if (name.empty() || name == runRecordFileName || name == folderLockFileName || name[0] == '.' ||
-        name.find('\0') != std::string::npos)
-        return false;
+    static const char* const resultNames[] = {
+        "profiles.dat", "cells.dat",  "profiles_avg.dat", "profiles_avg_mean.dat", "profiles_avg_std.dat",
+        "countApt.dat", "state.dat",  "height.dat",       "profiles_avg.png",      "state.png",
+        "height.png",   runParametersFileName, checkpointFileName, knockoutLogFileName};
     if (name.rfind("vtk/", 0) == 0)
         return hasVtkFolder() && isVtkSeriesFile(name.substr(4));
-    return name.find('/') == std::string::npos;
+    for (const char* resultName : resultNames)
+        if (name == resultName)
+            return true;
+    return isSnapshotName(name);
 }
 
 // Removes what the earlier run's record lists and this run neither writes

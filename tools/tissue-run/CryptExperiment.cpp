@@ -1,5 +1,6 @@
 #include "tools/tissue-run/CryptExperiment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -163,9 +164,10 @@ std::vector<std::string> planCryptFiles(const CryptParameters& p, double hours, 
 {
     std::vector<std::string> names = {"profiles.dat"};
     // The day marks: the steps that cross a multiple of a day from the
-    // marks' start on, up to the end.
+    // marks' start on, up to the end. No step ends at 0, so the first
+    // multiple a step can cross is one day.
     bool anyMark = false;
-    for (double mark = std::ceil(p.dayMarksStart / p.hoursPerDay) * p.hoursPerDay; mark <= hours;
+    for (double mark = std::max(1.0f, std::ceil(p.dayMarksStart / p.hoursPerDay)) * p.hoursPerDay; mark <= hours;
          mark += p.hoursPerDay) {
         anyMark = true;
         if (writeSnapshots)
