@@ -289,6 +289,10 @@ Profile readProfile(const std::string& path)
 TEST(Replicates, MeanAndDeviationOverSeedsInSubfolders)
 {
     ScratchDir scratch;
+    // An earlier run in the ensemble's folder: its files go, as any run's.
+    ProgramResult earlier = runProgram(tissueRun("--quiet --hours 1 --checkpoint-every 0.5 --out ensemble"), scratch.path);
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
+    ASSERT_TRUE(fileExists(scratch.file("ensemble/checkpoint.bin")));
     std::vector<ProgramResult> runs = runConcurrently(
         {
             tissueRun("--replicates 3 --seed 4 --jobs 2 --hours 217 --out ensemble"),

@@ -29,6 +29,7 @@ struct FileIdentity {
 };
 
 struct RunFiles {
+    std::string folder;                  // the run's folder; "": the working directory
     nlohmann::ordered_json record;       // run.json's members before "state"
     std::vector<std::string> planned;    // the files the run writes, names within the folder
     std::vector<std::string> inputs;     // files of the folder it reads and keeps (references, a checkpoint)

@@ -20,6 +20,7 @@
 #include "io/RunRecord.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/common/ChildProcess.h"
+#include "tools/common/RunFiles.h"
 #include "tools/tissue-run/CryptExperiment.h"
 
 namespace {
@@ -93,33 +94,27 @@ std::string describeStatus(int status)
 }
 
 
-// The ensemble's record: the crypt's members, its state and its files (the
-// mean and the deviation, and the replicates' folders, each with a record of
-// its own).
-std::string formatEnsembleRecord(const RunRecord& record, const char* state, bool written, long count)
+// The ensemble's files in its folder: the mean and the deviation, listed
+// in its record after the crypt's members and the replicates' folders (each
+// with a record of its own).
+RunFiles planEnsembleFiles(const std::string& top, const RunRecord& record, long count)
 {
-    nlohmann::ordered_json out = cryptRunRecord(record);
-    out["state"] = state;
-    nlohmann::ordered_json files = nlohmann::ordered_json::array();
-    for (const char* name : {meanFileName, deviationFileName}) {
-        nlohmann::ordered_json entry = {{"name", name}, {"written", written}};
-        nlohmann::ordered_json description = describeResultFile(name);
-        for (auto& [key, value] : description.items())
-            entry[key] = value;
-        files.push_back(entry);
-    }
-    out["files"] = files;
+    RunFiles files;
+    files.folder = top;
+    files.record = cryptRunRecord(record);
     nlohmann::ordered_json folders = nlohmann::ordered_json::array();
     for (long k = 0; k < count; k++)
         folders.push_back("replicate-" + std::to_string(record.seed + k));
-    out["folders"] = folders;
-    return formatRunRecord(out);
+    files.record["folders"] = folders;
+    files.planned = {meanFileName, deviationFileName};
+    noteFilesBefore(files);
+    return files;
 }
 
-bool recordEnsembleEnd(const std::string& path, const RunRecord& record, const char* state, bool written, long count)
+bool recordEnsembleEnd(RunFiles& files, const char* state, double reached)
 {
     std::string error;
-    if (replaceFile(path, formatEnsembleRecord(record, state, written, count), error))
+    if (finishRunFiles(files, state, reached, error))
         return true;
     std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
     return false;
@@ -186,8 +181,10 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
-    const std::string recordPath = (std::filesystem::path(top) / runRecordFileName).string();
-    if (!replaceFile(recordPath, formatEnsembleRecord(record, "running", false, count), error)) {
+    // One run per folder: what an earlier run there listed and the
+    // ensemble does not write goes before its record says "running".
+    RunFiles files = planEnsembleFiles(top, record, count);
+    if (!startRunFiles(files, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
@@ -248,7 +245,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         for (const std::string& failure : failures)
             std::fprintf(stderr, "tissue-run: %s\n", failure.c_str());
         std::fprintf(stderr, "tissue-run: no mean and deviation written\n");
-        recordEnsembleEnd(recordPath, record, "failed", false, count);
+        recordEnsembleEnd(files, "failed", 0);
         return 1;
     }
 
@@ -262,7 +259,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
             if (!exists && error.empty())
                 error = "replicate result \"" + path + "\" is missing";
             std::fprintf(stderr, "tissue-run: %s\ntissue-run: no mean and deviation written\n", error.c_str());
-            recordEnsembleEnd(recordPath, record, "failed", false, count);
+            recordEnsembleEnd(files, "failed", 0);
             return 1;
         }
         profiles.push_back(profile);
@@ -273,8 +270,8 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         !replaceFile((std::filesystem::path(top) / deviationFileName).string(),
                      formatEnsembleProfile(statistics.deviation), error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
-        recordEnsembleEnd(recordPath, record, "failed", false, count);
+        recordEnsembleEnd(files, "failed", 0);
         return 1;
     }
-    return recordEnsembleEnd(recordPath, record, "finished", true, count) ? 0 : 1;
+    return recordEnsembleEnd(files, "finished", hours) ? 0 : 1;
 }
