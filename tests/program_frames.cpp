@@ -110,16 +110,29 @@ TEST(Frames, EveryFrameOfAWholeRunAndItsMovie)
     ASSERT_FALSE(last.isNull());
 }
 
-// --hours ends an off-screen run early, with the frames up to there.
+// --hours ends an off-screen run early, with the frames up to there; the
+// run's folder is its own as tissue-run's are: an earlier run's files go,
+// and its run.json lists its files.
 TEST(Frames, HoursEndAnOffscreenRunEarly)
 {
     ScratchDir scratch;
+    ProgramResult earlier =
+        runProgram(binary("tissue-run") + " crypt --quiet --hours 1 --checkpoint-every 0.5", scratch.path);
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
+    ASSERT_TRUE(fileExists(scratch.file("checkpoint.bin")));
     ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") +
                                      " --offscreen --every-frame --hours 2.25",
                                  scratch.path);
     ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 800);
     EXPECT_EQ(framesIn(scratch.path), frameNames(4));
     EXPECT_TRUE(fileExists(scratch.file("profiles.dat")));
+    EXPECT_FALSE(fileExists(scratch.file("checkpoint.bin")));
+    nlohmann::json record = readRunJson(scratch.file("run.json"));
+    EXPECT_EQ(record["program"], "tissue-gui") << record.dump();
+    EXPECT_EQ(record["state"], "finished");
+    EXPECT_EQ(record["files"].size(), 2u) << record.dump();
+    for (const auto& entry : record["files"])
+        EXPECT_EQ(entry["written"], true) << entry.dump();
 }
 
 // A movie that cannot be made is said at once, before the run writes
