@@ -26,6 +26,9 @@ std::unique_ptr<W> makePlaneRun(const py::object& params, const py::object& seed
                              std::to_string(value));
         simulation.random = seededRandomEngine((uint32_t)value);
     }
+    nlohmann::ordered_json record = startRunRecord("", scenarioName(*o), {});
+    record["endTime"] = shortestDouble(simulation.endTime);
+    noteRunFiles(*o, record, resultFileNames(*o));
     std::string error;
     {
         py::gil_scoped_release released;
@@ -34,6 +37,7 @@ std::unique_ptr<W> makePlaneRun(const py::object& params, const py::object& seed
             throw OutputError(error);
     }
     writeParameterRecord(*o);
+    beginRunRecord(*o);
     return o;
 }
 

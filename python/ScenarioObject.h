@@ -19,6 +19,8 @@
 #include <pybind11/pybind11.h>
 
 #include "io/ParameterRecord.h"
+#include "io/RunFiles.h"
+#include "io/RunRecord.h"
 #include "python/CellTable.h"
 #include "python/Errors.h"
 #include "python/ParameterArguments.h"
@@ -33,7 +35,60 @@ struct ScenarioObject {
     RunFolder folder;
     std::unique_ptr<Simulation> simulation;
     RunControl control;
+    RunFiles files;         // in a folder given to the object: its run.json
+    bool recorded = false;  // the run's end is in run.json
+
+    ScenarioObject() = default;
+    ScenarioObject(const ScenarioObject&) = delete;
+    ScenarioObject& operator=(const ScenarioObject&) = delete;
+    // A run let go before its end says so in its record.
+    ~ScenarioObject()
+    {
+        std::string ignored;
+        if (files.started && !recorded && simulation)
+            finishRunFiles(files, control.failed ? "failed" : "interrupted", simulation->t, ignored);
+    }
 };
+
+// One run per folder, as the programs keep it, in a folder given to the
+// object (a temporary one is the run's alone): the files it writes,
+// `planned` (params.toml added), are noted before its set-up writes any,
+// under the record `record` ("program" the module).
+template <class W>
+void noteRunFiles(W& w, nlohmann::ordered_json record, std::vector<std::string> planned)
+{
+    if (w.folder.temporary)
+        return;
+    record["program"] = "tissue (Python)";
+    w.files.folder = w.folder.path;
+    w.files.record = std::move(record);
+    w.files.planned = std::move(planned);
+    w.files.planned.push_back(runParametersFileName);
+    noteFilesBefore(w.files);
+}
+
+// Once the set-up has succeeded: the files an earlier run in the folder
+// listed and this one does not write go, and run.json says "running".
+// Throws OutputError.
+template <class W>
+void beginRunRecord(W& w)
+{
+    std::string error;
+    if (!w.folder.temporary && !startRunFiles(w.files, error))
+        throw OutputError(error);
+}
+
+// At the run's end, under the population's lock: run.json says "finished".
+template <class W>
+void recordFinishedRun(W& w)
+{
+    std::string error;
+    if (!w.files.started || w.recorded)
+        return;
+    w.recorded = true;
+    if (!finishRunFiles(w.files, "finished", w.simulation->t, error))
+        throw OutputError(error);
+}
 
 // Reads a simulation's state under the population's lock (between two
 // steps), with the GIL released while it waits.
@@ -114,7 +169,10 @@ void runFor(W& w, const py::object& hours, const py::object& until, const py::ob
         if (std::isnan(request.until))
             throw InputError("until must be a time in hours, not nan");
     }
-    runSteps(*w.simulation, w.control, request, [&w](auto&) { finishRun(w); });
+    runSteps(*w.simulation, w.control, request, [&w](auto&) {
+        finishRun(w);
+        recordFinishedRun(w);
+    });
 }
 
 template <class W>
@@ -122,7 +180,10 @@ bool stepOnce(W& w)
 {
     RunRequest request;
     request.steps = 1;
-    runSteps(*w.simulation, w.control, request, [&w](auto&) { finishRun(w); });
+    runSteps(*w.simulation, w.control, request, [&w](auto&) {
+        finishRun(w);
+        recordFinishedRun(w);
+    });
     return !isFinished(w);
 }
 

@@ -1,6 +1,7 @@
 """The module runs the scenarios exactly as tissue-run runs them: the same
 parameters and seed give the same result files, byte for byte, whether the
 run is driven by run(), step by step, or written out by write_results()."""
+import json
 import subprocess
 import sys
 import textwrap
@@ -45,7 +46,29 @@ def test_files_are_the_programs(tmp_path, scenario, params, seed, arguments, dri
             while sim.step():
                 pass
     assert sim.finished
-    assert folder_files(tmp_path / "module") == expected
+    assert folder_files(tmp_path / "module", PROGRAM_ONLY) == expected
+
+
+@pytest.mark.parametrize("scenario, params, seed, arguments", CASES)
+def test_a_folder_holds_one_run(tmp_path, scenario, params, seed, arguments):
+    # An earlier run's files that this run does not write go, as the
+    # program's own runs remove them; a user's file stays; run.json is this
+    # run's record.
+    run_program("crypt", "--quiet", "--hours", 1, "--checkpoint-every", 0.5, "--out", tmp_path)
+    assert (tmp_path / "checkpoint.bin").exists()
+    (tmp_path / "notes.txt").write_text("mine\n")
+    kwargs = {"seed": seed} if seed is not None else {}
+    sim = scenario(params, folder=tmp_path, **kwargs)
+    assert not (tmp_path / "checkpoint.bin").exists()
+    assert (tmp_path / "notes.txt").read_text() == "mine\n"
+    record = json.loads((tmp_path / "run.json").read_text())
+    assert (record["program"], record["scenario"], record["state"]) == ("tissue (Python)", arguments[0], "running")
+    sim.run()
+    record = json.loads((tmp_path / "run.json").read_text())
+    assert record["state"] == "finished"
+    names = [entry["name"] for entry in record["files"]]
+    assert "params.toml" in names
+    assert set(names) | {"run.json", "notes.txt", ".tissue.lock"} >= {p.name for p in tmp_path.iterdir()}
 
 
 def test_the_monolayer_prints_what_the_program_prints(tmp_path):

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "io/ProgramGuard.h"
+#include "io/RunFiles.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/ProgressDisplay.h"
-#include "tools/common/RunFiles.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "io/CryptCheckpoint.h"
-#include "scenarios/crypt/CryptSimulation.h"
+#include "io/CryptFiles.h"
 #include "io/KnockoutLog.h"
+#include "io/RunFiles.h"
 #include "io/RunRecord.h"
 #include "scenarios/StepHooks.h"
 #include "scenarios/crypt/CryptParameters.h"
+#include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/CommandLine.h"
-#include "tools/common/CryptFiles.h"
-#include "tools/common/RunFiles.h"
 
 constexpr long largestSeed = 2147483646;   // seeds 1 .. this give distinct streams
 

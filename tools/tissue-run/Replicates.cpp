@@ -12,15 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "scenarios/crypt/CryptStep.h"
 #include "io/FolderLock.h"
 #include "io/ProfileEnsemble.h"
 #include "io/ResultCatalog.h"
 #include "io/ResultFile.h"
+#include "io/RunFiles.h"
 #include "io/RunRecord.h"
-#include "tools/tissue-run/Commands.h"
+#include "scenarios/crypt/CryptStep.h"
 #include "tools/common/ChildProcess.h"
-#include "tools/common/RunFiles.h"
+#include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/common/RunFiles.h"
+#include "io/RunFiles.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
-#include "tools/common/CryptFiles.h"
+#include "io/CryptFiles.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "io/CryptCheckpoint.h"
+#include "io/RunFiles.h"
 #include "scenarios/crypt/CryptProfiles.h"
-#include "tools/common/RunFiles.h"
 
 std::vector<std::string> planCryptFiles(const CryptParameters& p, double hours, bool writeSnapshots,
                                         float checkpointEvery, bool vtk, bool plot)

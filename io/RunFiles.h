@@ -1,6 +1,6 @@
 #pragma once
-// The files of one run in its output folder (the working directory), and
-// the run.json that lists them:
+// The files of one run in its folder (the working directory, or the one
+// RunFiles::folder names), and the run.json that lists them:
 //
 // - before anything is written, the files the run will write are noted as
 //   they are (noteFilesBefore), so that at any later moment each can be
