@@ -57,14 +57,13 @@ struct ScenarioObject {
 template <class W>
 void noteRunFiles(W& w, nlohmann::ordered_json record, std::vector<std::string> planned)
 {
-    if (w.folder.temporary)
-        return;
     record["program"] = "tissue (Python)";
     w.files.folder = w.folder.path;
     w.files.record = std::move(record);
     w.files.planned = std::move(planned);
     w.files.planned.push_back(runParametersFileName);
-    noteFilesBefore(w.files);
+    if (!w.folder.temporary)
+        noteFilesBefore(w.files);
 }
 
 // Once the set-up has succeeded: the files an earlier run in the folder
@@ -188,7 +187,8 @@ bool stepOnce(W& w)
 }
 
 // The files of the run's folder that its program writes, and "params.toml",
-// into `folder`.
+// into `folder`, with a run.json of its own there (the run "finished", or
+// "interrupted" at the time it has reached).
 template <class W>
 void writeResults(W& w, const py::object& folder)
 {
@@ -201,7 +201,8 @@ void writeResults(W& w, const py::object& folder)
     ParameterList list = listRunParameters(w);
     std::vector<SavedResultFile> made = {
         {runParametersFileName, formatParameterFile(list, parameterFileHeading(scenarioName(w)))}};
-    if (!writeResultFolder(w.folder.path, names, made, to, error))
+    if (!writeResultFolder(w.folder.path, names, made, to, error, &w.files.record,
+                           isFinished(w) ? "finished" : "interrupted", w.simulation->t))
         throw OutputError(error);
 }
 

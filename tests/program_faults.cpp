@@ -613,8 +613,10 @@ TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
         ASSERT_GT(trial.pid, 0) << what.str();
         bool wasKilled = WIFSIGNALED(trial.status) && WTERMSIG(trial.status) == trial.signal;
         bool finished = WIFEXITED(trial.status) && WEXITSTATUS(trial.status) == 0;
-        // Ctrl-C stops the run between two steps, with status 130.
-        bool stopped = trial.signal == SIGINT && WIFEXITED(trial.status) && WEXITSTATUS(trial.status) == 130;
+        // Ctrl-C and SIGTERM stop the run between two steps, with status
+        // 128 + the signal.
+        bool stopped = trial.signal != SIGKILL && WIFEXITED(trial.status) &&
+                       WEXITSTATUS(trial.status) == 128 + trial.signal;
         EXPECT_TRUE(wasKilled || finished || stopped) << what.str() << ": status " << trial.status;
         killed += wasKilled;
 

@@ -70,6 +70,16 @@ def test_a_folder_holds_one_run(tmp_path, scenario, params, seed, arguments):
     assert "params.toml" in names
     assert set(names) | {"run.json", "notes.txt", ".tissue.lock"} >= {p.name for p in tmp_path.iterdir()}
 
+    # Results written out into a folder of another run make it theirs too.
+    copy = tmp_path / "copy"
+    run_program("crypt", "--quiet", "--hours", 1, "--checkpoint-every", 0.5, "--out", copy)
+    sim.write_results(copy)
+    assert not (copy / "checkpoint.bin").exists()
+    record = json.loads((copy / "run.json").read_text())
+    assert (record["program"], record["state"]) == ("tissue (Python)", "finished")
+    assert {entry["name"] for entry in record["files"]} | {"run.json", ".tissue.lock"} >= \
+        {p.name for p in copy.iterdir()}
+
 
 def test_the_monolayer_prints_what_the_program_prints(tmp_path):
     # The caspase-8 state of the first cell, once an hour, is the monolayer's
@@ -96,8 +106,11 @@ def test_write_results_after_the_run_goes_on_writes_the_files_of_then(tmp_path):
     sim.write_results(tmp_path / "first")
     sim.run()
     sim.write_results(tmp_path / "end")
-    first, end = folder_files(tmp_path / "first"), folder_files(tmp_path / "end")
+    first, end = folder_files(tmp_path / "first", PROGRAM_ONLY), folder_files(tmp_path / "end", PROGRAM_ONLY)
     assert end == folder_files(tmp_path / "program", PROGRAM_ONLY)
+    # Each folder's record says how far the run had come.
+    for folder, state in (("first", "interrupted"), ("end", "finished")):
+        assert json.loads((tmp_path / folder / "run.json").read_text())["state"] == state
     assert first["profiles.dat"] != end["profiles.dat"]
     assert end["profiles.dat"].startswith(first["profiles.dat"])
     assert "snapshot_t1.dat" in end and "snapshot_t1.dat" not in first
