@@ -367,6 +367,29 @@ TEST(Replicates, MeanAndDeviationOverSeedsInSubfolders)
         EXPECT_EQ(line.back(), ' ') << "every number is followed by a blank";
 }
 
+// SIGTERM (a scheduler's end of the job, or timeout) ends the ensemble as
+// it ends a run: each replicate stops between two steps, and every record
+// says "interrupted".
+TEST(Replicates, AStopSignalEndsTheEnsembleAndItsReplicates)
+{
+    ScratchDir scratch;
+    writeFile(scratch.file("stop.sh"),
+              tissueRun("--replicates 2 --jobs 2 --hours 300 --out ensemble") + " 2> err.txt &\n"
+              "pid=$!\n"
+              "i=0\n"
+              "while [ ! -f ensemble/replicate-2/run.json ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+              "kill -TERM $pid\n"
+              "wait $pid\n"
+              "echo $?\n");
+    ProgramResult r = runProgram("sh stop.sh", scratch.path);
+    EXPECT_EQ(r.out, "143\n") << readFile(scratch.file("err.txt"));
+    EXPECT_NE(readFile(scratch.file("err.txt")).find("tissue-run: interrupted; 0 of 2 replicates finished"),
+              std::string::npos)
+        << readFile(scratch.file("err.txt"));
+    for (const char* record : {"ensemble/run.json", "ensemble/replicate-1/run.json", "ensemble/replicate-2/run.json"})
+        EXPECT_EQ(readRunJson(scratch.file(record))["state"], "interrupted") << record;
+}
+
 TEST(Replicates, FailedReplicateWritesNoMean)
 {
     ScratchDir scratch;

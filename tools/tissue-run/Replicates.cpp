@@ -2,7 +2,10 @@
 // process (this program again, "crypt --seed S --out DIR/replicate-S" with
 // the other options as given), at most --jobs at once; then the mean and
 // standard deviation of their "profiles_avg.dat" in DIR.
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include "io/RunRecord.h"
 #include "scenarios/crypt/CryptStep.h"
 #include "tools/common/ChildProcess.h"
+#include "tools/common/Interrupt.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 
@@ -175,6 +179,10 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
                      code.message().c_str());
         return 1;
     }
+    // A stop signal ends the ensemble as it ends a run, from before anything
+    // of an earlier run is removed: the replicates are asked to stop
+    // between two steps, and the ensemble is recorded as interrupted.
+    const std::atomic<bool>* stop = stopOnInterrupt();
     // The ensemble's folder is this run's alone; each replicate locks its own.
     FolderLock lock;
     if (!lockFolder(top, lock, error)) {
@@ -194,9 +202,10 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         replicateEnvironment(line, cores > 0 ? cores : 1, jobs < count ? jobs : count);
     std::map<pid_t, long> running;   // process -> seed
     std::vector<std::string> failures;
-    long next = first, finished = 0;
+    long next = first, finished = 0, completed = 0;
+    bool stopping = false;
     while (next < first + count || !running.empty()) {
-        while (failures.empty() && next < first + count && (long)running.size() < jobs) {
+        while (failures.empty() && !stop->load() && next < first + count && (long)running.size() < jobs) {
             // This program again; its standard output (the fit value, 0
             // without a reference) is dropped, its messages go to this
             // program's standard error. It ends with this program, so an
@@ -222,8 +231,20 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         }
         if (running.empty())
             break;
+        if (stop->load() && !stopping) {
+            stopping = true;
+            for (const auto& child : running)
+                kill(child.first, SIGTERM);
+        }
         int status = 0;
-        pid_t done = waitpid(-1, &status, 0);
+        // Polled: a wait would be resumed after the stop signal's handler,
+        // and the signal seen only when a replicate ends.
+        pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done == 0) {
+            struct timespec pause = {0, 50 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
         if (done < 0) {
             if (errno == EINTR)
                 continue;
@@ -236,10 +257,22 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         long seed = found->second;
         running.erase(found);
         finished++;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        completed += succeeded;
+        if (!succeeded && stop->load())
+            continue;   // stopped with the ensemble
+        if (!succeeded)
             failures.push_back("replicate seed " + std::to_string(seed) + " failed (" + describeStatus(status) + ")");
         else if (!quiet)
             std::fprintf(stderr, "replicate seed %ld done (%ld of %ld)\n", seed, finished, count);
+    }
+    if (stop->load()) {
+        for (const std::string& failure : failures)
+            std::fprintf(stderr, "tissue-run: %s\n", failure.c_str());
+        recordEnsembleEnd(files, "interrupted", 0);
+        std::fprintf(stderr, "tissue-run: interrupted; %ld of %ld replicates finished, no mean and deviation written\n",
+                     completed, count);
+        return interruptedExitStatus();
     }
     if (!failures.empty()) {
         for (const std::string& failure : failures)
