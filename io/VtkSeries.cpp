@@ -117,6 +117,19 @@ bool openVtkSeries(VtkSeries& series, const std::string& folder, std::string& er
     series = VtkSeries();
     series.folder = folder;
     struct stat status;
+    if (lstat(folder.c_str(), &status) != 0)
+        return true;   // made when the series begins
+    if (S_ISLNK(status.st_mode))
+        error = notRealFolderMessage(folder);
+    else if (!S_ISDIR(status.st_mode))
+        error = "cannot make the folder \"" + folder + "\" for the VTK frames: a file of that name is in the way";
+    return error.empty();
+}
+
+// The series' folder, made if missing (and its parents); never a link.
+static bool makeVtkFolder(const std::string& folder, std::string& error)
+{
+    struct stat status;
     if (lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
         error = notRealFolderMessage(folder);
         return false;
@@ -209,7 +222,7 @@ bool beginVtkSeries(VtkSeries& series, const AgentList<Agent>* list, std::string
             series.substrate = std::move(now);
     }
     series.started = true;
-    return removeEarlierSeries(series.folder, error, keep) &&
+    return makeVtkFolder(series.folder, error) && removeEarlierSeries(series.folder, error, keep) &&
            replaceFile(series.folder + "/" + vtkCollectionName, composeCollection(series.frames), error);
 }
 

@@ -62,14 +62,14 @@ bool removeEarlierSeries(const std::string& folder, std::string& error,
 // The collection listing `frames`, each at time index * 0.5.
 std::string composeCollection(const std::vector<VtkFrame>& frames);
 
-// Makes `folder` (and its parents) if missing and sets the series up in it,
-// removing nothing: a run checks its frames' folder before it starts. A
-// `folder` that is a symbolic link, or anything else but a folder, is
-// refused: a run writes only into a folder of its own. False with `error`
-// naming the folder.
+// Sets the series up in `folder`, writing and removing nothing: a run
+// checks its frames' folder before it starts. A `folder` that is a
+// symbolic link, or anything else but a folder, is refused: a run writes
+// only into a folder of its own. False with `error` naming the folder.
 bool openVtkSeries(VtkSeries& series, const std::string& folder, std::string& error);
 
-// The start of the series, once its run has started: with keepThrough set,
+// The start of the series, once its run has started: its folder made (and
+// its parents) if missing; with keepThrough set,
 // the frames the earlier collection lists up to that index (each there, as
 // the run that wrote them left it) become the series' first, so a resumed
 // run ends with the frames of the run it continues; then every other file
