@@ -369,7 +369,8 @@ TEST(Replicates, MeanAndDeviationOverSeedsInSubfolders)
 
 // SIGTERM (a scheduler's end of the job, or timeout) ends the ensemble as
 // it ends a run: each replicate stops between two steps, and every record
-// says "interrupted".
+// says "interrupted". The signal comes once both replicates have started
+// (a replicate stopped before its first step has no record yet).
 TEST(Replicates, AStopSignalEndsTheEnsembleAndItsReplicates)
 {
     ScratchDir scratch;
@@ -377,7 +378,8 @@ TEST(Replicates, AStopSignalEndsTheEnsembleAndItsReplicates)
               tissueRun("--replicates 2 --jobs 2 --hours 300 --out ensemble") + " 2> err.txt &\n"
               "pid=$!\n"
               "i=0\n"
-              "while [ ! -f ensemble/replicate-2/run.json ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+              "while { [ ! -f ensemble/replicate-1/run.json ] || [ ! -f ensemble/replicate-2/run.json ]; } &&\n"
+              "      [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
               "kill -TERM $pid\n"
               "wait $pid\n"
               "echo $?\n");
