@@ -114,3 +114,12 @@ def test_write_results_after_the_run_goes_on_writes_the_files_of_then(tmp_path):
     assert first["profiles.dat"] != end["profiles.dat"]
     assert end["profiles.dat"].startswith(first["profiles.dat"])
     assert "snapshot_t1.dat" in end and "snapshot_t1.dat" not in first
+
+
+def test_a_run_let_go_before_its_end_is_recorded_as_interrupted(tmp_path):
+    sim = tissue.Monolayer({"end_time": 4}, folder=tmp_path)
+    sim.run(hours=1)
+    del sim
+    record = json.loads((tmp_path / "run.json").read_text())
+    assert record["state"] == "interrupted"
+    assert 1 <= record["reached"] < 4
