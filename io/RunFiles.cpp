@@ -73,6 +73,13 @@ bool hasVtkFolder(const RunFiles& files)
     return lstat(pathOf(files, "vtk").c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// The files the scenarios, the ensembles and the charts write into a run's
+// folder under fixed names.
+const char* const resultNames[] = {
+    "profiles.dat", "cells.dat",  "profiles_avg.dat", "profiles_avg_mean.dat", "profiles_avg_std.dat",
+    "countApt.dat", "state.dat",  "height.dat",       "profiles_avg.png",      "state.png",
+    "height.png",   runParametersFileName, checkpointFileName, knockoutLogFileName};
+
 // "snapshot_t" and a day mark's number, ".dat".
 bool isSnapshotName(const std::string& name)
 {
@@ -93,10 +100,6 @@ bool isSnapshotName(const std::string& name)
 // byte that would stand for a shorter one) is left alone.
 bool isRemovable(const RunFiles& files, const std::string& name)
 {
-    static const char* const resultNames[] = {
-        "profiles.dat", "cells.dat",  "profiles_avg.dat", "profiles_avg_mean.dat", "profiles_avg_std.dat",
-        "countApt.dat", "state.dat",  "height.dat",       "profiles_avg.png",      "state.png",
-        "height.png",   runParametersFileName, checkpointFileName, knockoutLogFileName};
     if (name.rfind("vtk/", 0) == 0)
         return hasVtkFolder(files) && isVtkSeriesFile(name.substr(4));
     for (const char* resultName : resultNames)
