@@ -122,8 +122,8 @@ int readGuiCommandLine(int argc, char** argv, double longestHours, GuiOptions& o
     options.offscreen = line.has("offscreen");
     if (line.has("movie")) {
         options.movie = line.value("movie");
-        if (options.movie.empty())
-            return commandLineError(program, guiUsage, "option '--movie' needs a file name");
+        if (options.movie.empty() || options.movie.back() == '/')
+            return commandLineError(program, guiUsage, "option '--movie' needs a file name, not '" + options.movie + "'");
     }
     if (line.has("out")) {
         options.out = line.value("out");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "io/ResultFile.h"
 #include "tools/common/ChildProcess.h"
 
 const char* const missingFfmpegMessage =
@@ -35,36 +36,46 @@ std::string findProgram(const std::string& program)
 
 bool encodeMovie(const std::string& ffmpeg, const std::string& moviePath, std::string& error)
 {
-    size_t slash = moviePath.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : moviePath.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? moviePath : moviePath.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".partial";
+    // The movie goes into a file this process made (exclusively, never
+    // through a link) and holds open; ffmpeg writes it as its standard
+    // output, reopened by /proc/self/fd/1 so the mp4 muxer can seek back
+    // to its index. No name ffmpeg opens can be planted beforehand.
+    std::string temporary;
+    int descriptor = createTemporaryBeside(moviePath, 0666, temporary);
+    if (descriptor < 0) {
+        error = "cannot write movie " + moviePath + ": " + std::strerror(errno);
+        return false;
+    }
     ChildSpec spec;
     spec.program = ffmpeg;
+    spec.outDescriptor = descriptor;
     // H.264 in 4:2:0, which every player takes; it needs an even size.
     spec.arguments = {"-nostdin", "-y",      "-loglevel", "error",   "-framerate", "25",       "-start_number",
                       "1",        "-i",      "test%03d.png", "-vf",  "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                      "-c:v",     "libx264", "-pix_fmt", "yuv420p", "-f",         "mp4",      temporary};
+                      "-c:v",     "libx264", "-pix_fmt", "yuv420p", "-f",         "mp4",      "file:/proc/self/fd/1"};
     spec.environment = currentEnvironment();
     pid_t child = startChild(spec, error);
-    if (child < 0)
-        return false;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    while (child >= 0 && waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
             error = std::string("cannot wait for ffmpeg: ") + std::strerror(errno);
-            return false;
+            child = -1;
         }
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        unlink(temporary.c_str());
+    bool encoded = child >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (child >= 0 && !encoded)
         error = "ffmpeg could not encode the frames into " + moviePath;
-        return false;
+    // The name still stands for the file made above (not for a link put
+    // there since), and its data are on disk before it becomes the movie.
+    struct stat made, named;
+    bool ours = fstat(descriptor, &made) == 0 && lstat(temporary.c_str(), &named) == 0 &&
+                S_ISREG(named.st_mode) && made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+    if (encoded && (!ours || fsync(descriptor) != 0 || std::rename(temporary.c_str(), moviePath.c_str()) != 0)) {
+        error = "cannot write movie " + moviePath + (ours ? std::string(": ") + std::strerror(errno) : "");
+        encoded = false;
     }
-    if (std::rename(temporary.c_str(), moviePath.c_str()) != 0) {
+    close(descriptor);
+    if (!encoded && ours)
         unlink(temporary.c_str());
-        error = "cannot write movie " + moviePath;
-        return false;
-    }
-    return true;
+    return encoded;
 }

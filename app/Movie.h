@@ -10,7 +10,8 @@ std::string findProgram(const std::string& program);
 extern const char* const missingFfmpegMessage;
 
 // Encodes the frames into `moviePath` with the ffmpeg at `ffmpeg`. The
-// movie is written under a temporary name beside it and renamed into
-// place, so a failed encoding leaves an older movie as it was. False with
+// movie is written into a temporary file beside it, made as every result
+// file's is (io/ResultFile.h), and renamed into place, so a failed encoding
+// leaves an older movie as it was and nothing is written through a link. False with
 // `error` when ffmpeg cannot be started or fails.
 bool encodeMovie(const std::string& ffmpeg, const std::string& moviePath, std::string& error);

@@ -33,7 +33,10 @@ void MyThread::run()
         // Without a log the keys still work; the run just cannot be replayed.
         if (!openKnockoutLog(log, knockoutLogFileName, error))
             std::fprintf(stderr, "%s\n", error.c_str());
-        crypt->hooks.beforeStep = [this, &log](long step, float t) {
+        std::function<void(long, float)> before = crypt->hooks.beforeStep;
+        crypt->hooks.beforeStep = [this, &log, before](long step, float t) {
+            if (before)
+                before(step, t);
             for (const KnockoutChange& change : applyQueuedKnockouts(*knockouts, step, t)) {
                 std::string error;
                 if (log.open && !writeKnockoutChange(log, change, error))
@@ -70,6 +73,8 @@ void MyThread::run()
     }
     closeKnockoutLog(log);
     std::fprintf(stderr, "STOPPED SIM\n");
+    if (recordEnd && !recordEnd(finished))
+        finished = false;
     if (finished && afterRun)
         finished = afterRun();
     // A run that failed (its message is printed) ends the application with

@@ -11,7 +11,8 @@ struct RunControl;        // gui/RunControl.h
 class MyThread : public QThread {
 public:
     // With `knockouts`, the knock-out key presses queued there are applied
-    // at the start of the next step and logged to "knockouts.log" in the
+    // at the start of the next step (after the calls the crypt's hooks
+    // already make) and logged to "knockouts.log" in the
     // working directory (io/KnockoutLog.h); when the run has ended, the
     // queue applies and logs them itself. With `control`, every step waits
     // there first for the pace, a pause or the view's frame, and an
@@ -19,6 +20,10 @@ public:
     MyThread(CryptSimulation* crypt, KnockoutQueue* knockouts = nullptr, RunControl* control = nullptr);
     ~MyThread() override;
 
+    // Called on this thread once the run has ended, whether it finished (the
+    // argument) or failed: false, after its message, when what it records
+    // cannot be written (run.json, say).
+    std::function<bool(bool finished)> recordEnd;
     // Called on this thread once a run has finished (its last frame saved):
     // false, after its message, when what it does fails (a movie, say).
     std::function<bool()> afterRun;

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,9 +21,13 @@
 #include "gui/OffscreenView.h"
 #include "gui/RunControl.h"
 #include "gui/WindowGL.h"
+#include "io/CryptFiles.h"
 #include "io/FolderLock.h"
 #include "io/KnockoutLog.h"
 #include "io/ProgramGuard.h"
+#include "io/ResultFile.h"
+#include "io/RunFiles.h"
+#include "io/RunRecord.h"
 #include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/OutputFolder.h"
 #include "tools/common/RunParameters.h"
@@ -34,6 +39,29 @@ static void turningCentre(const CryptParameters& p, float centre[3])
     centre[0] = p.gridX * p.boxLength * 0.5f;
     centre[1] = (p.cryptBottom + p.cryptMouth) * 0.5f;
     centre[2] = p.gridZ * p.boxLength * 0.5f;
+}
+
+// The windowed crypt's files: those of tissue-run crypt with the same
+// parameters, and the knock-out log of the window's keys; its record is
+// tissue-run crypt's with this program's options.
+static RunFiles planGuiRunFiles(int argc, char** argv, const GuiOptions& options)
+{
+    RunRecord record;
+    record.arguments.assign(argv + 1, argv + argc);
+    const CryptParameters& p = options.model;
+    const float thresholds[3] = {p.TPwnt, p.TPnotch, p.TDwnt};
+    for (int k = 0; k < 3; k++)
+        record.thresholds[k] = thresholds[k];
+    record.endTime = (float)options.hours;
+    RunFiles files;
+    files.record = cryptRunRecord(record);
+    files.record["program"] = "tissue-gui";
+    files.planned = planCryptFiles(p, options.hours, true, 0, false, false);
+    files.planned.push_back(runParametersFileName);
+    if (!options.offscreen)
+        files.planned.push_back(knockoutLogFileName);
+    noteFilesBefore(files);
+    return files;
 }
 
 static int runApplication(int argc, char** argv)
@@ -51,6 +79,12 @@ static int runApplication(int argc, char** argv)
         }
         // Named from where the program was started, not from --out.
         options.movie = std::filesystem::absolute(options.movie).lexically_normal().string();
+        // A movie that could not be written would be found out only after
+        // the whole run.
+        if (int code = checkReplaceable(options.movie); code != 0) {
+            std::fprintf(stderr, "tissue-gui: cannot write movie %s: %s\n", options.movie.c_str(), std::strerror(code));
+            return 1;
+        }
     }
     if (!options.offscreen && !canOpenDisplay()) {
         std::fprintf(stderr, "tissue-gui: %s\n", noDisplayMessage);
@@ -63,6 +97,9 @@ static int runApplication(int argc, char** argv)
         std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());
         return 1;
     }
+    // The files of the run, listed in run.json as tissue-run crypt lists
+    // its own, noted before anything is written.
+    RunFiles files = planGuiRunFiles(argc, argv, options);
     if (!writeRunParametersHere("tissue-gui", listParameters(options.model), "crypt"))
         return 1;
     std::setlocale(LC_ALL, "C");
@@ -83,6 +120,10 @@ static int runApplication(int argc, char** argv)
     // run is over; a run still going ends with the process instead.
     auto crypt = std::make_unique<CryptSimulation>(options.model);
     crypt->verbose = true;
+    // One run per folder: the earlier run's files go and run.json says
+    // "running" once the set-up has succeeded, at the first step.
+    bool unrecorded = false;
+    addRunRecordHook(crypt->hooks, files, unrecorded, "tissue-gui");
     float centre[3];
     turningCentre(crypt->parameters, centre);
 
@@ -122,6 +163,14 @@ static int runApplication(int argc, char** argv)
 
     auto thread = std::make_unique<MyThread>(crypt.get(), knockouts.get(), control.get());
     thread->quitWhenDone = options.offscreen;
+    CryptSimulation* run = crypt.get();
+    thread->recordEnd = [&files, &unrecorded, run](bool finished) {
+        std::string error;
+        if (finishRunFiles(files, finished ? "finished" : "failed", run->t, error))
+            return finished && !unrecorded;
+        std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());
+        return false;
+    };
     if (!options.movie.empty()) {
         std::string movie = options.movie;
         thread->afterRun = [ffmpeg, movie] {
@@ -141,6 +190,11 @@ static int runApplication(int argc, char** argv)
     // A run that is still going ends with the process: leave without running
     // destructors under the simulation thread's feet.
     if (thread->isRunning()) {
+        // The window was closed before the run's end: the record says how
+        // far it came.
+        std::string error;
+        if (!finishRunFiles(files, "interrupted", readTime(crypt->time), error))
+            std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());
         std::fflush(nullptr);
         _exit(code);
     }

@@ -32,11 +32,10 @@ bool writeAll(int descriptor, const char* data, size_t size)
     return true;
 }
 
-// Creates a new file beside `path` with a name no other process can
-// predict: O_EXCL fails on any existing entry, a symbolic link included, so
-// nothing planted at the name is ever opened. Returns the descriptor, or -1
-// with errno set.
-static int createTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary)
+// The name is one no other process can predict: O_EXCL fails on any
+// existing entry, a symbolic link included, so nothing planted at the name
+// is ever opened.
+int createTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary)
 {
     for (int attempt = 0; attempt < 100; attempt++) {
         unsigned char noise[8];

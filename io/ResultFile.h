@@ -17,6 +17,12 @@
 // writes and interrupted calls. False with errno set when a write fails.
 bool writeAll(int descriptor, const char* data, size_t size);
 
+// Creates a new empty file beside `path` ("<path>.<pid>.<random>.tmp",
+// mode `mode` less the umask), exclusively and never through a link, for a
+// result another writer fills. Returns its open descriptor with its name in
+// `temporary`, or -1 with errno set.
+int createTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary);
+
 // Makes `content` the whole of the file at `path`, created with `mode` less
 // the umask. Returns 0, or the errno of the step that failed; the old file
 // (if any) is then left as it was and no temporary file remains.

@@ -1,9 +1,12 @@
 #include "io/VtkSeries.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "io/ResultFile.h"
@@ -45,6 +48,8 @@ bool isVtkSeriesFile(const std::string& name)
            isNumberedName(name, "substrate_");
 }
 
+static std::string inFolder(const VtkSeries& series, const std::string& name) { return series.folder + "/" + name; }
+
 std::string composeCollection(const std::vector<VtkFrame>& frames)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n"
@@ -65,17 +70,34 @@ std::string composeCollection(const std::vector<VtkFrame>& frames)
     return xml;
 }
 
-static std::string inFolder(const VtkSeries& series, const std::string& name) { return series.folder + "/" + name; }
+// Whether `folder` is a folder itself, not a symbolic link to one.
+static bool isRealFolder(const std::string& folder)
+{
+    struct stat status;
+    return lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+static std::string notRealFolderMessage(const std::string& folder)
+{
+    return "cannot use \"" + folder + "\" for the VTK frames: it is a symbolic link, not a folder of the run";
+}
 
 // The collection, frames and substrates an earlier series left; another
 // file (or a folder) of the same name pattern is the user's and stays.
-bool removeEarlierSeries(const std::string& folder, std::string& error)
+bool removeEarlierSeries(const std::string& folder, std::string& error, const std::vector<std::string>& keep)
 {
+    struct stat status;
+    if (lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        error = notRealFolderMessage(folder);
+        return false;
+    }
     std::error_code code;
     std::vector<std::filesystem::path> earlier;
     for (std::filesystem::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
         std::error_code kind;
-        if (isVtkSeriesFile(it->path().filename().string()) && !it->is_directory(kind))
+        std::string name = it->path().filename().string();
+        if (isVtkSeriesFile(name) && !it->is_directory(kind) &&
+            std::find(keep.begin(), keep.end(), name) == keep.end())
             earlier.push_back(it->path());
     }
     if (code) {
@@ -90,19 +112,123 @@ bool removeEarlierSeries(const std::string& folder, std::string& error)
     return true;
 }
 
-bool startVtkSeries(VtkSeries& series, const std::string& folder, std::string& error)
+bool openVtkSeries(VtkSeries& series, const std::string& folder, std::string& error)
 {
     series = VtkSeries();
     series.folder = folder;
+    struct stat status;
+    if (lstat(folder.c_str(), &status) != 0)
+        return true;   // made when the series begins
+    if (S_ISLNK(status.st_mode))
+        error = notRealFolderMessage(folder);
+    else if (!S_ISDIR(status.st_mode))
+        error = "cannot make the folder \"" + folder + "\" for the VTK frames: a file of that name is in the way";
+    return error.empty();
+}
+
+// The series' folder, made if missing (and its parents); never a link.
+static bool makeVtkFolder(const std::string& folder, std::string& error)
+{
+    struct stat status;
+    if (lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        error = notRealFolderMessage(folder);
+        return false;
+    }
     std::error_code code;
     std::filesystem::create_directories(folder, code);
-    if (code || !std::filesystem::is_directory(folder)) {
+    if (code || !isRealFolder(folder)) {
         error = "cannot make the folder \"" + folder + "\" for the VTK frames" +
                 (code ? ": " + code.message() : ": a file of that name is in the way");
         return false;
     }
-    return removeEarlierSeries(folder, error) &&
-           replaceFile(inFolder(series, vtkCollectionName), composeCollection(series.frames), error);
+    return true;
+}
+
+// The value of attribute `name` in an XML line of the collection, or "".
+static std::string attributeOf(const std::string& line, const std::string& name)
+{
+    std::string start = " " + name + "=\"";
+    size_t at = line.find(start);
+    if (at == std::string::npos)
+        return "";
+    at += start.size();
+    size_t end = line.find('"', at);
+    return end == std::string::npos ? "" : line.substr(at, end - at);
+}
+
+static bool isRegularFile(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The frames up to series.keepThrough that the collection on disk lists, in
+// its order, as long as each is one this system names and finds there.
+static std::vector<VtkFrame> listedFramesToKeep(const VtkSeries& series)
+{
+    std::vector<VtkFrame> frames;
+    std::string collection, ignored;
+    bool exists = false;
+    if (!readResultFile(series.folder + "/" + vtkCollectionName, collection, exists, ignored) || !exists)
+        return frames;
+    size_t start = 0;
+    while (start < collection.size()) {
+        size_t end = collection.find('\n', start);
+        if (end == std::string::npos)
+            end = collection.size();
+        std::string line = collection.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("<DataSet ", 0) != 0)
+            continue;
+        std::string part = attributeOf(line, "part"), file = attributeOf(line, "file");
+        if (!isVtkSeriesFile(file) || file == vtkCollectionName || !isRegularFile(series.folder + "/" + file))
+            break;
+        if (part == "0" && file.rfind("cells_", 0) == 0) {
+            long index = std::atol(file.c_str() + 6);
+            if (file != vtkFrameName(index) || index > series.keepThrough ||
+                (!frames.empty() && index <= frames.back().index))
+                break;
+            frames.push_back({index, file, ""});
+        } else if (part == "1" && !frames.empty() && frames.back().substrate.empty() &&
+                   file.rfind("substrate", 0) == 0) {
+            frames.back().substrate = file;
+        } else {
+            break;
+        }
+    }
+    return frames;
+}
+
+bool beginVtkSeries(VtkSeries& series, const AgentList<Agent>* list, std::string& error)
+{
+    series.frames.clear();
+    if (series.keepThrough >= 0)
+        series.frames = listedFramesToKeep(series);
+    std::vector<std::string> keep;
+    for (const VtkFrame& frame : series.frames) {
+        keep.push_back(frame.file);
+        if (!frame.substrate.empty())
+            keep.push_back(frame.substrate);
+    }
+    // The substrate last written goes on being named while it is the
+    // population's: its file holds what the population would write now.
+    if (list && !series.frames.empty() && !series.frames.back().substrate.empty()) {
+        series.substrateFile = series.frames.back().substrate;
+        PolyDataArrays now = collectPolyData(list, VtkPart::Substrate, series.model);
+        std::string written, ignored;
+        bool exists = false;
+        if (readResultFile(series.folder + "/" + series.substrateFile, written, exists, ignored) && exists &&
+            written == composePolyData(now, std::nullopt))
+            series.substrate = std::move(now);
+    }
+    series.started = true;
+    return makeVtkFolder(series.folder, error) && removeEarlierSeries(series.folder, error, keep) &&
+           replaceFile(series.folder + "/" + vtkCollectionName, composeCollection(series.frames), error);
+}
+
+bool startVtkSeries(VtkSeries& series, const std::string& folder, std::string& error)
+{
+    return openVtkSeries(series, folder, error) && beginVtkSeries(series, nullptr, error);
 }
 
 // The substrate file of the frame `frameIndex`: the one last written while
@@ -152,16 +278,24 @@ bool writeDueVtkFrame(VtkSeries& series, const AgentList<Agent>* list, double t,
 
 void addVtkFrameHooks(StepHooks& hooks, VtkSeries& series, const AgentList<Agent>* list)
 {
-    auto write = [&series, list](double t) {
+    auto report = [&series](const std::string& error) {
+        std::fprintf(stderr, "\nvtk: %s; no further frames are written\n", error.c_str());
+        series.failed = true;
+        series.error = error;
+    };
+    auto write = [&series, list, report](double t) {
         bool failedBefore = series.failed;
         std::string error;
         if (!writeDueVtkFrame(series, list, t, error) && !failedBefore)
-            std::fprintf(stderr, "\nvtk: %s; no further frames are written\n", error.c_str());
+            report(error);
     };
     auto before = hooks.beforeStep;
-    hooks.beforeStep = [before, write](long step, float t) {
+    hooks.beforeStep = [&series, list, before, write, report](long step, float t) {
         if (before)
             before(step, t);
+        std::string error;
+        if (!series.started && !series.failed && !beginVtkSeries(series, list, error))
+            report(error);
         if (step == 0)
             write(t);
     };

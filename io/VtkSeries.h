@@ -35,6 +35,8 @@ struct VtkSeries {
     std::vector<VtkFrame> frames;   // written so far, by rising index
     PolyDataArrays substrate;       // the substrate as last written
     std::string substrateFile;      // its file; empty before the first
+    long keepThrough = -1;          // a resumed run's: the earlier frames up to this index stay
+    bool started = false;           // the earlier series' files are gone, the collection written
     bool failed = false;            // a file could not be written; no more frames are tried
     std::string error;              // what failed
 };
@@ -50,16 +52,33 @@ std::string vtkSubstrateName(long index);
 // frame, a substrate), which an earlier series in the folder may have left.
 bool isVtkSeriesFile(const std::string& name);
 
-// Removes the files a series writes from `folder` (and nothing else). False
-// with `error` naming the file that could not be removed.
-bool removeEarlierSeries(const std::string& folder, std::string& error);
+// Removes the files a series writes from `folder` (and nothing else), but
+// those named in `keep`. A `folder` that is a symbolic link is refused, so
+// nothing is ever removed through one. False with `error` naming the folder
+// or the file that could not be removed.
+bool removeEarlierSeries(const std::string& folder, std::string& error,
+                         const std::vector<std::string>& keep = {});
 
 // The collection listing `frames`, each at time index * 0.5.
 std::string composeCollection(const std::vector<VtkFrame>& frames);
 
-// Makes `folder` (and its parents) if missing, removes the files of an
-// earlier series from it (and nothing else) and writes an empty collection.
-// False with `error` naming the folder or file.
+// Sets the series up in `folder`, writing and removing nothing: a run
+// checks its frames' folder before it starts. A `folder` that is a
+// symbolic link, or anything else but a folder, is refused: a run writes
+// only into a folder of its own. False with `error` naming the folder.
+bool openVtkSeries(VtkSeries& series, const std::string& folder, std::string& error);
+
+// The start of the series, once its run has started: its folder made (and
+// its parents) if missing; with keepThrough set,
+// the frames the earlier collection lists up to that index (each there, as
+// the run that wrote them left it) become the series' first, so a resumed
+// run ends with the frames of the run it continues; then every other file
+// of an earlier series is removed and the collection written. `list` is
+// the population now (the substrate a kept frame names is compared with
+// it). False with `error` naming the file.
+bool beginVtkSeries(VtkSeries& series, const AgentList<Agent>* list, std::string& error);
+
+// openVtkSeries and beginVtkSeries of a new series: an empty collection.
 bool startVtkSeries(VtkSeries& series, const std::string& folder, std::string& error);
 
 // Writes the frame of index vtkFrameIndex(t) when it is later than the last
@@ -69,6 +88,7 @@ bool startVtkSeries(VtkSeries& series, const std::string& folder, std::string& e
 bool writeDueVtkFrame(VtkSeries& series, const AgentList<Agent>* list, double t, std::string& error);
 
 // Adds the series to a scenario's hooks, after any calls they already make:
+// the series begun (beginVtkSeries) at the start of the run's first step,
 // the frame of the set-up at the start of step 0 and the due frame at the
 // end of every step. A failure is reported once on standard error
 // ("vtk: ..."); the caller checks series.failed after the run.

@@ -9,6 +9,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include "io/CryptFiles.h"
 #include "io/ResultFile.h"
 #include "python/KnockoutNames.h"
 #include "scenarios/crypt/CryptStep.h"
@@ -121,6 +122,17 @@ double checkedHours(const py::object& value, const char* name, double low, doubl
     return hours;
 }
 
+// The files the run writes into its folder, as tissue-run crypt plans
+// them, and the knock-out log of its switches.
+static std::vector<std::string> plannedCryptFiles(const CryptObject& o)
+{
+    const CryptSimulation& crypt = *o.simulation;
+    std::vector<std::string> names = planCryptFiles(crypt.parameters, crypt.endTime, crypt.writeSnapshots,
+                                                    crypt.checkpointing.everyHours, false, false);
+    names.push_back(knockoutLogFileName);
+    return names;
+}
+
 std::unique_ptr<CryptObject> makeCrypt(const ParametersArgument& params, const OptionalWhole& seed,
                                        const OptionalWhole& threads, const OptionalPath& folder, bool compare,
                                        const OptionalHours& checkpointEvery, bool verbose)
@@ -158,12 +170,14 @@ std::unique_ptr<CryptObject> makeCrypt(const ParametersArgument& params, const O
         if (!loadReferenceProfile(reference, crypt.folder, error))
             throw InputError(error);
     }
+    noteRunFiles(*o, cryptRunRecord(record), plannedCryptFiles(*o));
     {
         py::gil_scoped_release released;
         if (!setUpSimulation(crypt, error))
             throw OutputError(error);
     }
     writeParameterRecord(*o);
+    beginRunRecord(*o);
     return o;
 }
 
@@ -221,6 +235,12 @@ std::unique_ptr<CryptObject> resumeCrypt(const PathArgument& path, const Optiona
             if (change.step < checkpoint.step)
                 o->earlierChanges.push_back(change);
     connectHooks(*o);
+    noteRunFiles(*o, cryptRunRecord(checkpointing.record), plannedCryptFiles(*o));
+    // A checkpoint resumed in its own folder is read from there and kept.
+    if (isSameFolder(std::filesystem::path(file).parent_path().string().empty() ? "." :
+                         std::filesystem::path(file).parent_path().string(),
+                     o->folder.path))
+        o->files.inputs.push_back(std::filesystem::path(file).filename().string());
     {
         py::gil_scoped_release released;
         if (!resumeSimulation(crypt, checkpoint, error))
@@ -230,6 +250,7 @@ std::unique_ptr<CryptObject> resumeCrypt(const PathArgument& path, const Optiona
         if (saved.name == "profiles.dat")
             o->dayMarks = parseProfileBlocks(saved.content, crypt.profiles.rows);
     writeParameterRecord(*o);
+    beginRunRecord(*o);
     return o;
 }
 

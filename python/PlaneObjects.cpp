@@ -26,6 +26,9 @@ std::unique_ptr<W> makePlaneRun(const ParametersArgument& params, const Optional
     showStates(simulation, verbose);
     if (!seed.is_none())
         simulation.random = seededRandomEngine((uint32_t)seedArgument(seed));
+    nlohmann::ordered_json record = startRunRecord("", scenarioName(*o), {});
+    record["endTime"] = shortestDouble(simulation.endTime);
+    noteRunFiles(*o, record, resultFileNames(*o));
     std::string error;
     {
         py::gil_scoped_release released;
@@ -34,6 +37,7 @@ std::unique_ptr<W> makePlaneRun(const ParametersArgument& params, const Optional
             throw OutputError(error);
     }
     writeParameterRecord(*o);
+    beginRunRecord(*o);
     return o;
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "io/ResultFile.h"
+#include "io/RunFiles.h"
 #include "scenarios/Simulation.h"
 
 namespace fs = std::filesystem;
@@ -70,7 +71,8 @@ bool isSameFolder(const std::string& a, const std::string& b)
 }
 
 bool writeResultFolder(const std::string& from, const std::vector<std::string>& names,
-                       const std::vector<SavedResultFile>& made, const std::string& to, std::string& error)
+                       const std::vector<SavedResultFile>& made, const std::string& to, std::string& error,
+                       const nlohmann::ordered_json* record, const std::string& state, double reached)
 {
     if (!makeFolder(to, error))
         return false;
@@ -90,8 +92,19 @@ bool writeResultFolder(const std::string& from, const std::vector<std::string>& 
             break;
     }
     files.insert(files.end(), made.begin(), made.end());
+    RunFiles run;
+    if (written && record && !own) {
+        run.folder = to;
+        run.record = *record;
+        for (const SavedResultFile& file : files)
+            run.planned.push_back(file.name);
+        noteFilesBefore(run);
+        written = startRunFiles(run, error);
+    }
     for (size_t k = 0; written && k < files.size(); k++)
         written = replaceFile(resultPath(to, files[k].name), files[k].content, error);
+    if (written && run.started)
+        written = finishRunFiles(run, state, reached, error);
     unlockFolder(lock);
     return written;
 }

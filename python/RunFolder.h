@@ -4,6 +4,7 @@
 // that is removed with the simulation. Either is locked against a second
 // run (io/FolderLock.h) for as long as the simulation lives, as the
 // programs lock theirs.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,12 @@ bool isSameFolder(const std::string& a, const std::string& b);
 
 // The files `names` of folder `from` that exist, and then the files `made`,
 // replaced whole into folder `to` (made if missing and locked while they
-// are written; `from` itself when it is the same folder). False with
-// `error` naming the file or folder.
+// are written; `from` itself when it is the same folder). In another
+// folder, with `record` (its members before "state"), the rule of one run
+// per folder holds as for a run: the files an earlier run there listed and
+// these are not go first, and run.json lists these with `state` and the
+// time `reached`. False with `error` naming the file or folder.
 bool writeResultFolder(const std::string& from, const std::vector<std::string>& names,
-                       const std::vector<SavedResultFile>& made, const std::string& to, std::string& error);
+                       const std::vector<SavedResultFile>& made, const std::string& to, std::string& error,
+                       const nlohmann::ordered_json* record = nullptr, const std::string& state = "",
+                       double reached = 0);

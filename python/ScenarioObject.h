@@ -22,6 +22,8 @@
 
 #include "io/ParameterRecord.h"
 #include "python/Arguments.h"
+#include "io/RunFiles.h"
+#include "io/RunRecord.h"
 #include "python/CellTable.h"
 #include "python/Errors.h"
 #include "python/ParameterArguments.h"
@@ -36,7 +38,59 @@ struct ScenarioObject {
     RunFolder folder;
     std::unique_ptr<Simulation> simulation;
     RunControl control;
+    RunFiles files;         // in a folder given to the object: its run.json
+    bool recorded = false;  // the run's end is in run.json
+
+    ScenarioObject() = default;
+    ScenarioObject(const ScenarioObject&) = delete;
+    ScenarioObject& operator=(const ScenarioObject&) = delete;
+    // A run let go before its end says so in its record.
+    ~ScenarioObject()
+    {
+        std::string ignored;
+        if (files.started && !recorded && simulation)
+            finishRunFiles(files, control.failed ? "failed" : "interrupted", simulation->t, ignored);
+    }
 };
+
+// One run per folder, as the programs keep it, in a folder given to the
+// object (a temporary one is the run's alone): the files it writes,
+// `planned` (params.toml added), are noted before its set-up writes any,
+// under the record `record` ("program" the module).
+template <class W>
+void noteRunFiles(W& w, nlohmann::ordered_json record, std::vector<std::string> planned)
+{
+    record["program"] = "tissue (Python)";
+    w.files.folder = w.folder.path;
+    w.files.record = std::move(record);
+    w.files.planned = std::move(planned);
+    w.files.planned.push_back(runParametersFileName);
+    if (!w.folder.temporary)
+        noteFilesBefore(w.files);
+}
+
+// Once the set-up has succeeded: the files an earlier run in the folder
+// listed and this one does not write go, and run.json says "running".
+// Throws OutputError.
+template <class W>
+void beginRunRecord(W& w)
+{
+    std::string error;
+    if (!w.folder.temporary && !startRunFiles(w.files, error))
+        throw OutputError(error);
+}
+
+// At the run's end, under the population's lock: run.json says "finished".
+template <class W>
+void recordFinishedRun(W& w)
+{
+    std::string error;
+    if (!w.files.started || w.recorded)
+        return;
+    w.recorded = true;
+    if (!finishRunFiles(w.files, "finished", w.simulation->t, error))
+        throw OutputError(error);
+}
 
 // Reads a simulation's state under the population's lock (between two
 // steps), with the GIL released while it waits.
@@ -165,7 +219,10 @@ void runFor(W& w, const OptionalHours& hours, const OptionalHours& until, const 
         if (std::isnan(request.until))
             throw InputError("until must be a time in hours, not nan");
     }
-    runSteps(*w.simulation, w.control, request, [&w](auto&) { finishRun(w); });
+    runSteps(*w.simulation, w.control, request, [&w](auto&) {
+        finishRun(w);
+        recordFinishedRun(w);
+    });
 }
 
 template <class W>
@@ -173,12 +230,16 @@ bool stepOnce(W& w)
 {
     RunRequest request;
     request.steps = 1;
-    runSteps(*w.simulation, w.control, request, [&w](auto&) { finishRun(w); });
+    runSteps(*w.simulation, w.control, request, [&w](auto&) {
+        finishRun(w);
+        recordFinishedRun(w);
+    });
     return !isFinished(w);
 }
 
 // The files of the run's folder that its program writes, and "params.toml",
-// into `folder`.
+// into `folder`, with a run.json of its own there (the run "finished", or
+// "interrupted" at the time it has reached).
 template <class W>
 void writeResults(W& w, const PathArgument& folder)
 {
@@ -192,7 +253,8 @@ void writeResults(W& w, const PathArgument& folder)
     ParameterList list = listRunParameters(w);
     std::vector<SavedResultFile> made = {
         {runParametersFileName, formatParameterFile(list, parameterFileHeading(scenarioName(w)))}};
-    if (!writeResultFolder(w.folder.path, names, made, to, error))
+    if (!writeResultFolder(w.folder.path, names, made, to, error, &w.files.record,
+                           isFinished(w) ? "finished" : "interrupted", w.simulation->t))
         throw OutputError(error);
 }
 

@@ -289,6 +289,10 @@ Profile readProfile(const std::string& path)
 TEST(Replicates, MeanAndDeviationOverSeedsInSubfolders)
 {
     ScratchDir scratch;
+    // An earlier run in the ensemble's folder: its files go, as any run's.
+    ProgramResult earlier = runProgram(tissueRun("--quiet --hours 1 --checkpoint-every 0.5 --out ensemble"), scratch.path);
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
+    ASSERT_TRUE(fileExists(scratch.file("ensemble/checkpoint.bin")));
     std::vector<ProgramResult> runs = runConcurrently(
         {
             tissueRun("--replicates 3 --seed 4 --jobs 2 --hours 217 --out ensemble"),
@@ -361,6 +365,31 @@ TEST(Replicates, MeanAndDeviationOverSeedsInSubfolders)
     EXPECT_TRUE(someSpread) << "different seeds give different profiles";
     for (const std::string& line : splitLines(readFile(top + "/profiles_avg_mean.dat")))
         EXPECT_EQ(line.back(), ' ') << "every number is followed by a blank";
+}
+
+// SIGTERM (a scheduler's end of the job, or timeout) ends the ensemble as
+// it ends a run: each replicate stops between two steps, and every record
+// says "interrupted". The signal comes once both replicates have started
+// (a replicate stopped before its first step has no record yet).
+TEST(Replicates, AStopSignalEndsTheEnsembleAndItsReplicates)
+{
+    ScratchDir scratch;
+    writeFile(scratch.file("stop.sh"),
+              tissueRun("--replicates 2 --jobs 2 --hours 300 --out ensemble") + " 2> err.txt &\n"
+              "pid=$!\n"
+              "i=0\n"
+              "while { [ ! -f ensemble/replicate-1/run.json ] || [ ! -f ensemble/replicate-2/run.json ]; } &&\n"
+              "      [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+              "kill -TERM $pid\n"
+              "wait $pid\n"
+              "echo $?\n");
+    ProgramResult r = runProgram("sh stop.sh", scratch.path);
+    EXPECT_EQ(r.out, "143\n") << readFile(scratch.file("err.txt"));
+    EXPECT_NE(readFile(scratch.file("err.txt")).find("tissue-run: interrupted; 0 of 2 replicates finished"),
+              std::string::npos)
+        << readFile(scratch.file("err.txt"));
+    for (const char* record : {"ensemble/run.json", "ensemble/replicate-1/run.json", "ensemble/replicate-2/run.json"})
+        EXPECT_EQ(readRunJson(scratch.file(record))["state"], "interrupted") << record;
 }
 
 TEST(Replicates, FailedReplicateWritesNoMean)

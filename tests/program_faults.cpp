@@ -613,8 +613,10 @@ TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
         ASSERT_GT(trial.pid, 0) << what.str();
         bool wasKilled = WIFSIGNALED(trial.status) && WTERMSIG(trial.status) == trial.signal;
         bool finished = WIFEXITED(trial.status) && WEXITSTATUS(trial.status) == 0;
-        // Ctrl-C stops the run between two steps, with status 130.
-        bool stopped = trial.signal == SIGINT && WIFEXITED(trial.status) && WEXITSTATUS(trial.status) == 130;
+        // Ctrl-C and SIGTERM stop the run between two steps, with status
+        // 128 + the signal.
+        bool stopped = trial.signal != SIGKILL && WIFEXITED(trial.status) &&
+                       WEXITSTATUS(trial.status) == 128 + trial.signal;
         EXPECT_TRUE(wasKilled || finished || stopped) << what.str() << ": status " << trial.status;
         killed += wasKilled;
 
@@ -669,7 +671,8 @@ TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
 
 // ---------------------------------------------------------------------------
 // A comparison run whose reference is incomplete stops before it writes
-// anything: the earlier run's result files stay byte for byte.
+// anything: the earlier run's result files, its VTK series and its record
+// stay byte for byte.
 
 struct ReferenceCase {
     const char* name;
@@ -691,8 +694,14 @@ TEST_P(IncompleteReference, TouchesNoResultFile)
         zeroSnapshot += std::to_string(row) + " 0 0 0 0 0 0 0 0 \n";
     for (int i = 0; i < 4; i++)
         writeFile(folder.file("snapshot_t" + std::to_string(i) + ".dat"), zeroSnapshot);
-    for (const char* name : {"profiles.dat", "cells.dat", "profiles_avg.dat"})
+    for (const char* name : {"profiles.dat", "cells.dat", "profiles_avg.dat", "vtk/cells.pvd", "vtk/cells_000000.vtp",
+                             "vtk/substrate.vtp"}) {
+        fs::create_directories(fs::path(folder.file(name)).parent_path());
         writeFile(folder.file(name), std::string("from an earlier run: ") + name + "\n");
+    }
+    const std::string record = "{\"state\": \"finished\", \"files\": [{\"name\": \"vtk/cells.pvd\"}]}\n";
+    writeFile(folder.file("run.json"), record);
+    const auto frames = folderContents(folder.file("vtk"));
     std::string damaged = folder.file("snapshot_t" + std::to_string(c.damaged) + ".dat");
     fs::remove(damaged);
     if (c.folderInstead)
@@ -703,13 +712,17 @@ TEST_P(IncompleteReference, TouchesNoResultFile)
         if (name != fs::path(damaged).filename().string() || !c.folderInstead)
             before[name] = readFile(folder.file(name));
 
-    ProgramResult r = runProgram(tissueRun() + " crypt --compare --quiet --out " + shellQuoted(folder.path));
+    ProgramResult r = runProgram(tissueRun() + " crypt --compare --vtk --quiet --out " + shellQuoted(folder.path));
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(folderEntries(folder.path), entries);
     for (const auto& [name, content] : before)
-        EXPECT_EQ(readFile(folder.file(name)), content) << name;
+        if (name != "vtk") {
+            EXPECT_EQ(readFile(folder.file(name)), content) << name;
+        }
+    EXPECT_EQ(folderContents(folder.file("vtk")), frames);
+    EXPECT_EQ(readFile(folder.file("run.json")), record);
 }
 
 INSTANTIATE_TEST_SUITE_P(

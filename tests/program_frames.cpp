@@ -1,6 +1,7 @@
 // Frames and movies of tissue-gui: every half-hour frame of a run, the same
 // pictures off screen (no display, no window) as in the window, a movie
-// made from them by ffmpeg, and a clear message without ffmpeg.
+// made from them by ffmpeg (never through a link), and a clear message at
+// once when the movie cannot be made.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -109,28 +110,80 @@ TEST(Frames, EveryFrameOfAWholeRunAndItsMovie)
     ASSERT_FALSE(last.isNull());
 }
 
-// --hours ends an off-screen run early, with the frames up to there.
+// --hours ends an off-screen run early, with the frames up to there; the
+// run's folder is its own as tissue-run's are: an earlier run's files go,
+// and its run.json lists its files.
 TEST(Frames, HoursEndAnOffscreenRunEarly)
 {
     ScratchDir scratch;
+    ProgramResult earlier =
+        runProgram(binary("tissue-run") + " crypt --quiet --hours 1 --checkpoint-every 0.5", scratch.path);
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
+    ASSERT_TRUE(fileExists(scratch.file("checkpoint.bin")));
     ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") +
                                      " --offscreen --every-frame --hours 2.25",
                                  scratch.path);
     ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 800);
     EXPECT_EQ(framesIn(scratch.path), frameNames(4));
     EXPECT_TRUE(fileExists(scratch.file("profiles.dat")));
+    EXPECT_FALSE(fileExists(scratch.file("checkpoint.bin")));
+    nlohmann::json record = readRunJson(scratch.file("run.json"));
+    EXPECT_EQ(record["program"], "tissue-gui") << record.dump();
+    EXPECT_EQ(record["state"], "finished");
+    EXPECT_EQ(record["files"].size(), 2u) << record.dump();
+    for (const auto& entry : record["files"])
+        EXPECT_EQ(entry["written"], true) << entry.dump();
 }
 
-// Without ffmpeg on PATH, --movie says so at once and writes nothing.
-TEST(Frames, MissingFfmpegIsAClearMessage)
+// A movie that cannot be made is said at once, before the run writes
+// anything: no ffmpeg on PATH, a folder that is missing, a folder named.
+TEST(Frames, AMovieThatCannotBeMadeIsAClearMessageAtOnce)
+{
+    struct Case {
+        const char* prefix;   // before the program
+        const char* movie;
+        int status;
+        const char* message;   // the start of standard error
+    } cases[] = {
+        {"env PATH=empty ", "run.mp4", 1,
+         "tissue-gui: --movie needs ffmpeg, which is not installed (Debian's package ffmpeg; "
+         "scripts/install-deps installs it)\n"},
+        {"", "missing/dir/m.mp4", 1, "tissue-gui: cannot write movie "},
+        {"", "empty", 1, "tissue-gui: cannot write movie "},
+        {"", "empty/", 2, "tissue-gui: option '--movie' needs a file name, not 'empty/'\nusage: tissue-gui"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir scratch;
+        std::filesystem::create_directory(scratch.file("empty"));
+        ProgramResult r = runProgram(withoutDisplay() + "timeout 60 " + c.prefix + binary("tissue-gui") +
+                                         " --offscreen --movie " + c.movie + " --out run",
+                                     scratch.path);
+        EXPECT_EQ(r.exitCode, c.status) << c.movie << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.movie << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n') == 1, c.status == 1) << r.err;
+        EXPECT_EQ(folderEntries(scratch.path), std::vector<std::string>{"empty"}) << c.movie;
+        EXPECT_TRUE(folderEntries(scratch.file("empty")).empty()) << c.movie;
+    }
+}
+
+// A link planted where ffmpeg once wrote (".NAME.partial") and one at the
+// movie's own name: neither target is written, and the movie is a file of
+// its own.
+TEST(Frames, AMovieIsNeverWrittenThroughAPlantedLink)
 {
     ScratchDir scratch;
-    std::filesystem::create_directory(scratch.file("empty"));
-    ProgramResult r = runProgram(withoutDisplay() + "PATH='" + scratch.file("empty") + "' " +
-                                     binary("tissue-gui") + " --offscreen --movie run.mp4 --out run",
+    writeFile(scratch.file("victim"), "not a movie\n");
+    writeFile(scratch.file("victim-final"), "not a movie either\n");
+    std::filesystem::create_symlink("victim", scratch.file(".m.mp4.partial"));
+    std::filesystem::create_symlink("victim-final", scratch.file("m.mp4"));
+    ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") +
+                                     " --offscreen --hours 1 --movie m.mp4 --out run",
                                  scratch.path);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tissue-gui: --movie needs ffmpeg, which is not installed (Debian's package ffmpeg; "
-                     "scripts/install-deps installs it)\n");
-    EXPECT_EQ(folderEntries(scratch.path), std::vector<std::string>{"empty"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 800 ? r.err.size() - 800 : 0);
+    EXPECT_EQ(readFile(scratch.file("victim")), "not a movie\n");
+    EXPECT_EQ(readFile(scratch.file("victim-final")), "not a movie either\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(scratch.file("m.mp4"))));
+    EXPECT_EQ(probeMovie(scratch.file("m.mp4")), "h264,800,800,25/1,2\n");
+    for (const std::string& name : folderEntries(scratch.path))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }

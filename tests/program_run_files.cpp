@@ -1,7 +1,8 @@
 // The files of a run in its folder, for real: run.json lists every file the
 // run writes with its columns and whether it is written; a run removes the
 // files an earlier run listed that it does not write again, and touches
-// nothing else; Ctrl-C stops a run with a line saying how far it came.
+// nothing else; Ctrl-C, SIGTERM and SIGHUP stop a run with a line saying how
+// far it came.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -48,6 +49,9 @@ TEST(RunFiles, RecordListsEveryFileWithItsColumns)
          {"profiles.dat", "snapshot_t0.dat", "snapshot_t1.dat", "cells.dat", "profiles_avg.dat", "checkpoint.bin",
           "vtk/cells.pvd", "vtk/cells_NNNNNN.vtp", "vtk/substrate.vtp", "params.toml"}},
         {"monolayer --quiet --hours 2", {"countApt.dat", "state.dat", "params.toml"}},
+        // Day marks from the start: the first a step reaches is one day.
+        {"crypt --quiet --hours 25 --set day_marks_start=0",
+         {"profiles.dat", "snapshot_t1.dat", "cells.dat", "profiles_avg.dat", "params.toml"}},
         {"cylinder --quiet --hours 11 --vtk", {"height.dat", "params.toml", "vtk/cells.pvd", "vtk/cells_NNNNNN.vtp",
                                                "vtk/substrate.vtp"}},
     };
@@ -114,7 +118,8 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
         writeFile(out + "/snapshot_t" + std::to_string(i) + ".dat", zeroSnapshot());
     writeFile(dir.file("outside.txt"), "not the run's\n");
     writeFile(out + "/sub/inner.txt", "not the run's\n");
-    writeFile(out + "/old.dat", "an earlier run's\n");
+    writeFile(out + "/old.dat", "not a name of this program's\n");
+    writeFile(out + "/checkpoint.bin", "an earlier run's\n");
     // An earlier writing run's record, and names no record of this program
     // holds, which must not make a run reach out of its folder.
     // A "vtk" that links to another folder is not the run's.
@@ -123,6 +128,7 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
     fs::create_directory_symlink(dir.file("elsewhere"), out + "/vtk");
     nlohmann::json earlier = {{"files",
                                {{{"name", "snapshot_t0.dat"}}, {{"name", "snapshot_t3.dat"}}, {{"name", "old.dat"}},
+                                {{"name", "checkpoint.bin"}},
                                 {{"name", "../outside.txt"}}, {{"name", "sub/inner.txt"}}, {{"name", "sub"}},
                                 {{"name", ".tissue.lock"}}, {{"name", "run.json"}}, {{"name", 7}},
                                 {{"name", std::string("profiles.dat\0x", 14)}}, {{"name", "vtk/substrate.vtp"}},
@@ -132,7 +138,8 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(readFile(out + "/snapshot_t" + std::to_string(i) + ".dat"), zeroSnapshot()) << i;
-    EXPECT_FALSE(fileExists(out + "/old.dat"));
+    EXPECT_FALSE(fileExists(out + "/checkpoint.bin"));
+    EXPECT_EQ(readFile(out + "/old.dat"), "not a name of this program's\n");
     EXPECT_EQ(readFile(dir.file("outside.txt")), "not the run's\n");
     EXPECT_EQ(readFile(out + "/sub/inner.txt"), "not the run's\n");
     EXPECT_EQ(readFile(dir.file("elsewhere/substrate.vtp")), "not the run's\n");
@@ -169,8 +176,9 @@ Started start(const std::vector<std::string>& arguments, const std::string& fold
         dup2(null, 1);
         dup2(ends[1], 2);
         close(ends[0]);
-        // As from a terminal: SIGINT has its default action.
-        signal(SIGINT, SIG_DFL);
+        // As from a terminal: the stop signals have their default action.
+        for (int stop : {SIGINT, SIGTERM, SIGHUP})
+            signal(stop, SIG_DFL);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -193,17 +201,22 @@ bool readUntil(int errors, const std::string& part, std::string& err)
 
 }  // namespace
 
-TEST(RunFiles, CtrlCStopsTheRunWithOneLineAndStatus130)
+// Ctrl-C, a kill or a scheduler's end of the job (SIGTERM) and a closed
+// terminal (SIGHUP) all end a run the same way.
+TEST(RunFiles, StopSignalsEndTheRunWithOneLineAndStatus128PlusTheSignal)
 {
     struct Case {
         std::vector<std::string> arguments;
-        const char* progressLine;   // seen before the interrupt
+        int signal;
+        const char* progressLine;   // seen before the signal
         std::vector<std::string> complete;
     } cases[] = {
-        {{"crypt", "--hours", "300", "--out", "out"}, "crypt: t = 240", {"profiles.dat", "snapshot_t0.dat",
+        {{"crypt", "--hours", "300", "--out", "out"}, SIGINT, "crypt: t = 240", {"profiles.dat", "snapshot_t0.dat",
                                                                           "snapshot_t1.dat", "cells.dat",
                                                                           "profiles_avg.dat", "params.toml"}},
-        {{"cylinder", "--out", "out"}, "cylinder: t = 150", {"height.dat", "params.toml"}},
+        {{"cylinder", "--out", "out"}, SIGINT, "cylinder: t = 150", {"height.dat", "params.toml"}},
+        {{"cylinder", "--out", "out"}, SIGTERM, "cylinder: t = 150", {"height.dat", "params.toml"}},
+        {{"cylinder", "--out", "out"}, SIGHUP, "cylinder: t = 150", {"height.dat", "params.toml"}},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -211,15 +224,15 @@ TEST(RunFiles, CtrlCStopsTheRunWithOneLineAndStatus130)
         ASSERT_GT(run.pid, 0);
         std::string err;
         bool seen = readUntil(run.errors, c.progressLine, err);
-        kill(run.pid, SIGINT);
+        kill(run.pid, c.signal);
         std::string rest;
         readUntil(run.errors, "\n\n\n\n", rest);   // to the end
         close(run.errors);
         int status = 0;
         waitpid(run.pid, &status, 0);
         ASSERT_TRUE(seen) << err;
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 130);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << c.signal << ": " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
         // One line: the time reached and the files complete then.
         std::vector<std::string> lines = splitLines(rest);
         ASSERT_FALSE(lines.empty()) << rest;
@@ -231,7 +244,7 @@ TEST(RunFiles, CtrlCStopsTheRunWithOneLineAndStatus130)
             complete += name + ", ";
         EXPECT_NE(line.find("h; complete: " + complete + "run.json"), std::string::npos) << line;
         nlohmann::json record = readRunJson(dir.file("out/run.json"));
-        EXPECT_EQ(record["state"], "interrupted");
+        EXPECT_EQ(record["state"], "interrupted") << "signal " << c.signal;
         EXPECT_NEAR(record["reached"].get<double>(), reached, 0.006);
         EXPECT_LT(reached, 300.0);
         for (const auto& entry : record["files"]) {

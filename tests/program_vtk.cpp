@@ -424,18 +424,73 @@ TEST(VtkFrames, ReplaceTheFramesOfAnEarlierRun)
     EXPECT_EQ(readFile(scratch.file("run/vtk/notes.txt")), "mine");
 }
 
+// A resumed run keeps the frames its checkpoint's run wrote before the
+// checkpoint: its folder ends as the uninterrupted run's.
+TEST(VtkFrames, OfAResumedRunAreTheUninterruptedRunsFrames)
+{
+    ScratchDir scratch;
+    const std::string run = binary("tissue-run") + " crypt --quiet --hours 2 --checkpoint-every 1 --vtk --out ";
+    for (const char* folder : {"whole", "resumed"}) {
+        ProgramResult r = runProgram(run + folder, scratch.path);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    ProgramResult resumed =
+        runProgram(binary("tissue-run") + " crypt --quiet --resume resumed/checkpoint.bin --vtk", scratch.path);
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    auto whole = folderContents(scratch.file("whole/vtk")), again = folderContents(scratch.file("resumed/vtk"));
+    EXPECT_EQ(whole.size(), 7u);   // five frames, the substrate and the collection
+    std::vector<std::string> names;
+    for (const auto& [name, content] : again)
+        names.push_back(name);
+    EXPECT_EQ(names, folderEntries(scratch.file("whole/vtk")));
+    EXPECT_TRUE(whole == again);
+}
+
+// What stands at "vtk" and is not a folder of the run's own: the command
+// stops before it writes, and removes nothing, there or through a link.
+struct VtkObstacle {
+    const char* name;
+    std::function<void(const ScratchDir&)> plant;
+    const char* message;
+};
+
+const VtkObstacle vtkObstacles[] = {
+    {"file", [](const ScratchDir& s) { writeFile(s.file("vtk"), "mine"); }, "cannot make the folder \"vtk\""},
+    {"link to another run's frames",
+     [](const ScratchDir& s) {
+         std::filesystem::create_directory(s.file("elsewhere"));
+         for (const char* name : {"cells.pvd", "cells_000000.vtp", "substrate.vtp"})
+             writeFile(s.file(std::string("elsewhere/") + name), "another run's");
+         std::filesystem::create_directory_symlink("elsewhere", s.file("vtk"));
+     },
+     "cannot use \"vtk\" for the VTK frames: it is a symbolic link"},
+    {"dangling link",
+     [](const ScratchDir& s) { std::filesystem::create_directory_symlink("nowhere", s.file("vtk")); },
+     "cannot use \"vtk\" for the VTK frames: it is a symbolic link"},
+};
+
 class VtkFolderInTheWay : public testing::TestWithParam<ScenarioCase> {};
 
 TEST_P(VtkFolderInTheWay, StopsTheCommandBeforeItWrites)
 {
-    ScratchDir scratch;
-    writeFile(scratch.file("vtk"), "mine");
-    ProgramResult run =
-        runProgram(binary("tissue-run") + " " + GetParam().arguments + " --hours 1 --vtk --out .", scratch.path);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("tissue-run: cannot make the folder \"vtk\""), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_EQ(folderContents(scratch.path), (std::map<std::string, std::string>{{"vtk", "mine"}}));
+    for (const VtkObstacle& obstacle : vtkObstacles) {
+        ScratchDir scratch;
+        obstacle.plant(scratch);
+        auto before = folderContents(scratch.path);
+        const bool elsewhere = std::filesystem::exists(scratch.file("elsewhere"));
+        auto beforeElsewhere = elsewhere ? folderContents(scratch.file("elsewhere")) : before;
+        ProgramResult run =
+            runProgram(binary("tissue-run") + " " + GetParam().arguments + " --hours 1 --vtk --out .", scratch.path);
+        EXPECT_EQ(run.exitCode, 1) << obstacle.name;
+        EXPECT_NE(run.err.find(std::string("tissue-run: ") + obstacle.message), std::string::npos)
+            << obstacle.name << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(folderContents(scratch.path), before) << obstacle.name;
+        if (elsewhere) {
+            EXPECT_EQ(folderContents(scratch.file("elsewhere")), beforeElsewhere) << obstacle.name;
+        }
+        EXPECT_FALSE(fileExists(scratch.file("run.json"))) << obstacle.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, VtkFolderInTheWay, testing::ValuesIn(scenarioCases),

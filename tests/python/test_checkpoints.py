@@ -34,7 +34,7 @@ def test_resumed_by_the_module(tmp_path, uninterrupted):
     # Before the checkpoint, profiles.dat's printed fractions (7 digits).
     np.testing.assert_allclose(resumed.profiles[216.0], marks[216.0], rtol=1e-6)
     resumed.run()
-    assert folder_files(tmp_path / "resumed") == folder_files(uninterrupted, PROGRAM_ONLY)
+    assert folder_files(tmp_path / "resumed", PROGRAM_ONLY) == folder_files(uninterrupted, PROGRAM_ONLY)
     assert list(resumed.profiles) == [216.0, 240.0]
 
 

@@ -72,7 +72,8 @@ def test_ctrl_c_stops_the_run_between_two_steps_and_it_can_go_on(tmp_path):
     timer.join()
     assert 0 < sim.time < 220
     sim.run()
-    assert folder_files(tmp_path / "module") == folder_files(tmp_path / "program", (".tissue.lock", "run.json"))
+    assert folder_files(tmp_path / "module", (".tissue.lock", "run.json")) == \
+        folder_files(tmp_path / "program", (".tissue.lock", "run.json"))
 
 
 def test_other_threads_run_while_a_simulation_steps():

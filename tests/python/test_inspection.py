@@ -122,7 +122,8 @@ def test_the_fit_value_is_the_comparison_modes(tmp_path, reference):
     assert printed > 0
     assert tissue.fit(sim.averaged_profile(), reference) == sim.fit
     assert folder_files(tmp_path / "program", (".tissue.lock", "run.json")) == \
-        {k: v for k, v in folder_files(tmp_path).items() if k in folder_files(tmp_path / "program")}
+        {k: v for k, v in folder_files(tmp_path).items()
+         if k in folder_files(tmp_path / "program", (".tissue.lock", "run.json"))}
     # A profile that is the reference's own mean is closer than the run.
     mean = np.mean([np.loadtxt(reference / ("snapshot_t%i.dat" % k))[:, 1:] for k in range(4)], axis=0)
     assert tissue.fit(mean, reference) < 1e-6 < sim.fit

@@ -37,7 +37,7 @@ def test_a_replayed_log_repeats_the_run(tmp_path):
     run_program("crypt", "--hours", 220, "--quiet", "--replay", tmp_path / "module" / "knockouts.log",
                 "--out", tmp_path / "replayed")
     replayed = folder_files(tmp_path / "replayed", (".tissue.lock", "run.json"))
-    module = folder_files(tmp_path / "module", (".tissue.lock", "knockouts.log"))
+    module = folder_files(tmp_path / "module", (".tissue.lock", "knockouts.log", "run.json"))
     assert module == replayed
     run_program("crypt", "--hours", 220, "--quiet", "--out", tmp_path / "plain")
     assert folder_files(tmp_path / "plain")["cells.dat"] != module["cells.dat"], "the knock-outs changed the run"

@@ -2,6 +2,7 @@
 parameters and seed give the same result files, byte for byte, whether the
 run is driven by run(), step by step, or written out by write_results()."""
 import os
+import json
 import subprocess
 import sys
 import textwrap
@@ -46,7 +47,39 @@ def test_files_are_the_programs(tmp_path, scenario, params, seed, arguments, dri
             while sim.step():
                 pass
     assert sim.finished
-    assert folder_files(tmp_path / "module") == expected
+    assert folder_files(tmp_path / "module", PROGRAM_ONLY) == expected
+
+
+@pytest.mark.parametrize("scenario, params, seed, arguments", CASES)
+def test_a_folder_holds_one_run(tmp_path, scenario, params, seed, arguments):
+    # An earlier run's files that this run does not write go, as the
+    # program's own runs remove them; a user's file stays; run.json is this
+    # run's record.
+    run_program("crypt", "--quiet", "--hours", 1, "--checkpoint-every", 0.5, "--out", tmp_path)
+    assert (tmp_path / "checkpoint.bin").exists()
+    (tmp_path / "notes.txt").write_text("mine\n")
+    kwargs = {"seed": seed} if seed is not None else {}
+    sim = scenario(params, folder=tmp_path, **kwargs)
+    assert not (tmp_path / "checkpoint.bin").exists()
+    assert (tmp_path / "notes.txt").read_text() == "mine\n"
+    record = json.loads((tmp_path / "run.json").read_text())
+    assert (record["program"], record["scenario"], record["state"]) == ("tissue (Python)", arguments[0], "running")
+    sim.run()
+    record = json.loads((tmp_path / "run.json").read_text())
+    assert record["state"] == "finished"
+    names = [entry["name"] for entry in record["files"]]
+    assert "params.toml" in names
+    assert set(names) | {"run.json", "notes.txt", ".tissue.lock"} >= {p.name for p in tmp_path.iterdir()}
+
+    # Results written out into a folder of another run make it theirs too.
+    copy = tmp_path / "copy"
+    run_program("crypt", "--quiet", "--hours", 1, "--checkpoint-every", 0.5, "--out", copy)
+    sim.write_results(copy)
+    assert not (copy / "checkpoint.bin").exists()
+    record = json.loads((copy / "run.json").read_text())
+    assert (record["program"], record["state"]) == ("tissue (Python)", "finished")
+    assert {entry["name"] for entry in record["files"]} | {"run.json", ".tissue.lock"} >= \
+        {p.name for p in copy.iterdir()}
 
 
 def test_the_monolayer_prints_what_the_program_prints(tmp_path):
@@ -116,8 +149,20 @@ def test_write_results_after_the_run_goes_on_writes_the_files_of_then(tmp_path):
     sim.write_results(tmp_path / "first")
     sim.run()
     sim.write_results(tmp_path / "end")
-    first, end = folder_files(tmp_path / "first"), folder_files(tmp_path / "end")
+    first, end = folder_files(tmp_path / "first", PROGRAM_ONLY), folder_files(tmp_path / "end", PROGRAM_ONLY)
     assert end == folder_files(tmp_path / "program", PROGRAM_ONLY)
+    # Each folder's record says how far the run had come.
+    for folder, state in (("first", "interrupted"), ("end", "finished")):
+        assert json.loads((tmp_path / folder / "run.json").read_text())["state"] == state
     assert first["profiles.dat"] != end["profiles.dat"]
     assert end["profiles.dat"].startswith(first["profiles.dat"])
     assert "snapshot_t1.dat" in end and "snapshot_t1.dat" not in first
+
+
+def test_a_run_let_go_before_its_end_is_recorded_as_interrupted(tmp_path):
+    sim = tissue.Monolayer({"end_time": 4}, folder=tmp_path)
+    sim.run(hours=1)
+    del sim
+    record = json.loads((tmp_path / "run.json").read_text())
+    assert record["state"] == "interrupted"
+    assert 1 <= record["reached"] < 4

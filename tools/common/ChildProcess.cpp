@@ -166,8 +166,13 @@ pid_t startChild(const ChildSpec& spec, std::string& error)
         error = std::string("cannot open /dev/null: ") + std::strerror(errno);
         return -1;
     }
+    if (spec.outDescriptor >= 0 && (streams[1] = fcntl(spec.outDescriptor, F_DUPFD_CLOEXEC, 3)) < 0) {
+        error = std::string("cannot hand a file to the child: ") + std::strerror(errno);
+        closeAll(streams, 3);
+        return -1;
+    }
     for (int k = 1; k < 3; k++) {
-        if (paths[k]->empty())
+        if (paths[k]->empty() || streams[k] >= 0)
             continue;
         streams[k] = open(paths[k]->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (streams[k] < 0) {

@@ -33,6 +33,7 @@ struct ChildSpec {
     // umask) or emptied, never through a symbolic link; empty: this
     // process's own. Standard input is always /dev/null.
     std::string outPath, errPath;
+    int outDescriptor = -1;                // an open file standard output goes to instead of outPath
     bool newProcessGroup = false;          // a group of its own, stopped on an interrupt
 };
 

@@ -4,29 +4,46 @@
 
 namespace {
 
-// A signal handler can reach nothing but a variable at file scope; a
-// lock-free atomic keeps it async-signal-safe.
+// A signal handler can reach nothing but variables at file scope; lock-free
+// atomics keep it async-signal-safe.
 std::atomic<bool> interruptRequested{false};
+std::atomic<int> firstSignal{0};
 
-void requestStop(int) { interruptRequested.store(true); }
+const int stoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void requestStop(int signalNumber)
+{
+    int none = 0;
+    firstSignal.compare_exchange_strong(none, signalNumber);
+    interruptRequested.store(true);
+}
 
 }  // namespace
 
 const std::atomic<bool>* stopOnInterrupt()
 {
-    static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt handler needs lock-free atomics");
-    struct sigaction current;
-    sigaction(SIGINT, nullptr, &current);
-    if (current.sa_handler != SIG_IGN) {
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+                  "the interrupt handler needs lock-free atomics");
+    for (int signalNumber : stoppingSignals) {
+        struct sigaction current;
+        sigaction(signalNumber, nullptr, &current);
+        if (current.sa_handler == SIG_IGN)
+            continue;
         struct sigaction action = {};
         action.sa_handler = requestStop;
-        // The second Ctrl-C finds the default action again and ends the
-        // process; SA_RESTART keeps the result files' writes going.
+        // The second signal of a kind finds the default action again and
+        // ends the process; SA_RESTART keeps the result files' writes going.
         action.sa_flags = SA_RESETHAND | SA_RESTART;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
+        sigaction(signalNumber, &action, nullptr);
     }
     return &interruptRequested;
 }
 
 bool wasInterrupted() { return interruptRequested.load(); }
+
+int interruptedExitStatus()
+{
+    int signalNumber = firstSignal.load();
+    return 128 + (signalNumber != 0 ? signalNumber : SIGINT);
+}

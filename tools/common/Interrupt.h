@@ -1,16 +1,21 @@
 #pragma once
-// Ctrl-C during a headless run: the first SIGINT asks the simulation to
-// stop between two steps (its stopRequest), so that the command can say
-// how far the run came and which result files are complete, and exit with
-// status 130 (128 + SIGINT), as a shell expects of an interrupted program.
-// A second SIGINT ends the process at once.
+// Ending a headless run from outside: Ctrl-C (SIGINT), a `kill` or a batch
+// scheduler's end of the job (SIGTERM) and a closed terminal (SIGHUP). The
+// first such signal asks the simulation to stop between two steps (its
+// stopRequest), so that the command can say how far the run came and which
+// result files are complete, record the run as interrupted and exit with
+// status 128 + the signal's number (130 after Ctrl-C), as a shell expects
+// of a program a signal ended. A second one of the same kind ends the
+// process at once.
 #include <atomic>
 
-// Installs the handler (unless SIGINT is ignored, as for a run started in
-// the background) and returns the flag it sets.
+// Installs the handler for each of SIGINT, SIGTERM and SIGHUP that is not
+// ignored (a run started in the background or under nohup keeps ignoring
+// what its shell made it ignore), and returns the flag it sets.
 const std::atomic<bool>* stopOnInterrupt();
 
-// Whether a SIGINT has come since stopOnInterrupt.
+// Whether one of those signals has come since stopOnInterrupt.
 bool wasInterrupted();
 
-constexpr int interruptedExitStatus = 130;
+// 128 + the number of the first signal that came (130 before any).
+int interruptedExitStatus();

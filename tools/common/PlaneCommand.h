@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "io/ProgramGuard.h"
+#include "io/RunFiles.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/ProgressDisplay.h"
-#include "tools/common/RunFiles.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
@@ -58,6 +58,10 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
                      const ScenarioOptions& options, Parameters parameters, const PlaneOutputs& outputs,
                      bool (*run)(Simulation&))
 {
+    // From here on a stop signal ends a headless run between two steps:
+    // nothing of an earlier run is removed while the default action could
+    // cut it off.
+    const std::atomic<bool>* stop = program.present ? nullptr : stopOnInterrupt();
     FolderLock lock;
     if (!enterRunFolder(program, options, lock))
         return 1;
@@ -88,8 +92,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
         return 1;
     bool completed = false, unrecorded = false;
     addRunRecordHook(simulation.hooks, files, unrecorded, program.name);
-    if (!program.present)
-        simulation.stopRequest = stopOnInterrupt();
+    simulation.stopRequest = stop;
     std::exception_ptr failure;
     auto steps = keepingExceptions(
         [&] {

@@ -112,7 +112,7 @@ int endRun(const char* program, RunFiles& files, bool succeeded, double reached)
             complete += (complete.empty() ? "" : ", ") + name;
         std::fprintf(stderr, "%s: interrupted at t = %.2f h; complete: %s\n", program, reached,
                      complete.empty() ? "no result file yet" : (complete + (recorded ? ", run.json" : "")).c_str());
-        return interruptedExitStatus;
+        return interruptedExitStatus();
     }
     return succeeded && recorded ? 0 : 1;
 }

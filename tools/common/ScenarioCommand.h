@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "io/FolderLock.h"
+#include "io/RunFiles.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "scenarios/StepHooks.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ProgressDisplay.h"
-#include "tools/common/RunFiles.h"
 
 // Runs `scenario` while a view draws (list, boxes, time); returns the view's
 // exit status.
@@ -73,7 +73,7 @@ int readScenarioOptions(const CommandLine& line, const ScenarioProgram& program,
 bool enterRunFolder(const ScenarioProgram& program, const ScenarioOptions& options, FolderLock& lock);
 
 // Adds to `hooks`, before the calls they make: run.json started (the files
-// of an earlier run removed, tools/common/RunFiles.h) at the start of the
+// of an earlier run removed, io/RunFiles.h) at the start of the
 // first step, once the set-up has succeeded. A failure is reported on
 // standard error and sets `failed`.
 void addRunRecordHook(StepHooks& hooks, RunFiles& files, bool& failed, const char* program);
@@ -84,9 +84,9 @@ nlohmann::ordered_json scenarioRunRecord(const char* program, const char* scenar
                                          double endTime);
 
 // The end of a run that started: run.json written again with its state
-// ("finished" when `succeeded`, "interrupted" after Ctrl-C, else "failed")
-// and the time reached. Returns the exit status: 0, 1, or 130 for an
-// interrupted run, which first prints one line with the time reached and
+// ("finished" when `succeeded`, "interrupted" after Ctrl-C, SIGTERM or
+// SIGHUP, else "failed") and the time reached. Returns the exit status: 0,
+// 1, or 128 + the signal for an interrupted run, which first prints one line with the time reached and
 // the result files complete then.
 int endRun(const char* program, RunFiles& files, bool succeeded, double reached);
 

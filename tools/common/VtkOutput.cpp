@@ -7,7 +7,7 @@ bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>*
                     const char* program)
 {
     std::string error;
-    if (!startVtkSeries(series, vtkFolder, error)) {
+    if (!openVtkSeries(series, vtkFolder, error)) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return false;
     }

@@ -7,9 +7,10 @@
 
 constexpr const char* vtkFolder = "vtk";
 
-// Starts `series` in "vtk" under the working directory and adds its calls to
-// `hooks`; the frames' WNT levels come from `model`. False, after a
-// one-line message on standard error ("<program>: ..."), when the folder or the collection
-// cannot be written.
+// Sets `series` up in "vtk" under the working directory (a link or a file
+// there is refused) and adds its calls to `hooks`, which begin it, the
+// folder made if missing, once the run has started; the frames' WNT levels
+// come from `model`. False, after a one-line message on standard error
+// ("<program>: ..."), when the folder cannot be used.
 bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>* list, const ViewedModel& model,
                     const char* program);

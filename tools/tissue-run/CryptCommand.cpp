@@ -127,6 +127,9 @@ int runCryptCommand(int argc, char** argv)
                                             "(--hours " + std::to_string((int)firstAveragedProfileTime()) +
                                             " or more): its fit compares the day marks' profiles");
 
+    // From here on a stop signal ends the run between two steps: nothing of
+    // an earlier run is removed while the default action could cut it off.
+    const std::atomic<bool>* stop = stopOnInterrupt();
     // Held until the process ends: the folder is this run's alone.
     FolderLock lock;
     if (!enterOutputDirectory(cryptOutputFolder(line), lock, error)) {
@@ -149,10 +152,16 @@ int runCryptCommand(int argc, char** argv)
     VtkSeries vtk;
     if (line.has("vtk") && !startVtkOutput(vtk, crypt.hooks, crypt.list, viewedModel(crypt), "tissue-run"))
         return 1;
+    // A resumed run keeps the frames the run it continues wrote up to its
+    // checkpoint (the frame of the checkpoint's step is written before it).
+    if (experiment.checkpointing.resumeFrom)
+        vtk.keepThrough = vtkFrameIndex(experiment.checkpointing.resumeFrom->t);
+    // Its calls come before the series', so run.json says "running" before
+    // an earlier frame is removed.
     addCryptExperimentHooks(experiment, crypt);
     if (threads > 0)
         setWorkerThreads((int)threads);
-    crypt.stopRequest = stopOnInterrupt();
+    crypt.stopRequest = stop;
     bool finished = runCrypt(crypt, experiment.checkpointing.resumeFrom);
     finishProgress(progress);
     if (finished && line.has("plot"))

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "io/CryptCheckpoint.h"
-#include "scenarios/crypt/CryptSimulation.h"
+#include "io/CryptFiles.h"
 #include "io/KnockoutLog.h"
+#include "io/RunFiles.h"
 #include "io/RunRecord.h"
 #include "scenarios/StepHooks.h"
 #include "scenarios/crypt/CryptParameters.h"
+#include "scenarios/crypt/CryptSimulation.h"
 #include "tools/common/CommandLine.h"
-#include "tools/common/RunFiles.h"
 
 constexpr long largestSeed = 2147483646;   // seeds 1 .. this give distinct streams
 
@@ -46,12 +47,6 @@ int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const
 // The folder the run writes into: --out, else a resumed checkpoint's
 // folder; empty for the working directory.
 std::string cryptOutputFolder(const CommandLine& line);
-
-// The files a crypt run writes into its folder with these settings: the
-// profiles, the day marks' files it reaches, the checkpoint, the VTK
-// series and the chart.
-std::vector<std::string> planCryptFiles(const CryptParameters& parameters, double hours, bool writeSnapshots,
-                                        float checkpointEvery, bool vtk, bool plot);
 
 // Fills experiment.files for the run into the folder of `line`: the plan,
 // the files it reads (the references of the comparison mode, a checkpoint

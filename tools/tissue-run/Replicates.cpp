@@ -2,7 +2,10 @@
 // process (this program again, "crypt --seed S --out DIR/replicate-S" with
 // the other options as given), at most --jobs at once; then the mean and
 // standard deviation of their "profiles_avg.dat" in DIR.
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -12,14 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "scenarios/crypt/CryptStep.h"
 #include "io/FolderLock.h"
 #include "io/ProfileEnsemble.h"
 #include "io/ResultCatalog.h"
 #include "io/ResultFile.h"
+#include "io/RunFiles.h"
 #include "io/RunRecord.h"
-#include "tools/tissue-run/Commands.h"
+#include "scenarios/crypt/CryptStep.h"
 #include "tools/common/ChildProcess.h"
+#include "tools/common/Interrupt.h"
+#include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 
 namespace {
@@ -93,33 +98,27 @@ std::string describeStatus(int status)
 }
 
 
-// The ensemble's record: the crypt's members, its state and its files (the
-// mean and the deviation, and the replicates' folders, each with a record of
-// its own).
-std::string formatEnsembleRecord(const RunRecord& record, const char* state, bool written, long count)
+// The ensemble's files in its folder: the mean and the deviation, listed
+// in its record after the crypt's members and the replicates' folders (each
+// with a record of its own).
+RunFiles planEnsembleFiles(const std::string& top, const RunRecord& record, long count)
 {
-    nlohmann::ordered_json out = cryptRunRecord(record);
-    out["state"] = state;
-    nlohmann::ordered_json files = nlohmann::ordered_json::array();
-    for (const char* name : {meanFileName, deviationFileName}) {
-        nlohmann::ordered_json entry = {{"name", name}, {"written", written}};
-        nlohmann::ordered_json description = describeResultFile(name);
-        for (auto& [key, value] : description.items())
-            entry[key] = value;
-        files.push_back(entry);
-    }
-    out["files"] = files;
+    RunFiles files;
+    files.folder = top;
+    files.record = cryptRunRecord(record);
     nlohmann::ordered_json folders = nlohmann::ordered_json::array();
     for (long k = 0; k < count; k++)
         folders.push_back("replicate-" + std::to_string(record.seed + k));
-    out["folders"] = folders;
-    return formatRunRecord(out);
+    files.record["folders"] = folders;
+    files.planned = {meanFileName, deviationFileName};
+    noteFilesBefore(files);
+    return files;
 }
 
-bool recordEnsembleEnd(const std::string& path, const RunRecord& record, const char* state, bool written, long count)
+bool recordEnsembleEnd(RunFiles& files, const char* state, double reached)
 {
     std::string error;
-    if (replaceFile(path, formatEnsembleRecord(record, state, written, count), error))
+    if (finishRunFiles(files, state, reached, error))
         return true;
     std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
     return false;
@@ -180,14 +179,20 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
                      code.message().c_str());
         return 1;
     }
+    // A stop signal ends the ensemble as it ends a run, from before anything
+    // of an earlier run is removed: the replicates are asked to stop
+    // between two steps, and the ensemble is recorded as interrupted.
+    const std::atomic<bool>* stop = stopOnInterrupt();
     // The ensemble's folder is this run's alone; each replicate locks its own.
     FolderLock lock;
     if (!lockFolder(top, lock, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
-    const std::string recordPath = (std::filesystem::path(top) / runRecordFileName).string();
-    if (!replaceFile(recordPath, formatEnsembleRecord(record, "running", false, count), error)) {
+    // One run per folder: what an earlier run there listed and the
+    // ensemble does not write goes before its record says "running".
+    RunFiles files = planEnsembleFiles(top, record, count);
+    if (!startRunFiles(files, error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
         return 1;
     }
@@ -197,9 +202,10 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         replicateEnvironment(line, cores > 0 ? cores : 1, jobs < count ? jobs : count);
     std::map<pid_t, long> running;   // process -> seed
     std::vector<std::string> failures;
-    long next = first, finished = 0;
+    long next = first, finished = 0, completed = 0;
+    bool stopping = false;
     while (next < first + count || !running.empty()) {
-        while (failures.empty() && next < first + count && (long)running.size() < jobs) {
+        while (failures.empty() && !stop->load() && next < first + count && (long)running.size() < jobs) {
             // This program again; its standard output (the fit value, 0
             // without a reference) is dropped, its messages go to this
             // program's standard error. It ends with this program, so an
@@ -225,8 +231,20 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         }
         if (running.empty())
             break;
+        if (stop->load() && !stopping) {
+            stopping = true;
+            for (const auto& child : running)
+                kill(child.first, SIGTERM);
+        }
         int status = 0;
-        pid_t done = waitpid(-1, &status, 0);
+        // Polled: a wait would be resumed after the stop signal's handler,
+        // and the signal seen only when a replicate ends.
+        pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done == 0) {
+            struct timespec pause = {0, 50 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
         if (done < 0) {
             if (errno == EINTR)
                 continue;
@@ -239,16 +257,28 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         long seed = found->second;
         running.erase(found);
         finished++;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        completed += succeeded;
+        if (!succeeded && stop->load())
+            continue;   // stopped with the ensemble
+        if (!succeeded)
             failures.push_back("replicate seed " + std::to_string(seed) + " failed (" + describeStatus(status) + ")");
         else if (!quiet)
             std::fprintf(stderr, "replicate seed %ld done (%ld of %ld)\n", seed, finished, count);
+    }
+    if (stop->load()) {
+        for (const std::string& failure : failures)
+            std::fprintf(stderr, "tissue-run: %s\n", failure.c_str());
+        recordEnsembleEnd(files, "interrupted", 0);
+        std::fprintf(stderr, "tissue-run: interrupted; %ld of %ld replicates finished, no mean and deviation written\n",
+                     completed, count);
+        return interruptedExitStatus();
     }
     if (!failures.empty()) {
         for (const std::string& failure : failures)
             std::fprintf(stderr, "tissue-run: %s\n", failure.c_str());
         std::fprintf(stderr, "tissue-run: no mean and deviation written\n");
-        recordEnsembleEnd(recordPath, record, "failed", false, count);
+        recordEnsembleEnd(files, "failed", 0);
         return 1;
     }
 
@@ -262,7 +292,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
             if (!exists && error.empty())
                 error = "replicate result \"" + path + "\" is missing";
             std::fprintf(stderr, "tissue-run: %s\ntissue-run: no mean and deviation written\n", error.c_str());
-            recordEnsembleEnd(recordPath, record, "failed", false, count);
+            recordEnsembleEnd(files, "failed", 0);
             return 1;
         }
         profiles.push_back(profile);
@@ -273,8 +303,8 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         !replaceFile((std::filesystem::path(top) / deviationFileName).string(),
                      formatEnsembleProfile(statistics.deviation), error)) {
         std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
-        recordEnsembleEnd(recordPath, record, "failed", false, count);
+        recordEnsembleEnd(files, "failed", 0);
         return 1;
     }
-    return recordEnsembleEnd(recordPath, record, "finished", true, count) ? 0 : 1;
+    return recordEnsembleEnd(files, "finished", hours) ? 0 : 1;
 }

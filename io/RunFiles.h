@@ -1,6 +1,6 @@
 #pragma once
-// The files of one run in its output folder (the working directory), and
-// the run.json that lists them:
+// The files of one run in its folder (the working directory, or the one
+// RunFiles::folder names), and the run.json that lists them:
 //
 // - before anything is written, the files the run will write are noted as
 //   they are (noteFilesBefore), so that at any later moment each can be
@@ -29,6 +29,7 @@ struct FileIdentity {
 };
 
 struct RunFiles {
+    std::string folder;                  // the run's folder; "": the working directory
     nlohmann::ordered_json record;       // run.json's members before "state"
     std::vector<std::string> planned;    // the files the run writes, names within the folder
     std::vector<std::string> inputs;     // files of the folder it reads and keeps (references, a checkpoint)

@@ -1,4 +1,4 @@
-#include "tools/common/RunFiles.h"
+#include "io/RunFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/CryptCheckpoint.h"
 #include "io/FolderLock.h"
+#include "io/KnockoutLog.h"
+#include "io/ParameterRecord.h"
 #include "io/ResultCatalog.h"
 #include "io/ResultFile.h"
 #include "io/RunRecord.h"
@@ -40,6 +43,12 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b)
 // The frames have no file of that name: the collection stands for them.
 std::string standIn(const std::string& name) { return name == vtkFramesEntry ? vtkCollectionEntry : name; }
 
+// The path of a name within the run's folder.
+std::string pathOf(const RunFiles& files, const std::string& name)
+{
+    return files.folder.empty() ? name : files.folder + "/" + name;
+}
+
 bool contains(const std::vector<std::string>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -48,7 +57,7 @@ bool contains(const std::vector<std::string>& names, const std::string& name)
 bool isWritten(const RunFiles& files, size_t k)
 {
     std::string name = standIn(files.planned[k]);
-    FileIdentity now = identify(name);
+    FileIdentity now = identify(pathOf(files, name));
     if (!now.exists)
         return false;
     // Opened and left as it was: it is the run's once it is there.
@@ -57,25 +66,46 @@ bool isWritten(const RunFiles& files, size_t k)
     return k >= files.before.size() || !sameFile(now, files.before[k]);
 }
 
-// Whether "vtk" is a folder of this one, not a link to another.
-bool hasVtkFolder()
+// Whether "vtk" is a folder of the run's, not a link to another.
+bool hasVtkFolder(const RunFiles& files)
 {
     struct stat status;
-    return lstat("vtk", &status) == 0 && S_ISDIR(status.st_mode);
+    return lstat(pathOf(files, "vtk").c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// A name an earlier record may make this run remove: a plain file of the
-// folder, or one of the VTK series in its own "vtk" folder; never the
-// record itself, the lock, or a name with a NUL byte (which would stand
-// for a shorter one).
-bool isRemovable(const std::string& name)
+// The files the scenarios, the ensembles and the charts write into a run's
+// folder under fixed names.
+const char* const resultNames[] = {
+    "profiles.dat", "cells.dat",  "profiles_avg.dat", "profiles_avg_mean.dat", "profiles_avg_std.dat",
+    "countApt.dat", "state.dat",  "height.dat",       "profiles_avg.png",      "state.png",
+    "height.png",   runParametersFileName, checkpointFileName, knockoutLogFileName};
+
+// "snapshot_t" and a day mark's number, ".dat".
+bool isSnapshotName(const std::string& name)
 {
-    if (name.empty() || name == runRecordFileName || name == folderLockFileName || name[0] == '.' ||
-        name.find('\0') != std::string::npos)
+    const std::string prefix = "snapshot_t", suffix = ".dat";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
+    for (size_t k = prefix.size(); k < name.size() - suffix.size(); k++)
+        if (name[k] < '0' || name[k] > '9')
+            return false;
+    return true;
+}
+
+// A name an earlier record may make this run remove: one of the files the
+// scenarios write into a run's folder, or one of the VTK series in its own
+// "vtk" folder. A record is only a file in the folder: whatever else it
+// names (the record itself, the lock, a user's file, a name with a NUL
+// byte that would stand for a shorter one) is left alone.
+bool isRemovable(const RunFiles& files, const std::string& name)
+{
     if (name.rfind("vtk/", 0) == 0)
-        return hasVtkFolder() && isVtkSeriesFile(name.substr(4));
-    return name.find('/') == std::string::npos;
+        return hasVtkFolder(files) && isVtkSeriesFile(name.substr(4));
+    for (const char* resultName : resultNames)
+        if (name == resultName)
+            return true;
+    return isSnapshotName(name);
 }
 
 // Removes what the earlier run's record lists and this run neither writes
@@ -86,7 +116,7 @@ bool removeEarlierRunFiles(const RunFiles& files, std::string& error)
     Json earlier;
     bool exists = false;
     std::string problem;
-    if (!readRunRecord(runRecordFileName, earlier, exists, problem) || !exists || !earlier.contains("files") ||
+    if (!readRunRecord(pathOf(files, runRecordFileName), earlier, exists, problem) || !exists || !earlier.contains("files") ||
         !earlier["files"].is_array())
         return true;
     for (const Json& entry : earlier["files"]) {
@@ -96,16 +126,17 @@ bool removeEarlierRunFiles(const RunFiles& files, std::string& error)
         if (contains(files.planned, name) || contains(files.inputs, name))
             continue;
         if (name == vtkFramesEntry || name == vtkCollectionEntry) {
-            if (hasVtkFolder() && !removeEarlierSeries("vtk", error))
+            if (hasVtkFolder(files) && !removeEarlierSeries(pathOf(files, "vtk"), error))
                 return false;
             continue;
         }
-        if (!isRemovable(name))
+        if (!isRemovable(files, name))
             continue;
         struct stat status;
-        if (lstat(name.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+        std::string path = pathOf(files, name);
+        if (lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
             continue;
-        if (unlink(name.c_str()) != 0 && errno != ENOENT) {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
             error = "cannot remove \"" + name + "\" of an earlier run: " + std::strerror(errno);
             return false;
         }
@@ -138,7 +169,7 @@ void noteFilesBefore(RunFiles& files)
 {
     files.before.clear();
     for (const std::string& name : files.planned)
-        files.before.push_back(identify(standIn(name)));
+        files.before.push_back(identify(pathOf(files, standIn(name))));
 }
 
 bool startRunFiles(RunFiles& files, std::string& error)
@@ -146,14 +177,14 @@ bool startRunFiles(RunFiles& files, std::string& error)
     if (!removeEarlierRunFiles(files, error))
         return false;
     files.started = true;
-    return replaceFile(runRecordFileName, formatRunRecord(composeRecord(files, "running", 0)), error);
+    return replaceFile(pathOf(files, runRecordFileName), formatRunRecord(composeRecord(files, "running", 0)), error);
 }
 
 bool finishRunFiles(RunFiles& files, const std::string& state, double reached, std::string& error)
 {
     if (!files.started)
         return true;
-    return replaceFile(runRecordFileName, formatRunRecord(composeRecord(files, state, reached)), error);
+    return replaceFile(pathOf(files, runRecordFileName), formatRunRecord(composeRecord(files, state, reached)), error);
 }
 
 std::vector<std::string> writtenFiles(const RunFiles& files)
