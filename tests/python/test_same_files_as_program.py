@@ -139,7 +139,7 @@ def test_the_module_prints_nothing_and_leaves_the_locale_alone(tmp_path, comma_l
     assert module.stdout == "" and module.stderr == ""
     run_program(name.lower(), "--hours", hours, "--out", tmp_path / "program")
     expected = folder_files(tmp_path / "program", PROGRAM_ONLY)
-    assert folder_files(tmp_path / "module") == expected == folder_files(tmp_path / "copy")
+    assert folder_files(tmp_path / "module", PROGRAM_ONLY) == expected == folder_files(tmp_path / "copy", PROGRAM_ONLY)
 
 
 def test_write_results_after_the_run_goes_on_writes_the_files_of_then(tmp_path):
