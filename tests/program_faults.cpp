@@ -905,7 +905,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A cycle time below the step: daughters divide in the next pass, not
         // again and again in the one that made them.
         BoundedRunCase{"cryptCycleBelowTheStep", "crypt --set cycle_time.stem=1e-3 --hours 3", 3},
-        BoundedRunCase{"monolayerCycleBelowTheStep", "monolayer --set cycle_time.stem=1e-3 --hours 2", 2}),
+        BoundedRunCase{"monolayerCycleBelowTheStep", "monolayer --set cycle_time.stem=1e-3 --hours 2", 2},
+        // The first step is clipped to the end like every later one.
+        BoundedRunCase{"cylinderFirstStepBeyondTheEnd", "cylinder --set first_time_step=100 --hours 5", 5},
+        BoundedRunCase{"cylinderEndlessFirstStep", "cylinder --set first_time_step=1e30 --hours 5", 5}),
     [](const testing::TestParamInfo<BoundedRunCase>& info) { return info.param.name; });
 
 // Memory that runs out is a message and exit status 1, not a crash.
