@@ -108,6 +108,14 @@ TEST_P(RefusedParameters, NameTheFileLineColumnAndKeyAndWriteNothing)
     EXPECT_EQ(folderEntries(scratch.path), std::vector<std::string>(c.file ? 1 : 0, "p.toml"));
 }
 
+// 50,000 parts in 100 kB: the TOML library's recursion overflowed its stack.
+const std::string deepKeyFile = [] {
+    std::string header = "[a";
+    for (int k = 1; k < 50000; k++)
+        header += ".a";
+    return header + "]\n";
+}();
+
 const BadParameters badParameters[] = {
     {"unknownKey", "cycletime = 3\n", "crypt --params p.toml",
      "p.toml:1:1: unknown key 'cycletime' (did you mean 'cycle_time'?)"},
@@ -118,6 +126,10 @@ const BadParameters badParameters[] = {
     {"wrongType", "[cycle_time]\nstem = \"long\"\n", "crypt --params p.toml",
      "p.toml:2:8: key 'cycle_time.stem': must be a number"},
     {"notWhole", "[grid]\nx = 2.5\n", "cylinder --params p.toml", "p.toml:2:5: key 'grid.x': must be a whole number"},
+    {"setTwiceAsQuotedKey", "\"cycle_time.stem\" = 18\n[cycle_time]\nstem = 19\n", "crypt --params p.toml",
+     "p.toml:1:1: key 'cycle_time.stem' is set twice"},
+    {"deepKey", deepKeyFile.c_str(), "crypt --params p.toml",
+     "p.toml:1:1: a key of more than 3 parts: no parameter's key is that deep"},
     {"tableForValue", "adhesion = 3\n", "crypt --params p.toml",
      "p.toml:1:1: key 'adhesion' is a table of values, not one"},
     {"fractionAboveOne", "TPwnt = 1.5\n", "crypt --params p.toml", "p.toml:1:9: key 'TPwnt': must be 0 to 1, not 1.5"},
