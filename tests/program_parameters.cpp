@@ -126,6 +126,14 @@ const BadParameters badParameters[] = {
     {"wrongType", "[cycle_time]\nstem = \"long\"\n", "crypt --params p.toml",
      "p.toml:2:8: key 'cycle_time.stem': must be a number"},
     {"notWhole", "[grid]\nx = 2.5\n", "cylinder --params p.toml", "p.toml:2:5: key 'grid.x': must be a whole number"},
+    {"dayMarksWithoutEnd", "hours_per_day = 1e-20\n", "crypt --params p.toml",
+     "p.toml: key 'hours_per_day': leaves 1e+22 day marks between day_marks_start and end_time, more than the 1000 a "
+     "run may write"},
+    {"dayMarksOfAMillionHours", nullptr, "crypt --set end_time=1e6",
+     "the parameters: key 'hours_per_day': leaves 41658 day marks between day_marks_start and end_time, more than the "
+     "1000 a run may write"},
+    {"clockStopsBeforeTheEnd", "end_time = 1e9\nhours_per_day = 1e8\n", "crypt --params p.toml",
+     "p.toml: key 'end_time': is so large that a step of longest_step, 0.1 h, no longer moves the clock there"},
     {"setTwiceAsQuotedKey", "\"cycle_time.stem\" = 18\n[cycle_time]\nstem = 19\n", "crypt --params p.toml",
      "p.toml:1:1: key 'cycle_time.stem' is set twice"},
     {"deepKey", deepKeyFile.c_str(), "crypt --params p.toml",

@@ -163,10 +163,11 @@ std::vector<std::string> planCryptFiles(const CryptParameters& p, double hours, 
 {
     std::vector<std::string> names = {"profiles.dat"};
     // The day marks: the steps that cross a multiple of a day from the
-    // marks' start on, up to the end.
+    // marks' start on, up to the end. checkParameters keeps them few; the
+    // count bounds the loop also where adding a day no longer moves the sum.
     bool anyMark = false;
-    for (double mark = std::ceil(p.dayMarksStart / p.hoursPerDay) * p.hoursPerDay; mark <= hours;
-         mark += p.hoursPerDay) {
+    double mark = std::ceil(p.dayMarksStart / p.hoursPerDay) * p.hoursPerDay;
+    for (int k = 0; mark <= hours && k < mostDayMarks; k++, mark += p.hoursPerDay) {
         anyMark = true;
         if (writeSnapshots)
             names.push_back(snapshotFileName(snapshotIndex(p, (float)mark)));

@@ -138,7 +138,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     long count = 0, first = 1;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
     long jobs = cores > 0 ? cores : 1;
-    if (!integerOption(line, "replicates", 1, 10000, count, error) ||
+    if (!integerOption(line, "replicates", 1, largestReplicateCount, count, error) ||
         !integerOption(line, "seed", 0, largestSeed, first, error) ||
         !integerOption(line, "jobs", 1, 1024, jobs, error))
         return commandLineError(usage, error);
