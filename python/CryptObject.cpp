@@ -217,7 +217,7 @@ std::unique_ptr<CryptObject> resumeCrypt(const py::object& path, const py::objec
     // resumed run's log.
     std::vector<KnockoutChange> logged;
     std::string ignored;
-    if (readKnockoutLog(resultPath(crypt.folder, knockoutLogFileName), logged, ignored))
+    if (readKnockoutLog(resultPath(crypt.folder, knockoutLogFileName), (float)hours, logged, ignored))
         for (const KnockoutChange& change : logged)
             if (change.step < checkpoint.step)
                 o->earlierChanges.push_back(change);

@@ -102,7 +102,7 @@ int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const
     RunRecord& record = experiment.checkpointing.record;
     if (line.has("replay")) {
         const std::string& path = line.value("replay");
-        if (!readKnockoutLog(path, experiment.replay.changes, error))
+        if (!readKnockoutLog(path, (float)hours, experiment.replay.changes, error))
             return fail(error, 2);
         experiment.checkpointing.replay = experiment.replay.changes;
         record.replayFile = path;

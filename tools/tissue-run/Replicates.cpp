@@ -155,7 +155,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     RunRecord record;
     if (line.has("replay")) {
         std::vector<KnockoutChange> changes;
-        if (!readKnockoutLog(line.value("replay"), changes, error)) {
+        if (!readKnockoutLog(line.value("replay"), (float)hours, changes, error)) {
             std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
             return 2;
         }
