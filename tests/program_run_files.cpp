@@ -220,6 +220,10 @@ TEST(RunFiles, CtrlCStopsTheRunWithOneLineAndStatus130)
         ASSERT_TRUE(seen) << err;
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 130);
+        // Said as the signal comes, before the step has ended.
+        EXPECT_NE(rest.find("stopping after the current step (Ctrl-C again ends the run at once)\n"),
+                  std::string::npos)
+            << rest;
         // One line: the time reached and the files complete then.
         std::vector<std::string> lines = splitLines(rest);
         ASSERT_FALSE(lines.empty()) << rest;

@@ -1,6 +1,7 @@
 #include "tools/common/Interrupt.h"
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -8,7 +9,15 @@ namespace {
 // lock-free atomic keeps it async-signal-safe.
 std::atomic<bool> interruptRequested{false};
 
-void requestStop(int) { interruptRequested.store(true); }
+// Said at once: a step of a tissue that has grown large can take a while,
+// and the stop waits for its end. write() is async-signal-safe.
+void requestStop(int)
+{
+    interruptRequested.store(true);
+    static const char note[] = "\nstopping after the current step (Ctrl-C again ends the run at once)\n";
+    ssize_t written = write(STDERR_FILENO, note, sizeof note - 1);
+    (void)written;
+}
 
 }  // namespace
 

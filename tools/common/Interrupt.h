@@ -1,6 +1,7 @@
 #pragma once
-// Ctrl-C during a headless run: the first SIGINT asks the simulation to
-// stop between two steps (its stopRequest), so that the command can say
+// Ctrl-C during a headless run: the first SIGINT says at once that the run
+// stops after the current step, and asks the simulation to stop between
+// two steps (its stopRequest), so that the command can say
 // how far the run came and which result files are complete, and exit with
 // status 130 (128 + SIGINT), as a shell expects of an interrupted program.
 // A second SIGINT ends the process at once.
