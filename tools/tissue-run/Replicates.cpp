@@ -128,7 +128,7 @@ bool recordEnsembleEnd(const std::string& path, const RunRecord& record, const c
 }  // namespace
 
 int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& specs, const CommandLine& line,
-                       const char* usage, const double* parameters, double hours)
+                       const char* usage, const double* parameters, double hours, double lastChange)
 {
     std::string error;
     for (const char* alone : {"resume", "compare"})
@@ -155,7 +155,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     RunRecord record;
     if (line.has("replay")) {
         std::vector<KnockoutChange> changes;
-        if (!readKnockoutLog(line.value("replay"), (float)hours, changes, error)) {
+        if (!readKnockoutLog(line.value("replay"), (float)lastChange, changes, error)) {
             std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
             return 2;
         }
