@@ -408,6 +408,10 @@ static bool checkRestoredValues(const CryptCheckpoint& c, std::string& problem)
             return bad("knock-out switch", v);
     if (c.increment < 1 || c.increment > largestListIncrement)
         return bad("list increment", c.increment);
+    // The crypt is a tissue in three dimensions; another count would run
+    // other mechanics from the same cells.
+    if (c.dimensions != 3)
+        return bad("dimension count", c.dimensions);
     for (const Agent& a : c.cells) {
         const std::string cell = "cell " + std::to_string(a.index) + "'s ";
         if (!finite(a.radius) || !(a.radius > 0) || a.radius > c.parameters.boxLength)
@@ -432,8 +436,13 @@ static bool checkRestoredValues(const CryptCheckpoint& c, std::string& problem)
     const RunRecord& r = c.record;
     if (r.seed < defaultSeed || r.seed >= (int64_t)randomModulus)
         return bad("recorded seed", (double)r.seed);
-    if (r.replicates < 0)
+    if (r.replicates < 0 || r.replicates > largestReplicateCount)
         return bad("recorded replicate count", r.replicates);
+    if (r.endTime <= 0 || r.endTime > c.parameters.endTime || r.checkpointEvery < 0)
+        return bad("recorded setting", r.endTime <= 0 || r.checkpointEvery >= 0 ? r.endTime : r.checkpointEvery);
+    for (const ResumePoint& point : r.resumes)
+        if (point.step > c.step || point.time > c.t)
+            return bad("recorded resume", point.step > c.step ? (double)point.step : point.time);
     for (float v : {r.thresholds[0], r.thresholds[1], r.thresholds[2], r.endTime, r.checkpointEvery})
         if (!finite(v))
             return bad("recorded setting", v);

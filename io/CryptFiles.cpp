@@ -13,10 +13,12 @@ std::vector<std::string> planCryptFiles(const CryptParameters& p, double hours, 
     std::vector<std::string> names = {"profiles.dat"};
     // The day marks: the steps that cross a multiple of a day from the
     // marks' start on, up to the end. No step ends at 0, so the first
-    // multiple a step can cross is one day.
+    // multiple a step can cross is one day. checkParameters keeps the marks
+    // few; the count bounds the loop also where adding a day no longer moves
+    // the sum.
     bool anyMark = false;
-    for (double mark = std::max(1.0f, std::ceil(p.dayMarksStart / p.hoursPerDay)) * p.hoursPerDay; mark <= hours;
-         mark += p.hoursPerDay) {
+    double mark = std::max(1.0f, std::ceil(p.dayMarksStart / p.hoursPerDay)) * p.hoursPerDay;
+    for (int k = 0; mark <= hours && k < mostDayMarks; k++, mark += p.hoursPerDay) {
         anyMark = true;
         if (writeSnapshots)
             names.push_back(snapshotFileName(snapshotIndex(p, (float)mark)));

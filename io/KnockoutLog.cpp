@@ -1,5 +1,7 @@
 #include "io/KnockoutLog.h"
 
+#include <charconv>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +16,17 @@ namespace {
 const char* const switchNames[knockoutSwitchCount] = {"EphrinB12Knockout", "EphB2Knockout", "EphB3Knockout",
                                                       "WNTKnockout", "NotchKnockout"};
 
-// The start time as the log writes it: replayed changes are matched on it.
+// The start time as the log writes it: the shortest decimal that reads
+// back to the same float ("181.23457", "300", "1e+30").
 std::string timeText(float t)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, t).ptr);
+}
+
+// Replayed changes are matched on the start time to six decimals, as logs
+// were once written: a log of either form matches the run it was made in.
+std::string matchedTime(float t)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", (double)t);
@@ -32,7 +43,7 @@ bool parseWholeNumber(const std::string& word, long long& value)
     return errno == 0 && *end == '\0';
 }
 
-bool parseChange(const std::string& line, KnockoutChange& change, std::string& problem)
+bool parseChange(const std::string& line, float endTime, KnockoutChange& change, std::string& problem)
 {
     std::istringstream in(line);
     std::string stepWord, step, timeWord, time, name, value, extra;
@@ -58,6 +69,12 @@ bool parseChange(const std::string& line, KnockoutChange& change, std::string& p
         return false;
     }
     change.time = (float)hours;
+    // A key pressed after the end is logged at the end time; no change of
+    // the run comes later.
+    if (!(change.time <= endTime)) {
+        problem = "time '" + time + "' lies beyond the run's end, " + timeText(endTime) + " hours";
+        return false;
+    }
     change.knockout = knockoutNumber(name);
     if (change.knockout < 0) {
         problem = "unknown switch '" + name + "'";
@@ -95,8 +112,8 @@ std::string knockoutLogHeader()
            "(0 normal, 1 forced on, -1 knocked out)\n";
 }
 
-bool parseKnockoutLog(const std::string& text, const std::string& name, std::vector<KnockoutChange>& changes,
-                      std::string& error)
+bool parseKnockoutLog(const std::string& text, const std::string& name, float endTime,
+                      std::vector<KnockoutChange>& changes, std::string& error)
 {
     std::vector<KnockoutChange> parsed;
     std::istringstream in(text);
@@ -114,7 +131,7 @@ bool parseKnockoutLog(const std::string& text, const std::string& name, std::vec
             continue;
         KnockoutChange change;
         std::string problem;
-        if (!parseChange(line, change, problem)) {
+        if (!parseChange(line, endTime, change, problem)) {
             error = name + ", line " + std::to_string(lineNumber) + ": " + problem;
             return false;
         }
@@ -129,14 +146,15 @@ bool parseKnockoutLog(const std::string& text, const std::string& name, std::vec
     return true;
 }
 
-bool readKnockoutLog(const std::string& path, std::vector<KnockoutChange>& changes, std::string& error)
+bool readKnockoutLog(const std::string& path, float endTime, std::vector<KnockoutChange>& changes,
+                     std::string& error)
 {
     std::string text, problem;
     if (!readBoundedFile(path, knockoutLogLimit, text, problem)) {
         error = "cannot read knock-out log '" + path + "': " + problem;
         return false;
     }
-    return parseKnockoutLog(text, path, changes, error);
+    return parseKnockoutLog(text, path, endTime, changes, error);
 }
 
 KnockoutQueue::~KnockoutQueue() { closeKnockoutLog(log); }
@@ -253,7 +271,7 @@ bool replayKnockouts(KnockoutReplay& replay, int64_t step, float t, Knockouts& s
         if (change.step < step)
             continue;
         switches.set(change.knockout, change.value);
-        if (timeText(change.time) != timeText(t))
+        if (matchedTime(change.time) != matchedTime(t))
             matches = false;
     }
     return matches;

@@ -12,7 +12,9 @@
 //     step 123456 time 181.234567 WNTKnockout 1
 //
 // the number of the step (counted from 0) at whose start the change was
-// applied, the simulated time at which that step starts (hours, "%.6f"),
+// applied, the simulated time at which that step starts (hours, the
+// shortest decimal that reads back to the same float; older logs have six
+// decimals, and match as well),
 // the switch (EphrinB12Knockout, EphB2Knockout, EphB3Knockout, WNTKnockout
 // or NotchKnockout) and its new value (0 normal, 1 forced on, -1 knocked
 // out). Steps never decrease; several changes of one step apply in the
@@ -41,18 +43,20 @@ struct KnockoutChange {
     int8_t value = 0;
 };
 
-// "step %ld time %.6f NAME VALUE\n".
+// "step N time HOURS NAME VALUE\n", HOURS as short as reads back.
 std::string formatKnockoutChange(const KnockoutChange& change);
 // The comment line that opens a log.
 std::string knockoutLogHeader();
 
 // Parses a log's text; `name` is the file's name for messages. Returns false
 // with a one-line `error` "NAME, line N: ..." at the first line that is not
-// a change, holds a NUL byte or has a step smaller than the one before.
+// a change, holds a NUL byte, has a step smaller than the one before or a
+// time beyond `endTime`, the end of the run the log is for.
 // readKnockoutLog reads at most knockoutLogLimit bytes (io/BoundedRead.h).
-bool parseKnockoutLog(const std::string& text, const std::string& name, std::vector<KnockoutChange>& changes,
-                      std::string& error);
-bool readKnockoutLog(const std::string& path, std::vector<KnockoutChange>& changes, std::string& error);
+bool parseKnockoutLog(const std::string& text, const std::string& name, float endTime,
+                      std::vector<KnockoutChange>& changes, std::string& error);
+bool readKnockoutLog(const std::string& path, float endTime, std::vector<KnockoutChange>& changes,
+                     std::string& error);
 
 // A log being written. Like every result file it is replaced whole: an
 // earlier log stays as it is until this run's first change, which replaces

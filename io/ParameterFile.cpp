@@ -13,6 +13,7 @@
 #include <toml++/toml.h>
 
 #include "io/BoundedRead.h"
+#include "io/TomlKeyDepth.h"
 
 namespace {
 
@@ -128,6 +129,10 @@ bool storeNumber(const Parameter& p, double value, std::string& problem)
             problem = "must be a whole number";
             return false;
         }
+        if (!(value >= INT_MIN && value <= INT_MAX)) {
+            problem = "too large for a whole number";
+            return false;
+        }
         **i = (int)value;
     }
     return true;
@@ -144,17 +149,29 @@ bool readLeaf(const Parameter& p, const toml::node& node, std::string& problem)
         **text = node.as_string()->get();
         return true;
     }
-    const bool integer = std::holds_alternative<int*>(p.field);
+    // A whole number may be written "29.0", as on the command line.
     if (node.is_integer())
         return storeNumber(p, (double)node.as_integer()->get(), problem);
-    if (node.is_floating_point() && !integer)
+    if (node.is_floating_point())
         return storeNumber(p, node.as_floating_point()->get(), problem);
-    problem = integer ? "must be a whole number" : "must be a number";
+    problem = std::holds_alternative<int*>(p.field) ? "must be a whole number" : "must be a number";
     return false;
 }
 
+// The parts of the deepest key of `list` ("adhesion.stem.substrate": 3).
+int deepestKey(const ParameterList& list)
+{
+    int most = 1;
+    for (const Parameter& p : list)
+        most = std::max(most, 1 + (int)std::count(p.key.begin(), p.key.end(), '.'));
+    return most;
+}
+
+// `seen` holds the whole keys read so far: a quoted dotted key
+// ("cycle_time.stem" = 18) is another key to TOML than stem in the
+// [cycle_time] table, but the same parameter.
 bool readTable(const toml::table& table, const std::string& prefix, const std::string& name, ParameterList& list,
-               std::string& error)
+               std::vector<std::string>& seen, std::string& error)
 {
     for (auto&& [k, node] : table) {
         std::string key = prefix.empty() ? std::string(k.str()) : prefix + "." + std::string(k.str());
@@ -173,7 +190,7 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
                 error = at() + describeUnknownKey(list, whole);
                 return false;
             }
-            if (!readTable(*inner, key, name, list, error))
+            if (!readTable(*inner, key, name, list, seen, error))
                 return false;
             continue;
         }
@@ -183,6 +200,11 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
                                                      : describeUnknownKey(list, key));
             return false;
         }
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            error = at() + "key '" + key + "' is set twice";
+            return false;
+        }
+        seen.push_back(key);
         std::string problem;
         if (!readLeaf(*p, node, problem)) {
             error = where(name, node.source()) + "key '" + key + "': " + problem;
@@ -227,14 +249,22 @@ const Parameter* findParameter(const ParameterList& list, const std::string& key
 
 bool readParameterText(const std::string& text, const std::string& name, ParameterList& list, std::string& error)
 {
+    int line = 0, column = 0;
+    const int most = deepestKey(list);
+    if (!keysWithinDepth(text, most, line, column)) {
+        error = name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": a key of more than " +
+                std::to_string(most) + " parts: no parameter's key is that deep";
+        return false;
+    }
     toml::table root;
+    std::vector<std::string> seen;
     try {
         root = toml::parse(text, name);
     } catch (const toml::parse_error& e) {
         error = where(name, e.source()) + std::string(e.description());
         return false;
     }
-    return readTable(root, "", name, list, error);
+    return readTable(root, "", name, list, seen, error);
 }
 
 bool readParameterFile(const std::string& path, ParameterList& list, std::string& error)

@@ -35,9 +35,12 @@ using ParameterList = std::vector<Parameter>;
 // Reads the TOML `text` (called `name` in messages) into the fields of
 // `list`; a file may set any of them, the others keep their values. False
 // with a one-line `error` "NAME:LINE:COLUMN: ..." (naming the key where
-// there is one) for text that is not TOML, a key set twice, an unknown key
-// (with the nearest known one), a value of the wrong type, not a finite
-// number, or outside its range. The fields are then unspecified.
+// there is one) for text that is not TOML, a key set twice (also when one
+// of them is a quoted dotted key, "cycle_time.stem" = 18), a key of more
+// parts than any parameter's (refused before the TOML library sees it), an
+// unknown key (with the nearest known one), a value of the wrong type, not
+// a finite number, or outside its range. A whole number may be written
+// "29.0", in a file as in an assignment. The fields are then unspecified.
 bool readParameterText(const std::string& text, const std::string& name, ParameterList& list, std::string& error);
 
 // The same for the file at `path`, read up to a cap.

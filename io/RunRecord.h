@@ -13,6 +13,7 @@
 #include <vector>
 
 constexpr const char* runRecordFileName = "run.json";
+constexpr int32_t largestReplicateCount = 10000;   // of tissue-run crypt --replicates
 constexpr int64_t defaultSeed = -1;   // the simulation thread never seeds: the stream of seed 1
 
 // A resumed part of the run: it continued from the checkpoint written at

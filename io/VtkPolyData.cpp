@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <zlib.h>
 
@@ -74,7 +75,7 @@ void appendCompressed(std::string& xml, const std::string& values)
         if (compress2(reinterpret_cast<Bytef*>(&compressed[at]), &size,
                       reinterpret_cast<const Bytef*>(values.data() + start), (uLong)length,
                       vtkCompressionLevel) != Z_OK)
-            std::abort();   // only a lack of memory can make it fail: the buffer is large enough
+            throw std::bad_alloc();   // only a lack of memory can make it fail: the buffer is large enough
         compressed.resize(at + size);
         putUInt64(header, size);
     }

@@ -31,7 +31,9 @@ void growCell(Agent* cell, float dt, const GrowthRule& rule, float T)
 // The pass shared by both divisions: slots in order, `count` read again
 // before each slot so that daughters appended in the pass are grown in it
 // too. A cell at or above divisionRadius divides even if the gate kept it
-// from growing.
+// from growing; a daughter made in this pass does not divide before the
+// next one, so a step at least as long as a cycle time doubles the cells
+// at most instead of dividing its daughters without end.
 //
 // `divide` returns false at a cell it cannot divide; the pass stops there
 // and returns false.
@@ -40,6 +42,7 @@ bool growAndDivide(AgentList<Agent>* list, float dt, const GrowthRule& rule, Div
 {
     // Growing substrate cells are visited only by a pass over every slot.
     const bool everySlot = rule.cycleTime[SubstrateCell] > 0;
+    const int firstDaughter = list->count;   // daughters are appended
     for (int k = 0; k < (everySlot ? list->count : list->movingSlotCount()); k++) {
         const int i = everySlot ? k : list->movingSlot(k);
         Agent* cell = list->agents[i];
@@ -47,7 +50,7 @@ bool growAndDivide(AgentList<Agent>* list, float dt, const GrowthRule& rule, Div
         if (!(T > 0))
             continue;
         growCell(cell, dt, rule, T);
-        if (cell->radius >= rule.divisionRadius && !divide(i, cell))
+        if (i < firstDaughter && cell->radius >= rule.divisionRadius && !divide(i, cell))
             return false;
     }
     return true;

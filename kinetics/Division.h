@@ -4,8 +4,8 @@
 // below the rule's pressure threshold (scaled by the WNT level when the rule
 // has a gradient for it); a cell at or above divisionRadius divides, even
 // when the gate kept it from growing. Slots are visited in order and daughters
-// appended in a pass are grown in the same pass. A daughter whose box lies
-// outside the grid is discarded.
+// appended in a pass are grown in the same pass, but divide in a later one
+// at the earliest. A daughter whose box lies outside the grid is discarded.
 #include <string>
 
 #include "model/Agent.h"

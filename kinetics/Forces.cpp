@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 #include <algorithm>
 
@@ -188,14 +189,22 @@ void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* bo
     const int dims = vectorComponents(list->dimensions);
     const int slots = list->movingSlotCount();
     const int chunks = (slots + contactChunk - 1) / contactChunk;
+    // The lanes' work arrays grow inside the parallel region, which an
+    // exception cannot leave: memory that runs out is thrown after it.
+    bool outOfMemory = false;
 #pragma omp parallel if (moving >= parallelMinimumMovingCells)
     {
         ContactLaneWork work;
 #pragma omp for schedule(dynamic, 1)
-        for (int c = 0; c < chunks; c++)
+        for (int c = 0; c < chunks; c++) try {
             addContactSumsInLanes(list, *boxes, adhesion, modulusBySubstrate, dims, c * contactChunk,
                                   std::min(slots, (c + 1) * contactChunk), work);
+        } catch (const std::bad_alloc&) {
+            __atomic_store_n(&outOfMemory, true, __ATOMIC_RELAXED);
+        }
     }
+    if (outOfMemory)
+        throw std::bad_alloc();
 }
 
 void addCellCellInteractionForcesOneByOne(AgentList<Agent>* list, Boxes<Agent*>* boxes, float** adhesion,

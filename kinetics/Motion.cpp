@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 #include <cstdio>
 
@@ -240,11 +241,14 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
     int moving = 0, refused = 0;
+    // An exception cannot leave a parallel region (it would end the
+    // process): memory that runs out is noted and thrown after it.
+    bool outOfMemory = false;
 #pragma omp parallel reduction(+ : moving, refused)
     {
         std::vector<uint64_t> arrivals;
 #pragma omp for schedule(dynamic, 4096)
-        for (int k = 0; k < slots; k++) {
+        for (int k = 0; k < slots; k++) try {
             const Agent* cell = agents[list->movingSlot(k)];
             if (cell->type == SubstrateCell)
                 continue;
@@ -267,10 +271,18 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
                 __atomic_store_n(&m.touched[to], (uint8_t)1, __ATOMIC_RELAXED);
                 arrivals.push_back((uint64_t)to << 32 | (uint32_t)cell->index);
             }
+        } catch (const std::bad_alloc&) {
+            __atomic_store_n(&outOfMemory, true, __ATOMIC_RELAXED);
         }
 #pragma omp critical
-        m.arrivals.insert(m.arrivals.end(), arrivals.begin(), arrivals.end());
+        try {
+            m.arrivals.insert(m.arrivals.end(), arrivals.begin(), arrivals.end());
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
     }
+    if (outOfMemory)
+        throw std::bad_alloc();
     if (refused > 0)
         return false;
     // Every moving cell filed in the box of its position, once.
@@ -299,11 +311,16 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     {
         std::vector<uint64_t> events;
 #pragma omp for schedule(dynamic, 1)
-        for (int64_t c = 0; c < chunks; c++)
+        for (int64_t c = 0; c < chunks; c++) try {
             for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
                 if (touched[b])
                     refileBox(list, boxes, b, events, dims, h, dt, mode);
+        } catch (const std::bad_alloc&) {
+            __atomic_store_n(&outOfMemory, true, __ATOMIC_RELAXED);
+        }
     }
+    if (outOfMemory)
+        throw std::bad_alloc();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "model/FairMutex.h"
@@ -94,10 +95,13 @@ struct AgentList {
     void append(T* cell)
     {
         if (count == capacity) {
+            // Memory that runs out is the program's "out of memory", and
+            // the list stays as it was.
+            T** grown = static_cast<T**>(std::realloc(agents, sizeof(T*) * ((size_t)count + increment)));
+            if (!grown)
+                throw std::bad_alloc();
+            agents = grown;
             capacity = count + increment;
-            agents = static_cast<T**>(std::realloc(agents, sizeof(T*) * capacity));
-            if (!agents)
-                std::abort();
         }
         agents[count] = cell;
         cell->index = count;

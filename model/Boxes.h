@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 // A packed copy of the grid for the pair passes: the centre, radius, type
@@ -69,6 +70,14 @@ struct Boxes {
             elements[b] = static_cast<T*>(std::malloc(sizeof(T) * growth));
             counts[b] = 0;
             capacities[b] = growth;
+            if (!elements[b]) {
+                for (size_t k = 0; k < b; k++)
+                    std::free(elements[k]);
+                delete[] elements;
+                delete[] counts;
+                delete[] capacities;
+                throw std::bad_alloc();
+            }
         }
     }
     Boxes(const Boxes&) = delete;
@@ -128,10 +137,13 @@ struct Boxes {
     void addToBox(size_t b, T element)
     {
         if (counts[b] == capacities[b]) {
+            // Memory that runs out is the program's "out of memory", and
+            // the box stays as it was.
+            T* grown = static_cast<T*>(std::realloc(elements[b], sizeof(T) * ((size_t)capacities[b] + growth)));
+            if (!grown)
+                throw std::bad_alloc();
+            elements[b] = grown;
             capacities[b] += growth;
-            elements[b] = static_cast<T*>(std::realloc(elements[b], sizeof(T) * capacities[b]));
-            if (!elements[b])
-                std::abort();
         }
         elements[b][counts[b]++] = element;
     }

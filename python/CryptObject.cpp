@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include <pybind11/numpy.h>
@@ -227,10 +228,12 @@ std::unique_ptr<CryptObject> resumeCrypt(const PathArgument& path, const Optiona
     checkpointing.record.resumes.push_back(point);
     o->replay.changes = checkpoint.replay;
     // The log of the changes made before the checkpoint goes on in the
-    // resumed run's log.
+    // resumed run's log (whatever end the run it was written for had: only
+    // the changes before the checkpoint are kept).
     std::vector<KnockoutChange> logged;
     std::string ignored;
-    if (readKnockoutLog(resultPath(crypt.folder, knockoutLogFileName), logged, ignored))
+    if (readKnockoutLog(resultPath(crypt.folder, knockoutLogFileName), std::numeric_limits<float>::max(), logged,
+                        ignored))
         for (const KnockoutChange& change : logged)
             if (change.step < checkpoint.step)
                 o->earlierChanges.push_back(change);

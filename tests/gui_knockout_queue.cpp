@@ -90,7 +90,7 @@ TEST_F(QueuedKeys, TwoPressesBeforeOneStepBothApplyInOrder)
     EXPECT_EQ(applied[0].value, forcedOn);
     EXPECT_EQ(applied[1].value, knockedOut);
     EXPECT_EQ(switches[NotchKnockout], knockedOut);
-    EXPECT_EQ(formatKnockoutChange(applied[1]), "step 9 time 190.000000 NotchKnockout -1\n");
+    EXPECT_EQ(formatKnockoutChange(applied[1]), "step 9 time 190 NotchKnockout -1\n");
 }
 
 // Rows of the picture that hold the knock-out line, and how far to the right
@@ -120,7 +120,7 @@ TEST_F(QueuedKeys, AfterTheRunAKeyChangesTheSwitchAtOnceAndShowsInTheNextFrame)
 
     QTest::keyClick(window.get(), Qt::Key_3);
     EXPECT_EQ(switches[EphB3Knockout], forcedOn) << "no step is left to wait for";
-    EXPECT_EQ(readFile(path), knockoutLogHeader() + "step 2718 time 300.000000 EphB3Knockout 1\n");
+    EXPECT_EQ(readFile(path), knockoutLogHeader() + "step 2718 time 300 EphB3Knockout 1\n");
     tick();
     EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  EphB3+");
     // The picture shows it: the line's ink reaches further to the right.
@@ -131,7 +131,7 @@ TEST_F(QueuedKeys, AfterTheRunAKeyChangesTheSwitchAtOnceAndShowsInTheNextFrame)
     tick();
     EXPECT_EQ(switches[EphB3Knockout], knockedOut);
     EXPECT_EQ(window->shownKnockoutLine(), "Knockout:  EphB3-");
-    EXPECT_EQ(splitLines(readFile(path)).back(), "step 2718 time 300.000000 EphB3Knockout -1");
+    EXPECT_EQ(splitLines(readFile(path)).back(), "step 2718 time 300 EphB3Knockout -1");
 }
 
 TEST_F(QueuedKeys, APressWaitingWhenTheRunEndsIsAppliedAtTheEnd)

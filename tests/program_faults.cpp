@@ -881,6 +881,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "tissue-run: cannot read profile file \"big.dat\": it is larger than 16 MiB, the most it may hold"}),
     [](const testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
 
+// ---------------------------------------------------------------------------
+// Parameters in their ranges that once made a run grow without bound or
+// overshoot its end: each run ends at its end time, under a memory cap.
+
+namespace {
+
+struct BoundedRunCase {
+    const char* name;
+    const char* arguments;   // a run into the folder "out"
+    double reached;          // run.json's time at the end
+};
+
+void PrintTo(const BoundedRunCase& c, std::ostream* out) { *out << c.name; }
+
+class BoundedRun : public testing::TestWithParam<BoundedRunCase> {};
+
+}  // namespace
+
+TEST_P(BoundedRun, EndsAtItsEndTime)
+{
+    const BoundedRunCase& c = GetParam();
+    ScratchDir folder;
+    ProgramResult r = runProgram(std::string(boundedMemory) + "timeout 120 " + tissueRun() + " " + c.arguments +
+                                     " --quiet --out out",
+                                 folder.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+    nlohmann::json record = readRunJson(folder.file("out/run.json"));
+    EXPECT_EQ(record["state"], "finished");
+    EXPECT_EQ(record["reached"], c.reached);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BoundedRun,
+    testing::Values(
+        // A cycle time below the step: daughters divide in the next pass, not
+        // again and again in the one that made them.
+        BoundedRunCase{"cryptCycleBelowTheStep", "crypt --set cycle_time.stem=1e-3 --hours 3", 3},
+        BoundedRunCase{"monolayerCycleBelowTheStep", "monolayer --set cycle_time.stem=1e-3 --hours 2", 2},
+        // The first step is clipped to the end like every later one.
+        BoundedRunCase{"cylinderFirstStepBeyondTheEnd", "cylinder --set first_time_step=100 --hours 5", 5},
+        BoundedRunCase{"cylinderEndlessFirstStep", "cylinder --set first_time_step=1e30 --hours 5", 5}),
+    [](const testing::TestParamInfo<BoundedRunCase>& info) { return info.param.name; });
+
 // Memory that runs out is a message and exit status 1, not a crash.
 TEST(Faults, OutOfMemoryIsAMessage)
 {

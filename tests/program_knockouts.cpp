@@ -115,7 +115,7 @@ TEST(RecordedKnockouts, KeyAfterTheRunChangesTheSwitchAtOnce)
     std::getline(in, rest);
     EXPECT_EQ(stepWord, "step") << lines[1];
     EXPECT_GT(step, 1000) << lines[1];
-    EXPECT_EQ(time, "300.000000") << lines[1];
+    EXPECT_EQ(time, "300") << lines[1];
     EXPECT_EQ(rest, " EphB3Knockout 1") << lines[1];
 
     // The next frame shows it: the knock-out line (baseline 60, 30 pixels
@@ -229,6 +229,8 @@ TEST(RecordedKnockouts, MalformedReplayLogIsRefused)
          "bad.log, line 2: step 8 comes after step 9"},
         {"bad value", "step 9 time 0.9 NotchKnockout 3\n", "bad.log, line 1: value '3' is not -1, 0 or 1"},
         {"not a log", "\x89PNG\r\n", "bad.log, line 1: expected \"step N time HOURS SWITCH VALUE\""},
+        {"beyond the end", "step 9 time 0.9 WNTKnockout 1\nstep 12 time 1.e30 WNTKnockout 1\n",
+         "bad.log, line 2: time '1.e30' lies beyond the run's end, 300 hours"},
     };
     for (const Case& c : cases) {
         ScratchDir folder;

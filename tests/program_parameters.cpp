@@ -108,6 +108,14 @@ TEST_P(RefusedParameters, NameTheFileLineColumnAndKeyAndWriteNothing)
     EXPECT_EQ(folderEntries(scratch.path), std::vector<std::string>(c.file ? 1 : 0, "p.toml"));
 }
 
+// 50,000 parts in 100 kB: the TOML library's recursion overflowed its stack.
+const std::string deepKeyFile = [] {
+    std::string header = "[a";
+    for (int k = 1; k < 50000; k++)
+        header += ".a";
+    return header + "]\n";
+}();
+
 const BadParameters badParameters[] = {
     {"unknownKey", "cycletime = 3\n", "crypt --params p.toml",
      "p.toml:1:1: unknown key 'cycletime' (did you mean 'cycle_time'?)"},
@@ -118,6 +126,30 @@ const BadParameters badParameters[] = {
     {"wrongType", "[cycle_time]\nstem = \"long\"\n", "crypt --params p.toml",
      "p.toml:2:8: key 'cycle_time.stem': must be a number"},
     {"notWhole", "[grid]\nx = 2.5\n", "cylinder --params p.toml", "p.toml:2:5: key 'grid.x': must be a whole number"},
+    {"dayMarksWithoutEnd", "hours_per_day = 1e-20\n", "crypt --params p.toml",
+     "p.toml: key 'hours_per_day': leaves 1e+22 day marks between day_marks_start and end_time, more than the 1000 a "
+     "run may write"},
+    {"dayMarksOfAMillionHours", nullptr, "crypt --set end_time=1e6",
+     "the parameters: key 'hours_per_day': leaves 41658 day marks between day_marks_start and end_time, more than the "
+     "1000 a run may write"},
+    {"clockStopsBeforeTheEnd", "end_time = 1e9\nhours_per_day = 1e8\n", "crypt --params p.toml",
+     "p.toml: key 'end_time': is so large that a step of longest_step, 0.1 h, no longer moves the clock there"},
+    {"setTwiceAsQuotedKey", "\"cycle_time.stem\" = 18\n[cycle_time]\nstem = 19\n", "crypt --params p.toml",
+     "p.toml:1:1: key 'cycle_time.stem' is set twice"},
+    {"deepKey", deepKeyFile.c_str(), "crypt --params p.toml",
+     "p.toml:1:1: a key of more than 3 parts: no parameter's key is that deep"},
+    {"stateNotANumber", "initial_state = \"0 nan 3\"\n", "monolayer --params p.toml",
+     "p.toml: key 'initial_state': 'nan' is not an amount: a decimal number >= 0"},
+    {"stateInfinite", "initial_state = \"inf\"\n", "monolayer --params p.toml",
+     "p.toml: key 'initial_state': 'inf' is not an amount: a decimal number >= 0"},
+    {"stateBeyondFloat", "initial_state = \"0 1e400\"\n", "monolayer --params p.toml",
+     "p.toml: key 'initial_state': '1e400' is too large for a single-precision number"},
+    {"stateHex", "initial_state = \"0x10\"\n", "monolayer --params p.toml",
+     "p.toml: key 'initial_state': '0x10' is not an amount: a decimal number >= 0"},
+    {"stateNegative", "initial_state = \"116 -5\"\n", "monolayer --params p.toml",
+     "p.toml: key 'initial_state': '-5' is not an amount: a decimal number >= 0"},
+    {"setStateNotANumber", nullptr, "monolayer --set 'initial_state=1 nan'",
+     "the parameters: key 'initial_state': 'nan' is not an amount: a decimal number >= 0"},
     {"tableForValue", "adhesion = 3\n", "crypt --params p.toml",
      "p.toml:1:1: key 'adhesion' is a table of values, not one"},
     {"fractionAboveOne", "TPwnt = 1.5\n", "crypt --params p.toml", "p.toml:1:9: key 'TPwnt': must be 0 to 1, not 1.5"},

@@ -233,6 +233,10 @@ TEST(RunFiles, StopSignalsEndTheRunWithOneLineAndStatus128PlusTheSignal)
         ASSERT_TRUE(seen) << err;
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << c.signal << ": " << status;
         EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+        // Said as the signal comes, before the step has ended.
+        EXPECT_NE(rest.find("stopping after the current step (Ctrl-C again ends the run at once)\n"),
+                  std::string::npos)
+            << rest;
         // One line: the time reached and the files complete then.
         std::vector<std::string> lines = splitLines(rest);
         ASSERT_FALSE(lines.empty()) << rest;

@@ -359,6 +359,20 @@ TEST(CryptCheckpoint, InconsistentContentsAreRefused)
          "its cell 0's motion is -inf"},
         {"negative count", [](CryptCheckpoint& c) { c.profiles.dayTotals[3] = -1; }, "its profile count is -1"},
         {"seed beyond the stream", [](CryptCheckpoint& c) { c.record.seed = 1ll << 40; }, "its recorded seed"},
+        {"replicates 2^31-1", [](CryptCheckpoint& c) { c.record.replicates = 2147483647; },
+         "its recorded replicate count is 2.14748e+09"},
+        {"resumed after itself", [](CryptCheckpoint& c) { c.record.resumes.push_back({c.step + 1, c.t}); },
+         "its recorded resume is"},
+        {"two dimensions", [](CryptCheckpoint& c) { c.dimensions = 2; }, "its dimension count is 2"},
+        {"clock no step moves",
+         [](CryptCheckpoint& c) {
+             c.parameters.endTime = c.endTime = 1e9f;
+             c.parameters.hoursPerDay = 1e8f;
+             c.t = 5e8f;
+         },
+         "parameter 'end_time': is so large that a step of longest_step, 0.1 h, no longer moves the clock there"},
+        {"day marks without end", [](CryptCheckpoint& c) { c.parameters.hoursPerDay = 1e-20f; },
+         "parameter 'hours_per_day': leaves 1e+22 day marks"},
     };
     for (const Case& c : cases) {
         CryptCheckpoint damaged = good;

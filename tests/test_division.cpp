@@ -205,6 +205,22 @@ TEST_P(BothPasses, DaughterIsAppendedAndGrownInTheSamePass)
     expectFiledOnce(p);
 }
 
+// A cycle time shorter than the step grows a daughter past the division
+// radius in the pass that made it: she divides in the next pass, so each
+// pass at most doubles the cells (before, this pass never ended).
+TEST_P(BothPasses, CycleShorterThanTheStepDoublesTheCellsPerPass)
+{
+    Population p(3, 5);
+    for (float& T : p.cycleTime)
+        T = T > 0 ? dt / 100 : 0;
+    p.cell(200, 200, 200, Progenitor, R0);
+    for (int pass = 1; pass <= 3; pass++) {
+        p.run(GetParam().pass, 3);
+        ASSERT_EQ(p.list.count, 1 << pass);
+    }
+    expectFiledOnce(p);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, BothPasses, testing::ValuesIn(passes),
                          [](const testing::TestParamInfo<NamedPass>& info) { return info.param.name; });
 

@@ -47,10 +47,13 @@ TEST(KnockoutLog, LineFormat)
         KnockoutChange change;
         const char* line;
     } cases[] = {
-        {{12345, 181.234567f, wnt, 1}, "step 12345 time 181.234573 WNTKnockout 1\n"},
-        {{0, 0.0f, ephrinB12, -1}, "step 0 time 0.000000 EphrinB12Knockout -1\n"},
-        {{29036, 300.0f, notch, 0}, "step 29036 time 300.000000 NotchKnockout 0\n"},
-        {{7, 1e-7f, ephB3, 1}, "step 7 time 0.000000 EphB3Knockout 1\n"},
+        {{12345, 181.234567f, wnt, 1}, "step 12345 time 181.23457 WNTKnockout 1\n"},
+        {{0, 0.0f, ephrinB12, -1}, "step 0 time 0 EphrinB12Knockout -1\n"},
+        {{29036, 300.0f, notch, 0}, "step 29036 time 300 NotchKnockout 0\n"},
+        // Every time reads back: six decimals made 0 of this and 31 digits
+        // of 1e30, which the reader refused.
+        {{7, 1e-7f, ephB3, 1}, "step 7 time 1e-07 EphB3Knockout 1\n"},
+        {{2, 1e30f, ephB3, 1}, "step 2 time 1e+30 EphB3Knockout 1\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatKnockoutChange(c.change), c.line);
@@ -67,11 +70,11 @@ TEST(KnockoutLog, WrittenLogReadsBack)
         text += formatKnockoutChange(c);
     std::vector<KnockoutChange> parsed;
     std::string error;
-    ASSERT_TRUE(parseKnockoutLog(text, "knockouts.log", parsed, error)) << error;
+    ASSERT_TRUE(parseKnockoutLog(text, "knockouts.log", 300, parsed, error)) << error;
     ASSERT_EQ(parsed.size(), changes.size());
     for (size_t k = 0; k < changes.size(); k++)
         EXPECT_TRUE(sameChange(parsed[k], changes[k])) << k;
-    EXPECT_TRUE(parseKnockoutLog("", "empty.log", parsed, error));
+    EXPECT_TRUE(parseKnockoutLog("", "empty.log", 300, parsed, error));
     EXPECT_TRUE(parsed.empty());
 }
 
@@ -90,6 +93,8 @@ TEST(KnockoutLog, MalformedLinesNameFileAndLine)
         {"step 5.5 time 1.5 WNTKnockout 1\n", "step '5.5' is not a whole number from 0"},
         {"step 5 time soon WNTKnockout 1\n", "time 'soon' is not a number of hours"},
         {"step 5 time -1 WNTKnockout 1\n", "time '-1' is not a number of hours"},
+        {"step 5 time 300.001 WNTKnockout 1\n", "my.log, line 1: time '300.001' lies beyond the run's end, 300 hours"},
+        {"step 2 time 1.e30 WNTKnockout 1\n", "time '1.e30' lies beyond the run's end"},
         {"step 5 time 1.5 WNTKnockout 1 again\n", "unexpected 'again' after the value"},
         {"step 5 time 1.5 WNTKnockout\n", "line 1: expected"},
         {"step 9 time 2 WNTKnockout 1\nstep 8 time 1.9 WNTKnockout 0\n", "my.log, line 2: step 8 comes after step 9"},
@@ -100,7 +105,7 @@ TEST(KnockoutLog, MalformedLinesNameFileAndLine)
     for (const Case& c : cases) {
         std::vector<KnockoutChange> parsed = {{1, 1, 1, 1}};
         std::string error;
-        EXPECT_FALSE(parseKnockoutLog(c.text, "my.log", parsed, error)) << c.text;
+        EXPECT_FALSE(parseKnockoutLog(c.text, "my.log", 300, parsed, error)) << c.text;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
         EXPECT_EQ(parsed.size(), 1u) << "left as it was";
@@ -202,12 +207,12 @@ TEST(KnockoutLog, AfterTheEndAPressAppliesAtOnceAndIsLogged)
 
     // Each line is on disk at once, and the log still reads as a log.
     EXPECT_EQ(readFile(path), knockoutLogHeader() +
-                                  "step 10 time 181.000000 WNTKnockout 1\n"
-                                  "step 3000 time 300.000000 NotchKnockout 1\n"
-                                  "step 3000 time 300.000000 EphB3Knockout 1\n"
-                                  "step 3000 time 300.000000 NotchKnockout -1\n");
+                                  "step 10 time 181 WNTKnockout 1\n"
+                                  "step 3000 time 300 NotchKnockout 1\n"
+                                  "step 3000 time 300 EphB3Knockout 1\n"
+                                  "step 3000 time 300 NotchKnockout -1\n");
     std::vector<KnockoutChange> back;
-    ASSERT_TRUE(readKnockoutLog(path, back, error)) << error;
+    ASSERT_TRUE(readKnockoutLog(path, 300, back, error)) << error;
     EXPECT_EQ(back.size(), 4u);
 
     // A run without a log: the keys still work after its end.
@@ -254,20 +259,20 @@ TEST(KnockoutLog, EarlierLogIsKeptUntilTheFirstChangeReplacesItWhole)
 
     ASSERT_TRUE(openKnockoutLog(log, path, error)) << error;
     ASSERT_TRUE(writeKnockoutChange(log, {100, 190.25f, wnt, 1}, error)) << error;
-    EXPECT_EQ(readFile(path), knockoutLogHeader() + "step 100 time 190.250000 WNTKnockout 1\n")
+    EXPECT_EQ(readFile(path), knockoutLogHeader() + "step 100 time 190.25 WNTKnockout 1\n")
         << "headed and on disk before the log is closed";
     ASSERT_TRUE(writeKnockoutChange(log, {101, 190.3f, ephB2, -1}, error)) << error;
     closeKnockoutLog(log);
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"knockouts.log"}) << "no temporary file stays";
     std::vector<KnockoutChange> back;
-    ASSERT_TRUE(readKnockoutLog(path, back, error)) << error;
+    ASSERT_TRUE(readKnockoutLog(path, 300, back, error)) << error;
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[1].knockout, ephB2);
 
     KnockoutLogFile nowhere;
     EXPECT_FALSE(openKnockoutLog(nowhere, folder.file("missing/knockouts.log"), error));
     EXPECT_NE(error.find("missing/knockouts.log"), std::string::npos) << error;
-    EXPECT_FALSE(readKnockoutLog(folder.file("absent.log"), back, error));
+    EXPECT_FALSE(readKnockoutLog(folder.file("absent.log"), 300, back, error));
     EXPECT_NE(error.find("absent.log"), std::string::npos) << error;
 }
 

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "io/ParameterFile.h"
@@ -79,6 +80,58 @@ TEST(ParameterFile, AFileSetsSomeAndTheRestKeepTheirValues)
     EXPECT_EQ(firstDifferingParameter(f.list(), Fixture().list()), "rate");
 }
 
+// A file and what reading it says: one rule for whole numbers, a
+// parameter set twice under two spellings, and keys deeper than any
+// parameter's, which are refused before the TOML library recurses into
+// them (a 100 kB file of them overflowed its stack).
+struct FileText {
+    const char* name;
+    std::string text;
+    const char* error;   // empty when it is accepted
+};
+
+void PrintTo(const FileText& c, std::ostream* out) { *out << c.name; }
+
+class FileTexts : public testing::TestWithParam<FileText> {};
+
+TEST_P(FileTexts, AreReadOrRefusedInOneLine)
+{
+    Fixture f;
+    ParameterList list = f.list();
+    std::string error;
+    bool accepted = readParameterText(GetParam().text, "f.toml", list, error);
+    EXPECT_EQ(accepted, *GetParam().error == '\0') << error;
+    EXPECT_EQ(error, GetParam().error);
+}
+
+std::string repeated(const std::string& piece, int times)
+{
+    std::string out;
+    for (int k = 0; k < times; k++)
+        out += piece;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ParameterFile, FileTexts,
+    testing::Values(
+        FileText{"wholeNumberWithPoint", "[grid]\nx = 29.0\n", ""},
+        FileText{"wholeNumberWithFraction", "[grid]\nx = 29.5\n", "f.toml:2:5: key 'grid.x': must be a whole number"},
+        FileText{"twoSpellingsOfOneKey", "\"cycle_time.stem\" = 18\n[cycle_time]\nstem = 19\n",
+                 "f.toml:1:1: key 'cycle_time.stem' is set twice"},
+        FileText{"twoSpellingsInline", "cycle_time = {stem = 1}\n\"cycle_time.stem\" = 2\n",
+                 "f.toml:2:1: key 'cycle_time.stem' is set twice"},
+        FileText{"deepTableHeader", "[" + repeated("a.", 50000) + "b]\n",
+                 "f.toml:1:1: a key of more than 2 parts: no parameter's key is that deep"},
+        FileText{"deepDottedKey", "rate = 1\n" + repeated("a.", 50000) + "b = 1\n",
+                 "f.toml:2:1: a key of more than 2 parts: no parameter's key is that deep"},
+        FileText{"deepBelowATable", "[cycle_time]\nstem.x = 1\n",
+                 "f.toml:2:1: a key of more than 2 parts: no parameter's key is that deep"},
+        FileText{"deepInlineTables", "x = {y = {z = 1}}\n",
+                 "f.toml:1:11: a key of more than 2 parts: no parameter's key is that deep"},
+        FileText{"dotsInStringsAndNumbers", "# a.b.c.d\ninitial_state = \"[a.b.c] = 1.5\"\nrate = 1.5e-3\n", ""}),
+    [](const testing::TestParamInfo<FileText>& info) { return info.param.name; });
+
 struct Assignment {
     const char* text;
     const char* error;   // empty when it is accepted
@@ -102,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     ParameterFile, Assignments,
     testing::Values(Assignment{"length=2.5", ""}, Assignment{"cycle_time.stem=18", ""}, Assignment{"rate=-1e-3", ""},
                     Assignment{"initial_state=1 2 3", ""}, Assignment{"grid.x=100000", ""},
+                    Assignment{"grid.x=29.0", ""},
                     Assignment{"length=0", "key 'length': must be > 0, not 0.0"},
                     Assignment{"length=1e39", "key 'length': too large for a single-precision number"},
                     Assignment{"length=0x1p3", "key 'length': '0x1p3' is not a number"},

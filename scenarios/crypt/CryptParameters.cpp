@@ -1,5 +1,7 @@
 #include "scenarios/crypt/CryptParameters.h"
 
+#include <cmath>
+
 #include "scenarios/ParameterLists.h"
 
 ParameterList listParameters(CryptParameters& p)
@@ -52,6 +54,14 @@ ParameterList listParameters(CryptParameters& p)
     return list;
 }
 
+double countDayMarks(const CryptParameters& p, double hours)
+{
+    const double first = std::ceil(p.dayMarksStart / p.hoursPerDay) * p.hoursPerDay;   // as the plan of files
+    if (!(first <= hours))
+        return 0;
+    return std::floor((hours - first) / p.hoursPerDay) + 1;
+}
+
 bool checkParameters(const CryptParameters& p, std::string& key, std::string& problem)
 {
     CryptParameters copy = p;
@@ -71,6 +81,17 @@ bool checkParameterRelations(const CryptParameters& p, std::string& key, std::st
         return fail("division_radius", "must be larger than newborn_radius");
     if (!(p.cryptMouth > p.cryptBottom))
         return fail("crypt_mouth", "must lie above crypt_bottom");
+    const double marks = countDayMarks(p, p.endTime);
+    if (!(marks <= mostDayMarks))
+        return fail("hours_per_day", "leaves " + shortNumber(marks) +
+                                         " day marks between day_marks_start and end_time, more than the " +
+                                         shortNumber(mostDayMarks) + " a run may write");
+    // Near the end a step of longest_step must still move the clock (a
+    // float): otherwise the run would never reach its end.
+    const float beyondTheEnd = p.endTime + p.longestStep;
+    if (!(beyondTheEnd > p.endTime))
+        return fail("end_time", "is so large that a step of longest_step, " + shortNumber(p.longestStep) +
+                                    " h, no longer moves the clock there");
     if ((double)p.gridX * p.gridY * p.gridZ > largestGrid)
         return fail("grid.x", "the grid has more than 10^8 boxes");
     // The neighbour window reaches one box around a cell's own: two cells

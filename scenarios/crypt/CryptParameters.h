@@ -62,6 +62,15 @@ struct CryptParameters {
     float boxLength = 14.0f;
 };
 
+// A run writes a snapshot file (and run.json lists it) at each day mark:
+// checkParameters refuses parameters that would make more.
+constexpr double mostDayMarks = 1000;
+
+// The day marks of a run to `hours`: the multiples of hours_per_day from
+// day_marks_start on, up to `hours`. Counted, not listed, so that a spacing
+// far below the run's length costs nothing to find out.
+double countDayMarks(const CryptParameters& parameters, double hours);
+
 // Every parameter of `parameters`, as a parameter file names it
 // (io/ParameterFile.h): the list reads and writes the fields of this struct.
 ParameterList listParameters(CryptParameters& parameters);

@@ -206,7 +206,11 @@ static StepResult moveCylinderCells(CylinderSimulation& cylinder, float& taken, 
     std::lock_guard hold(list->mutex);
     if (cylinder.hooks.beforeStep)
         cylinder.hooks.beforeStep(cylinder.step, cylinder.t);
+    // The first step is first_time_step long, which may lie beyond the end;
+    // every later one was clipped when it was chosen.
     float dt = cylinder.dt;
+    if (cylinder.t + dt > cylinder.endTime)
+        dt = cylinder.endTime - cylinder.t;
     resetAcceleration(list, dimension);
     addBrownianMotion(list, dimension, p.diffusion, dt, cylinder.random);
     addCellCellInteractionForces(list, dimension, boxes, adhesion.rows, p.elastic);

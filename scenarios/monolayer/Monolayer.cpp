@@ -115,8 +115,8 @@ void moveAndDivideCells(MonolayerSimulation& run, float dt)
     addBrownianMotion(list, planar, p.diffusion, dt, run.random);
     addCellCellInteractionForces(list, planar, boxes, adhesion.rows, p.elastic);
     updatePositions(list, planar, boxes, dt, overdampedMode);
-    // dt is below every cycle time, so a pass divides each cell at most once:
-    // twice the cells' rows are enough for every daughter.
+    // A pass divides each cell at most once (a daughter divides in a later
+    // pass): twice the cells' rows are enough for every daughter.
     if (reserveStateRows(run.block, list, boxes, 2 * list->count))
         reserveRungeKuttaWork(run.work, run.block.values.size());
     performCellDivision(list, planar, boxes, dt, growthRule(p), run.random);

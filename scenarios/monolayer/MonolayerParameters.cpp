@@ -1,7 +1,11 @@
 #include "scenarios/monolayer/MonolayerParameters.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 #include "scenarios/ParameterLists.h"
 
@@ -50,6 +54,60 @@ ParameterList listParameters(MonolayerParameters& p)
     return list;
 }
 
+namespace {
+
+// Digits with at most one point among them and an optional exponent:
+// "116", "0.5", ".5", "1e-3".
+bool isPlainDecimal(const std::string& word)
+{
+    size_t k = 0, digits = 0;
+    while (k < word.size() && std::isdigit((unsigned char)word[k])) {
+        k++;
+        digits++;
+    }
+    if (k < word.size() && word[k] == '.')
+        for (k++; k < word.size() && std::isdigit((unsigned char)word[k]); k++)
+            digits++;
+    if (digits == 0)
+        return false;
+    if (k < word.size() && (word[k] == 'e' || word[k] == 'E')) {
+        k++;
+        if (k < word.size() && (word[k] == '+' || word[k] == '-'))
+            k++;
+        size_t start = k;
+        while (k < word.size() && std::isdigit((unsigned char)word[k]))
+            k++;
+        if (k == start)
+            return false;
+    }
+    return k == word.size();
+}
+
+// The words of the state text as init() reads them: at most 18 amounts.
+bool checkStateText(const std::string& text, std::string& why)
+{
+    std::istringstream in(text);
+    std::string word;
+    int numbers = 0;
+    while (in >> word) {
+        if (++numbers > 18) {
+            why = "must be at most 18 numbers separated by blanks";
+            return false;
+        }
+        if (!isPlainDecimal(word)) {
+            why = "'" + word + "' is not an amount: a decimal number >= 0";
+            return false;
+        }
+        if (!std::isfinite(std::strtof(word.c_str(), nullptr))) {
+            why = "'" + word + "' is too large for a single-precision number";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool checkParameters(const MonolayerParameters& p, std::string& key, std::string& problem)
 {
     MonolayerParameters copy = p;
@@ -71,18 +129,10 @@ bool checkParameters(const MonolayerParameters& p, std::string& key, std::string
     // The two first cells stand at the centre and 5 to the right of it.
     if (!(p.gridX * p.boxLength * 0.5f + 5.0f < p.gridX * p.boxLength))
         return fail("grid.x", "the grid is too narrow for the first two cells");
-    // The state text: numbers only.
-    const char* text = p.initialState.c_str();
-    int numbers = 0;
-    for (char* end = nullptr;; text = end) {
-        std::strtod(text, &end);
-        if (end == text)
-            break;
-        numbers++;
-    }
-    while (*text == ' ' || *text == '\t')
-        text++;
-    if (*text != '\0' || numbers > 18)
-        return fail("initial_state", "must be at most 18 numbers separated by blanks");
+    // The state text: amounts, each a plain decimal (no sign, hex, inf or
+    // nan) that is finite as the float it is read into.
+    std::string why;
+    if (!checkStateText(p.initialState, why))
+        return fail("initial_state", why);
     return true;
 }

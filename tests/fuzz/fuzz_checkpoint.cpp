@@ -12,8 +12,9 @@
 // The mutator knows the format: an input that decodes has one of its
 // numbers set to a value a crafted file would use (NaN, infinities, huge,
 // tiny, negative) and is encoded again, checksum and all, so the decoder's
-// range checks meet such values behind a valid CRC. An accepted checkpoint
-// must hold only numbers a run can make.
+// range checks meet such values behind a valid CRC (the clock, its end and
+// the scenario's end also all at once, to one value). An accepted
+// checkpoint must hold only numbers a run can make.
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -68,7 +69,7 @@ uint64_t declaredPayload(const std::string& bytes)
 }
 
 const float strangeFloats[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f, -0.0f, 1e-30f, -1.0f, 2147483648.0f,
-                                FLT_MAX, 1.4e-45f, 100.0f, 0.5f};
+                                FLT_MAX, 1.4e-45f, 100.0f, 0.5f, 1e9f, 16777216.0f, 1e-20f};
 const int64_t strangeIntegers[] = {0, -1, 1, 100, -128, 127, 255, 2147483647, -2147483647 - 1, 1ll << 40};
 
 // One number of a decoded checkpoint, set to a strange value by `pick`.
@@ -107,6 +108,12 @@ void setStrangeNumber(CryptCheckpoint& c, std::mt19937& pick)
         },
         [&] { c.record.seed = i; },
         [&] { c.record.endTime = f; },
+        [&] { c.record.replicates = (int32_t)i; },
+        [&] { c.record.resumes.push_back({i, f}); },
+        // The clock, its end and the scenario's end moved together, so that
+        // a time at which no step moves the clock gets past the other checks.
+        [&] { c.t = c.endTime = c.record.endTime = c.parameters.endTime = f; },
+        [&] { c.parameters.hoursPerDay = f; },
         [&] {
             if (!c.replay.empty())
                 c.replay[pick() % c.replay.size()].time = f;
@@ -186,6 +193,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int8_t v : checkpoint.knockouts)
         require(v >= -1 && v <= 1, "an accepted switch is -1, 0 or 1");
     require(checkParameters(checkpoint.parameters, key, problem), "accepted parameters are in range", key);
+    require(checkpoint.t + checkpoint.parameters.longestStep > checkpoint.t, "an accepted clock moves at each step");
+    require(countDayMarks(checkpoint.parameters, checkpoint.parameters.endTime) <= mostDayMarks,
+            "an accepted run writes a sane number of day marks");
+    require(checkpoint.dimensions == 3, "an accepted crypt has three dimensions");
+    require(checkpoint.record.replicates >= 0 && checkpoint.record.replicates <= largestReplicateCount,
+            "an accepted record counts replicates the command line allows");
+    for (const ResumePoint& point : checkpoint.record.resumes)
+        require(point.step <= checkpoint.step && point.time <= checkpoint.t, "an accepted run was resumed before now");
     for (const Agent& a : checkpoint.cells)
         require(std::isfinite(a.radius) && a.radius > 0 && std::isfinite(a.velocity[0]) &&
                     std::isfinite(a.velocity[1]) && std::isfinite(a.velocity[2]),

@@ -49,7 +49,7 @@ def test_a_change_after_the_end_applies_at_once(tmp_path):
     assert sim.finished
     sim.knockouts["ephb3"] = "on"
     assert sim.knockouts["ephb3"] == "on"
-    assert read_log(tmp_path) == [(str(sim.step_count), "3.000000", "EphB3Knockout", "1")]
+    assert read_log(tmp_path) == [(str(sim.step_count), "3", "EphB3Knockout", "1")]
 
 
 def test_no_log_until_a_switch_is_changed(tmp_path):

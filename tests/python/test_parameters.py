@@ -67,12 +67,23 @@ def test_a_bad_value_is_refused_with_the_programs_message(scenario, key, value):
     assert expected == "tissue-run: option '--set': " + str(refused.value)
 
 
-def test_a_set_that_does_not_fit_together_is_refused_as_the_program_refuses_it():
-    expected = program_error("crypt", "--set", "crypt_mouth=20", "--hours", 1)
+# Values that each lie in their range but do not fit together; the day
+# marks' cases once made write_results() on an object that had not stepped
+# loop for ever or run out of memory.
+@pytest.mark.parametrize("scenario, key, value, blamed", [
+    ("crypt", "crypt_mouth", 20, "crypt_mouth"),
+    ("crypt", "end_time", 1e6, "hours_per_day"),
+    ("crypt", "hours_per_day", 1e-20, "hours_per_day"),
+    ("monolayer", "initial_state", "0 nan", "initial_state"),
+])
+def test_a_set_that_does_not_fit_together_is_refused_as_the_program_refuses_it(scenario, key, value, blamed):
+    shown = repr(value) if isinstance(value, float) else str(value)
+    expected = program_error(scenario, "--set", f"{key}={shown}", "--hours", 1)
+    cls = {"crypt": tissue.Crypt, "monolayer": tissue.Monolayer}[scenario]
     with pytest.raises(ValueError) as refused:
-        tissue.Crypt({"crypt_mouth": 20})
+        cls({key: value})
     assert expected == "tissue-run: " + str(refused.value)
-    assert "the parameters: key 'crypt_mouth'" in str(refused.value)
+    assert f"the parameters: key '{blamed}'" in str(refused.value)
 
 
 @pytest.mark.parametrize("text", [
@@ -80,7 +91,9 @@ def test_a_set_that_does_not_fit_together_is_refused_as_the_program_refuses_it()
     "[cycle_time]\nstem = \"long\"\n",
     "TPwnt = 0.5\nTPwnt = 0.6\n",
     "not toml at all\n",
-])
+    "\"cycle_time.stem\" = 18\n[cycle_time]\nstem = 19\n",
+    "[" + "a." * 50000 + "b]\n",
+], ids=["range", "type", "twice", "notToml", "twoSpellings", "deepKey"])
 def test_a_bad_parameter_file_is_refused_with_the_programs_message(tmp_path, text):
     path = tmp_path / "mine.toml"
     path.write_text(text)

@@ -1,6 +1,7 @@
 #include "tools/common/Interrupt.h"
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +17,11 @@ void requestStop(int signalNumber)
     int none = 0;
     firstSignal.compare_exchange_strong(none, signalNumber);
     interruptRequested.store(true);
+    // Said at once: a step of a tissue that has grown large can take a while,
+    // and the stop waits for its end. write() is async-signal-safe.
+    static const char note[] = "\nstopping after the current step (Ctrl-C again ends the run at once)\n";
+    ssize_t written = write(STDERR_FILENO, note, sizeof note - 1);
+    (void)written;
 }
 
 }  // namespace

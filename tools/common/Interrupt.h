@@ -1,7 +1,8 @@
 #pragma once
 // Ending a headless run from outside: Ctrl-C (SIGINT), a `kill` or a batch
 // scheduler's end of the job (SIGTERM) and a closed terminal (SIGHUP). The
-// first such signal asks the simulation to stop between two steps (its
+// first such signal says at once that the run stops after the current step
+// and asks the simulation to stop between two steps (its
 // stopRequest), so that the command can say how far the run came and which
 // result files are complete, record the run as interrupted and exit with
 // status 128 + the signal's number (130 after Ctrl-C), as a shell expects

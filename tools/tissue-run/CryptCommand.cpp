@@ -116,7 +116,8 @@ int runCryptCommand(int argc, char** argv)
                                                 std::to_string((int)firstAveragedProfileTime()) + " or more)");
     // Seeds, ensembles, checkpoints and replayed knock-outs.
     if (line.has("replicates"))
-        return runCryptReplicates(argc, argv, specs, line, cryptUsage, parameters, hours);
+        return runCryptReplicates(argc, argv, specs, line, cryptUsage, parameters, hours,
+                                  std::max((double)model.endTime, hours));
     CryptExperiment experiment;
     if (int status = prepareCryptExperiment(argc, argv, line, cryptUsage, model, compare, hours, experiment))
         return status;

@@ -103,7 +103,9 @@ int prepareCryptExperiment(int argc, char** argv, const CommandLine& line, const
     RunRecord& record = experiment.checkpointing.record;
     if (line.has("replay")) {
         const std::string& path = line.value("replay");
-        if (!readKnockoutLog(path, experiment.replay.changes, error))
+        // A log of a run to end_time replays in a shorter one too; no
+        // change of it lies beyond that end.
+        if (!readKnockoutLog(path, std::max(model.endTime, (float)hours), experiment.replay.changes, error))
             return fail(error, 2);
         experiment.checkpointing.replay = experiment.replay.changes;
         record.replayFile = path;

@@ -62,6 +62,7 @@ void planCryptExperimentFiles(CryptExperiment& experiment, const CommandLine& li
 void addCryptExperimentHooks(CryptExperiment& experiment, CryptSimulation& crypt);
 
 // --replicates K: runs the replicates and combines their averaged profiles.
-// `specs` are all the command's options (to pass the others on).
+// `specs` are all the command's options (to pass the others on); a replayed
+// log's changes lie at `lastChange` hours at the latest.
 int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& specs, const CommandLine& line,
-                       const char* usage, const double* parameters, double hours);
+                       const char* usage, const double* parameters, double hours, double lastChange);

@@ -127,7 +127,7 @@ bool recordEnsembleEnd(RunFiles& files, const char* state, double reached)
 }  // namespace
 
 int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& specs, const CommandLine& line,
-                       const char* usage, const double* parameters, double hours)
+                       const char* usage, const double* parameters, double hours, double lastChange)
 {
     std::string error;
     for (const char* alone : {"resume", "compare"})
@@ -137,7 +137,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     long count = 0, first = 1;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
     long jobs = cores > 0 ? cores : 1;
-    if (!integerOption(line, "replicates", 1, 10000, count, error) ||
+    if (!integerOption(line, "replicates", 1, largestReplicateCount, count, error) ||
         !integerOption(line, "seed", 0, largestSeed, first, error) ||
         !integerOption(line, "jobs", 1, 1024, jobs, error))
         return commandLineError(usage, error);
@@ -154,7 +154,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     RunRecord record;
     if (line.has("replay")) {
         std::vector<KnockoutChange> changes;
-        if (!readKnockoutLog(line.value("replay"), changes, error)) {
+        if (!readKnockoutLog(line.value("replay"), (float)lastChange, changes, error)) {
             std::fprintf(stderr, "tissue-run: %s\n", error.c_str());
             return 2;
         }
