@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "io/ProgramGuard.h"
 #include "kinetics/Threads.h"
@@ -153,8 +154,17 @@ int runCryptCommand(int argc, char** argv)
     if (threads > 0)
         setWorkerThreads((int)threads);
     crypt.stopRequest = stopOnInterrupt();
-    bool finished = runCrypt(crypt, experiment.checkpointing.resumeFrom);
+    // A person at a terminal reads what the two lines on standard output
+    // are; a program reading them gets them bare.
+    bool labelled = isatty(STDOUT_FILENO);
+    crypt.labelSeedLine = labelled;
+    bool finished = runCryptToEnd(crypt, experiment.checkpointing.resumeFrom);
+    // The bar is closed before the fit value's line.
     finishProgress(progress);
+    if (finished)
+        printFitValue(crypt, !labelled ? ""
+                             : compare ? "fit value: "
+                                       : "fit value (nothing compared without --compare): ");
     if (finished && line.has("plot"))
         finished = plotAveragedProfile();
     return endRun("tissue-run", experiment.files, finished && !vtk.failed && !experiment.failed, crypt.t);
