@@ -87,7 +87,7 @@ struct BadParameters {
     const char* name;
     const char* file;        // written to p.toml when not null
     const char* arguments;   // tissue-run's
-    const char* message;     // the one line on standard error, before the usage
+    const char* message;     // the one line on standard error, before the pointer to the usage
 };
 
 void PrintTo(const BadParameters& c, std::ostream* out) { *out << c.name; }
@@ -103,7 +103,9 @@ TEST_P(RefusedParameters, NameTheFileLineColumnAndKeyAndWriteNothing)
     ProgramResult r = runProgram(binary("tissue-run") + " " + c.arguments + " --out run", scratch.path);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string("tissue-run: ") + c.message + "\n") << r.err;
-    EXPECT_NE(r.err.find("\nusage: tissue-run "), std::string::npos) << r.err;
+    std::string command = c.arguments;
+    EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run " + command.substr(0, command.find(' ')) + " --help'\n")
+        << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(folderEntries(scratch.path), std::vector<std::string>(c.file ? 1 : 0, "p.toml"));
 }
@@ -119,7 +121,8 @@ const BadParameters badParameters[] = {
      "p.toml:2:8: key 'cycle_time.stem': must be a number"},
     {"notWhole", "[grid]\nx = 2.5\n", "cylinder --params p.toml", "p.toml:2:5: key 'grid.x': must be a whole number"},
     {"tableForValue", "adhesion = 3\n", "crypt --params p.toml",
-     "p.toml:1:1: key 'adhesion' is a table of values, not one"},
+     "p.toml:1:1: key 'adhesion' is a table of values, not one; its keys: stem.*, niche_delta.*, delta_a.*, "
+     "delta_b.*, differentiated.*, progenitor.*, delta_progenitor.*, substrate.* (as in 'adhesion.stem.stem')"},
     {"fractionAboveOne", "TPwnt = 1.5\n", "crypt --params p.toml", "p.toml:1:9: key 'TPwnt': must be 0 to 1, not 1.5"},
     {"negativeRadius", "newborn_radius = -1\n", "crypt --params p.toml",
      "p.toml:1:18: key 'newborn_radius': must be > 0, not -1.0"},
@@ -141,6 +144,9 @@ const BadParameters badParameters[] = {
      "cannot read parameter file 'absent.toml': No such file or directory"},
     {"setOutOfRange", nullptr, "crypt --set TPwnt=2", "option '--set': key 'TPwnt': must be 0 to 1, not 2.0"},
     {"setWithoutValue", nullptr, "crypt --set TPwnt", "option '--set': 'TPwnt' is not KEY=VALUE"},
+    {"setTable", nullptr, "crypt --set cycle_time=5",
+     "option '--set': key 'cycle_time' is a table of values, not one; its keys: stem, niche_delta, delta_a, delta_b, "
+     "differentiated, progenitor, delta_progenitor, substrate (as in 'cycle_time.stem')"},
     {"setUnknown", nullptr, "cylinder --set wall_cout=3",
      "option '--set': unknown key 'wall_cout' (did you mean 'wall_count'?)"},
 };

@@ -243,7 +243,8 @@ TEST(Progress, BadValuesAreRefusedAndWriteNothing)
         EXPECT_EQ(r.exitCode, 2) << c.arguments;
         std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_EQ(first, std::string("tissue-run: ") + c.message) << c.arguments;
-        EXPECT_NE(r.err.find("\nusage: tissue-run "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run " + words.substr(0, words.find(' ')) + " --help'\n")
+            << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(folderEntries(dir.path).empty()) << c.arguments;
     }

@@ -673,7 +673,7 @@ TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
     EXPECT_NE(line.find(GetParam().message), std::string::npos) << line;
     // mpirun adds its own report of the ranks' exit status.
     if (launcher.empty()) {
-        EXPECT_EQ(r.err, line + "\n");
+        EXPECT_EQ(r.err, line + "\nsee 'tissue-sweep --help'\n");
     }
     EXPECT_FALSE(fileExists(fake.log));
     EXPECT_FALSE(fileExists(fake.dir.file("out")));
@@ -778,11 +778,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"MpiRangeWithoutCount", "--tpwnt 0.6:0.9 --out out", "'0.6:0.9'"}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
-TEST(Sweep, MissingReferenceOptionIsRefused)
+TEST(Sweep, MissingReferenceOptionIsRefusedAndNoOptionsShowTheUsage)
 {
     ProgramResult r = runProgram(binary("tissue-sweep") + " --tpwnt 0.7");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "tissue-sweep: option '--reference' is required (see tissue-sweep --help)\n");
+    EXPECT_EQ(r.err, "tissue-sweep: option '--reference' is required\nsee 'tissue-sweep --help'\n");
+    ProgramResult none = runProgram(binary("tissue-sweep"));
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err.rfind("tissue-sweep: no options given\nusage: tissue-sweep --reference DIR", 0), 0u) << none.err;
+    EXPECT_EQ(none.out, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -52,6 +52,7 @@ SET_CASES = [
     ("crypt", "cycletime.stem", 3),
     ("crypt", "grid.x", 2.5),
     ("crypt", "cycle_time.stem", -1),
+    ("crypt", "cycle_time", 5),
     ("monolayer", "pressure_threshold", float("inf")),
     ("cylinder", "end_time", 0),
 ]
@@ -65,6 +66,12 @@ def test_a_bad_value_is_refused_with_the_programs_message(scenario, key, value):
     with pytest.raises(ValueError) as refused:
         cls({key: value})
     assert expected == "tissue-run: option '--set': " + str(refused.value)
+
+
+def test_a_table_given_one_value_lists_its_keys():
+    with pytest.raises(ValueError, match=r"key 'cycle_time' is a table of values, not one; its keys: stem, "
+                                         r"niche_delta, .*, substrate \(as in 'cycle_time.stem'\)"):
+        tissue.Crypt({"cycle_time": 5})
 
 
 def test_a_set_that_does_not_fit_together_is_refused_as_the_program_refuses_it():
