@@ -650,7 +650,7 @@ TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
     writeFile(fake.dir.file("unknownkey.csv"), "tpwnt,cycle_time.stam\n0.7,18\n");
     writeFile(fake.dir.file("twice.csv"), "tpwnt,grid.x,TPwnt\n0.7,29,0.7\n");
     writeFile(fake.dir.file("notwhole.csv"), "grid.x\n29\n29.5\n");
-    writeFile(fake.dir.file("outofrange.csv"), "tpwnt,tdwnt\n0.7,1.5\n");
+    writeFile(fake.dir.file("outofrange.csv"), "tpwnt,elastic.poisson_ratio\n0.7,1.5\n");
     writeFile(fake.dir.file("unfit.csv"), "newborn_radius\n5\n7\n");
     writeFile(fake.dir.file("unknownkey.toml"), "cycletime = 3\n");
     writeFile(fake.dir.file("unfit.toml"), "[grid]\nx = 2\n");
@@ -724,8 +724,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"TableMalformed", "--out badtable", "badtable/results.csv:1:"},
         BadInputCase{"UnknownOption", "--bogus --out out", "--bogus"},
         BadInputCase{"StrayArgument", "0.7 --out out", "'0.7'"},
-        BadInputCase{"ThresholdOutOfRange", "--tdwnt -0.1:0.1:3 --out out",
-                     "option '--tdwnt': TDwnt=-0.1 is refused: must be 0 to 1, not -0.1"},
+        BadInputCase{"ThresholdBeyondFloat", "--tdwnt -1e39:0.1:3 --out out",
+                     "option '--tdwnt': TDwnt=-1e+39 is refused: too large for a single-precision number"},
         BadInputCase{"VaryUnknownKey", "--vary cycle_time.stam=18 --out out",
                      "option '--vary': unknown key 'cycle_time.stam' (did you mean 'cycle_time.stem'?)"},
         BadInputCase{"VaryTextOfNoKey", "--vary 18 --out out", "option '--vary' needs KEY=A:B:N or KEY=X, not '18'"},
@@ -764,7 +764,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"CombinationsValueNotWhole", "--combinations @/notwhole.csv --out out",
                      "notwhole.csv:3: grid.x=29.5 is refused: must be a whole number"},
         BadInputCase{"CombinationsValueOutOfRange", "--combinations @/outofrange.csv --out out",
-                     "outofrange.csv:2: TDwnt=1.5 is refused: must be 0 to 1, not 1.5"},
+                     "outofrange.csv:2: elastic.poisson_ratio=1.5 is refused: must be 0 to 0.5, not 1.5"},
         BadInputCase{"CombinationsRowDoesNotFit", "--combinations @/unfit.csv --out out",
                      "unfit.csv:3: key 'division_radius': must be larger than newborn_radius"},
         BadInputCase{"CombinationsMixedWithVary", "--combinations @/twice.csv --vary grid.x=29 --out out",

@@ -46,7 +46,7 @@ def test_text_parameters_and_whole_numbers():
 # The same mistake through --set and through a dict: the program's message
 # after "tissue-run: option '--set': ".
 SET_CASES = [
-    ("crypt", "TPwnt", 1.5),
+    ("crypt", "TPwnt", float("nan")),
     ("crypt", "TPwnt", "high"),
     ("crypt", "TPwnd", 0.5),
     ("crypt", "cycletime.stem", 3),
@@ -83,7 +83,7 @@ def test_a_set_that_does_not_fit_together_is_refused_as_the_program_refuses_it()
 
 
 @pytest.mark.parametrize("text", [
-    "TPwnt = 2\n",
+    "TPwnt = inf\n",
     "[cycle_time]\nstem = \"long\"\n",
     "TPwnt = 0.5\nTPwnt = 0.6\n",
     "not toml at all\n",
@@ -125,9 +125,14 @@ def test_run_settings_out_of_range(kwargs, message):
         tissue.Crypt(**kwargs)
 
 
+def test_the_thresholds_take_any_finite_value():
+    crypt = tissue.Crypt({"TPwnt": 1.5, "TDwnt": -0.5, "TPnotch": -3})
+    assert (crypt.parameters["TPwnt"], crypt.parameters["TDwnt"], crypt.parameters["TPnotch"]) == (1.5, -0.5, -3.0)
+
+
 def test_a_refused_run_writes_nothing(tmp_path):
     with pytest.raises(ValueError):
-        tissue.Crypt({"TPwnt": 3}, folder=tmp_path / "out")
+        tissue.Crypt({"TPwnt": float("inf")}, folder=tmp_path / "out")
     assert not (tmp_path / "out").exists()
 
 
