@@ -185,5 +185,5 @@ void defineScenarioMembers(py::class_<W, Options...>& c)
              "type, pressure, contacts and the scenario's own columns.")
         .def("write_results", &writeResults<W>, "folder"_a,
              "Writes the result files of the run so far into `folder` (made if missing), the files tissue-run "
-             "writes for the same run, params.toml included.");
+             "writes for the same run, params.toml included (not run.json, which records a program's command line).");
 }
