@@ -127,6 +127,27 @@ TEST(Progress, RunEndsOnATerminalWithTheBarAndThenItsLabelledResults)
     }
 }
 
+// The monolayer's hourly state lines go to standard output while its bar is
+// drawn on the same terminal: the bar is cleared before each, so every state
+// line starts a line of its own, and the bar ends the run below them.
+TEST(Progress, ResultLinesOnATerminalAreNotGluedToTheBar)
+{
+    ScratchDir dir;
+    TerminalRun run = runOnTerminal({"monolayer", "--hours", "3", "--out", "out"}, dir.path);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> lines = shownLines(run.output);
+    size_t states = 0;
+    for (const std::string& line : lines) {
+        if (line.find("e+0") != std::string::npos || line.find("e-0") != std::string::npos) {
+            EXPECT_TRUE(std::regex_match(line, std::regex("([0-9]\\.[0-9]{6}e[-+][0-9]{2} )+"))) << line;
+            states++;
+        }
+    }
+    EXPECT_EQ(states, 3u) << run.output;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("monolayer [####################] 100.0%", 0), 0u) << run.output;
+}
+
 TEST(Progress, BarOnATerminalIsRedrawnAtMostFiveTimesASecond)
 {
     ScratchDir dir;

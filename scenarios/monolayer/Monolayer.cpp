@@ -141,6 +141,8 @@ void integrateCaspase8Hour(MonolayerSimulation& run, float t)
         for (int m = 0; m < caspase8Species; m++)
             appendFormatted(line, "%e ", list->state[m]);
     line += '\n';
+    if (run.beforeStateLine)
+        run.beforeStateLine();
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     // The same line in "state.dat", replaced whole with one line more.

@@ -54,6 +54,9 @@ struct MonolayerSimulation {
     StepHooks hooks;      // at the start and end of every step, under the mutex
     bool verbose = true;  // "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE" on standard error
     ProgressCallback progress;   // before every adaptive step and at the end; empty: none
+    // Before each hourly state line on standard output: a progress bar drawn
+    // in place on the same terminal clears its line first. Empty: nothing.
+    std::function<void()> beforeStateLine;
     const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
 
     StateBlock block;

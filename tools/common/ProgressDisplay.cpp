@@ -215,3 +215,13 @@ void finishProgress(ProgressDisplay& d)
     d.lineOpen = false;
     std::fflush(d.out);
 }
+
+void clearProgressLine(ProgressDisplay& d)
+{
+    if (d.mode != ProgressMode::bar || !d.lineOpen)
+        return;
+    std::fputs("\r\x1b[K", d.out);
+    std::fflush(d.out);
+    d.lineOpen = false;
+    d.lastDrawn = Clock::time_point();   // drawn again at the next report
+}
