@@ -179,7 +179,7 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
         }
         const Parameter* p = findParameter(list, key);
         if (!p) {
-            error = at() + (isTablePrefix(list, key) ? describeTableKey(list, key) : describeUnknownKey(list, key));
+            error = at() + describeUnknownKey(list, key);
             return false;
         }
         std::string problem;
@@ -197,6 +197,8 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
 // "adhesion.stem"), when it is near enough to be what was meant.
 std::string describeUnknownKey(const ParameterList& list, const std::string& key)
 {
+    if (isTablePrefix(list, key))
+        return describeTableKey(list, key);
     std::string nearest;
     size_t best = std::numeric_limits<size_t>::max();
     for (const Parameter& p : list)
@@ -276,7 +278,7 @@ bool assignParameter(const std::string& assignment, ParameterList& list, std::st
     std::string key = assignment.substr(0, equals), value = assignment.substr(equals + 1);
     const Parameter* p = findParameter(list, key);
     if (!p) {
-        error = isTablePrefix(list, key) ? describeTableKey(list, key) : describeUnknownKey(list, key);
+        error = describeUnknownKey(list, key);
         return false;
     }
     std::string problem;

@@ -740,6 +740,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "option '--vary': wntmax=1e+39 is refused: too large for a single-precision number"},
         BadInputCase{"VaryThresholdAndItsOption", "--tpwnt 0.7 --vary TPwnt=0.6 --out out",
                      "option '--vary': TPwnt already has values from '--tpwnt'"},
+        BadInputCase{"VaryTable", "--vary cycle_time=18:30:2 --out out",
+                     "option '--vary': key 'cycle_time' is a table of values, not one; its keys: stem, "},
         BadInputCase{"VaryKeyTwice", "--vary grid.x=29 --vary grid.x=30 --out out",
                      "option '--vary': grid.x already has values from '--vary'"},
         BadInputCase{"VaryTooManyCombinations", "--tpwnt 0:1:1000 --vary grid.x=1:1001:1001 --out out",
