@@ -304,7 +304,8 @@ static const BadLine badLines[] = {
     {"crypt", "--checkpoint-every -0x1p1", "option '--checkpoint-every' needs a number, not '-0x1p1'",
      "see 'tissue-run crypt --help'"},
     {"monolayer", "--hours 0x10", "option '--hours' needs a number, not '0x10'", "see 'tissue-run monolayer --help'"},
-    {"cylinder", "--hours +0x1.8p1", "option '--hours' needs a number, not '+0x1.8p1'", "see 'tissue-run cylinder --help'"},
+    {"cylinder", "--hours +0x1.8p1", "option '--hours' needs a number, not '+0x1.8p1'",
+     "see 'tissue-run cylinder --help'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadCommandLines, testing::ValuesIn(badLines),

@@ -105,8 +105,8 @@ TEST_P(RefusedParameters, NameTheFileLineColumnAndKeyAndWriteNothing)
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string("tissue-run: ") + c.message + "\n") << r.err;
     std::string command = c.arguments;
-    EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run " + command.substr(0, command.find(' ')) + " --help'\n")
-        << r.err;
+    std::string scenario = command.substr(0, command.find(' '));
+    EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run " + scenario + " --help'\n") << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(folderEntries(scratch.path), std::vector<std::string>(c.file ? 1 : 0, "p.toml"));
 }
@@ -146,8 +146,10 @@ const BadParameters badParameters[] = {
      "p.toml: key 'division_radius': must be larger than initial_radius"},
     {"missingFile", nullptr, "crypt --params absent.toml",
      "cannot read parameter file 'absent.toml': No such file or directory"},
-    {"setOutOfRange", nullptr, "crypt --set cycle_time.stem=-2", "option '--set': key 'cycle_time.stem': must be >= 0, not -2.0"},
-    {"setThresholdNotANumber", nullptr, "crypt --set TPnotch=nan", "option '--set': key 'TPnotch': 'nan' is not a number"},
+    {"setOutOfRange", nullptr, "crypt --set cycle_time.stem=-2",
+     "option '--set': key 'cycle_time.stem': must be >= 0, not -2.0"},
+    {"setThresholdNotANumber", nullptr, "crypt --set TPnotch=nan",
+     "option '--set': key 'TPnotch': 'nan' is not a number"},
     {"setWithoutValue", nullptr, "crypt --set TPwnt", "option '--set': 'TPwnt' is not KEY=VALUE"},
     {"setTable", nullptr, "crypt --set cycle_time=5",
      "option '--set': key 'cycle_time' is a table of values, not one; its keys: stem, niche_delta, delta_a, delta_b, "
@@ -173,11 +175,12 @@ TEST(ThresholdParameters, TakeAnyFiniteValue)
         {"--set TPwnt=-2 --set TDwnt=7", nullptr, {"TPwnt = -2.0", "TDwnt = 7.0"}},
         {"--params p.toml", "TPnotch = 1e30\nTDwnt = 1.25\n", {"TPnotch = 1e+30", "TDwnt = 1.25"}},
     };
+    const std::string crypt = binary("tissue-run") + " crypt --hours 1 --quiet --out run ";
     for (const Case& c : cases) {
         ScratchDir scratch;
         if (c.file)
             writeFile(scratch.file("p.toml"), c.file);
-        ProgramResult r = runProgram(binary("tissue-run") + " crypt --hours 1 --quiet --out run " + c.arguments, scratch.path);
+        ProgramResult r = runProgram(crypt + c.arguments, scratch.path);
         ASSERT_EQ(r.exitCode, 0) << c.arguments << "\n" << r.err;
         std::vector<std::string> lines = splitLines(readFile(scratch.file("run/params.toml")));
         for (const std::string& line : c.recorded)
@@ -187,7 +190,7 @@ TEST(ThresholdParameters, TakeAnyFiniteValue)
     }
     for (const char* refused : {"--tpwnt nan", "--tdwnt inf", "--tpnotch -1e39", "--set TPwnt=inf"}) {
         ScratchDir scratch;
-        ProgramResult r = runProgram(binary("tissue-run") + " crypt --hours 1 --quiet --out run " + refused, scratch.path);
+        ProgramResult r = runProgram(crypt + refused, scratch.path);
         EXPECT_EQ(r.exitCode, 2) << refused;
         EXPECT_TRUE(folderEntries(scratch.path).empty()) << refused;
     }

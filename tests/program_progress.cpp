@@ -106,7 +106,8 @@ TEST(Progress, RunEndsOnATerminalWithTheBarAndThenItsLabelledResults)
         ASSERT_EQ(run.exitCode, 0) << run.output;
         // Every bar drawn fits the line (a wrapped one would no longer be
         // redrawn in place) and keeps its cells.
-        for (size_t at = run.output.find("\rcrypt ["); at != std::string::npos; at = run.output.find("\rcrypt [", at + 1)) {
+        const std::string start = "\rcrypt [";
+        for (size_t at = run.output.find(start); at != std::string::npos; at = run.output.find(start, at + 1)) {
             std::string drawn = run.output.substr(at + 1, run.output.find("\x1b[K", at) - at - 1);
             EXPECT_LT(drawn.size(), (size_t)columns) << drawn;
             EXPECT_EQ(drawn.substr(drawn.size() - 6), " cells") << drawn;
@@ -264,8 +265,8 @@ TEST(Progress, BadValuesAreRefusedAndWriteNothing)
         EXPECT_EQ(r.exitCode, 2) << c.arguments;
         std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_EQ(first, std::string("tissue-run: ") + c.message) << c.arguments;
-        EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run " + words.substr(0, words.find(' ')) + " --help'\n")
-            << r.err;
+        std::string scenario = words.substr(0, words.find(' '));
+        EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run " + scenario + " --help'\n") << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(folderEntries(dir.path).empty()) << c.arguments;
     }

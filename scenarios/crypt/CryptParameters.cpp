@@ -8,9 +8,9 @@ ParameterList listParameters(CryptParameters& p)
     // signals reach switches its rule off (a TPwnt above 1 lets no cell
     // turn back into a stem cell), which a fit may well try.
     ParameterList list = {
-        realParameter("TPwnt", p.TPwnt, -unbounded, unbounded, "", "WNT level above which a stem cell stays one (or, without Notch, "
-                                                  "becomes a niche Delta cell) and progenitors and Delta progenitors "
-                                                  "turn back into stem cells"),
+        realParameter("TPwnt", p.TPwnt, -unbounded, unbounded, "",
+                      "WNT level above which a stem cell stays one (or, without Notch, becomes a niche Delta cell) "
+                      "and progenitors and Delta progenitors turn back into stem cells"),
         realParameter("TPnotch", p.TPnotch, -unbounded, unbounded, "cells",
                       "Notch signal (touching Delta cells) at or above which a cell takes the Notch-on fate"),
         realParameter("TDwnt", p.TDwnt, -unbounded, unbounded, "",

@@ -33,7 +33,9 @@ static int prepareSweep(const SweepSettings& settings, SweepState& state, int& l
     if (status != 0) {
         // A refused input points to the usage; a folder that cannot be
         // made or written does not.
-        std::fprintf(stderr, "tissue-sweep: %s\n%s", error.c_str(), status == 2 ? (helpHint + std::string("\n")).c_str() : "");
+        std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
+        if (status == 2)
+            std::fprintf(stderr, "%s\n", helpHint);
         return status;
     }
     state = planSweep(getTablePath(settings), extraKeys, table, combinations, settings.retryFailed);
