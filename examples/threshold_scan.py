@@ -21,8 +21,10 @@ import tissue
 
 # %%
 # The reference: the four day-mark snapshots of a full crypt of the default
-# parameters, written into a folder of their own.
-reference = tempfile.mkdtemp(prefix="reference-")
+# parameters, written into a temporary folder of their own (removed in the
+# last cell, or when Python exits).
+reference_folder = tempfile.TemporaryDirectory(prefix="reference-")
+reference = reference_folder.name
 default = tissue.Crypt()
 default.run()
 default.write_results(reference)
@@ -58,3 +60,7 @@ axes[0].set_ylabel("fraction of the cells in the slab")
 axes[-1].legend()
 figure.tight_layout()
 figure.savefig("threshold_scan.png", dpi=80)
+
+# %%
+# The reference is not needed any more.
+reference_folder.cleanup()

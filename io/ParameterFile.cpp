@@ -196,8 +196,7 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
         }
         const Parameter* p = findParameter(list, key);
         if (!p) {
-            error = at() + (isTablePrefix(list, key) ? "key '" + key + "' is a table of values, not one"
-                                                     : describeUnknownKey(list, key));
+            error = at() + describeUnknownKey(list, key);
             return false;
         }
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
@@ -220,6 +219,8 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
 // "adhesion.stem"), when it is near enough to be what was meant.
 std::string describeUnknownKey(const ParameterList& list, const std::string& key)
 {
+    if (isTablePrefix(list, key))
+        return describeTableKey(list, key);
     std::string nearest;
     size_t best = std::numeric_limits<size_t>::max();
     for (const Parameter& p : list)
@@ -237,6 +238,26 @@ std::string describeUnknownKey(const ParameterList& list, const std::string& key
     if (!nearest.empty() && best <= std::max<size_t>(3, key.size() / 3))
         message += " (did you mean '" + nearest + "'?)";
     return message;
+}
+
+std::string describeTableKey(const ParameterList& list, const std::string& key)
+{
+    std::vector<std::string> names;
+    std::string example;   // the first whole key in the table
+    for (const Parameter& p : list)
+        if (p.key.size() > key.size() && p.key.compare(0, key.size(), key) == 0 && p.key[key.size()] == '.') {
+            if (example.empty())
+                example = p.key;
+            std::string rest = p.key.substr(key.size() + 1);
+            size_t dot = rest.find('.');
+            std::string name = dot == std::string::npos ? rest : rest.substr(0, dot) + ".*";
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+    std::string message = "key '" + key + "' is a table of values, not one; its keys: ";
+    for (size_t k = 0; k < names.size(); k++)
+        message += (k == 0 ? "" : ", ") + names[k];
+    return message + " (as in '" + example + "')";
 }
 
 const Parameter* findParameter(const ParameterList& list, const std::string& key)

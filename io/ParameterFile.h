@@ -59,8 +59,13 @@ bool checkParameterRanges(const ParameterList& list, std::string& key, std::stri
 const Parameter* findParameter(const ParameterList& list, const std::string& key);
 
 // "unknown key 'KEY'", with the nearest known key or table when one is
-// near enough to be what was meant: the message of a key not in `list`.
+// near enough to be what was meant: the message of a key not in `list`
+// (describeTableKey's when it names a table).
 std::string describeUnknownKey(const ParameterList& list, const std::string& key);
+// "key 'cycle_time' is a table of values, not one; its keys: stem, …":
+// a table's key given a single value, with the keys it holds (".*" after
+// those that are tables again).
+std::string describeTableKey(const ParameterList& list, const std::string& key);
 
 // The value of a parameter as a file writes it: the shortest decimal that
 // reads back to the same float or double ("0.8", "24.0", "1e-04"), or the

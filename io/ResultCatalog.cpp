@@ -107,7 +107,7 @@ Json describeResultFile(const std::string& name)
         return file("binary", "replaced at the end of every step that completes a checkpoint interval",
                     "TISSUECP, format version, payload size, CRC-32, payload (io/CryptCheckpoint.h)", Json());
     if (name == "params.toml")
-        return file("TOML", "at the start: every parameter of the run, from which --params repeats it",
+        return file("toml", "at the start: every parameter of the run, from which --params repeats it",
                     "one key = value per line, in tables by the keys' first parts (docs/parameters.md)", Json());
     if (name == "countApt.dat")
         return file("text", "opened for appending at the start and closed at the end; nothing is written into it",

@@ -314,5 +314,6 @@ void defineScenarioMembers(py::class_<W, Options...>& c)
         .def("__repr__", [](py::object self) { return describe(self.cast<W&>(), self); })
         .def("write_results", &writeResults<W>, "folder"_a,
              "Writes the result files of the run so far into `folder` (made if missing), the files tissue-run "
-             "writes for the same run, params.toml included.");
+             "writes for the same run, params.toml included, and a run.json of its own (finished, or interrupted at the "
+             "time reached).");
 }

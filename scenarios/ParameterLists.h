@@ -81,7 +81,7 @@ inline void addCellTableParameters(ParameterList& list, float (&cycleTime)[cellT
 {
     addPerTypeParameters(list, "cycle_time", cycleTime, 0, unbounded, "h",
                          "hours from newborn to division size, 0 for no growth");
-    addPerTypeParameters(list, "diffusion", diffusion, 0, unbounded, "length^2/h",
+    addPerTypeParameters(list, "diffusion", diffusion, 0, unbounded, "length^2/h^3",
                          "diffusion coefficient of the random force");
     addPairwiseParameters(list, "adhesion", adhesion, 0, unbounded, "force/length", "adhesion strength");
     addElasticParameters(list, elastic);

@@ -152,7 +152,7 @@ TEST_P(CylinderBadLine, ExitsWithTwoAndWritesNothing)
     EXPECT_EQ(r.err.rfind("tissue-run: ", 0), 0u) << r.err;
     std::string firstLine = r.err.substr(0, r.err.find('\n'));
     EXPECT_NE(firstLine.find(c.message), std::string::npos) << firstLine;
-    EXPECT_NE(r.err.find("usage: tissue-run cylinder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run cylinder --help'\n") << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "nothing may be written";
 }

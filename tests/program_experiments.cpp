@@ -257,7 +257,7 @@ TEST(ExperimentOptions, BadCommandLinesWriteNothing)
         EXPECT_EQ(r.exitCode, 2) << c.arguments;
         EXPECT_EQ(r.out, "") << c.arguments;
         EXPECT_EQ(r.err.compare(0, 12 + c.message.size(), "tissue-run: " + c.message), 0) << r.err;
-        EXPECT_NE(r.err.find("\nusage: tissue-run crypt"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run crypt --help'\n") << r.err;
         EXPECT_TRUE(folderEntries(folder.path).empty()) << c.arguments;
     }
     ProgramResult help = runProgram(tissueRun("--help"));

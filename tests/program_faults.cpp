@@ -231,14 +231,15 @@ std::string unprivilegedPrefix()
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Malformed command lines: one line naming the fault, then the usage, exit
-// status 2, and nothing written (not even the --out folder).
+// Malformed command lines: one line naming the fault, then a line pointing
+// to the usage, exit status 2, and nothing written (not even the --out
+// folder).
 
 struct BadLine {
     const char* command;     // with the --out folder before the bad part
     const char* arguments;
     const char* message;     // the start of the first line after "tissue-run: "
-    const char* usage;       // the usage that follows it
+    const char* next;        // the line that follows it: the usage's first words, or where to find it
 };
 
 void PrintTo(const BadLine& c, std::ostream* out) { *out << c.command << " " << c.arguments; }
@@ -256,47 +257,55 @@ TEST_P(BadCommandLines, OneLineExitTwoNothingWritten)
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(firstLine(r.err).rfind(std::string("tissue-run: ") + c.message, 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(std::string("\n") + c.usage), std::string::npos) << r.err;
+    // One line and a pointer to the usage; the usage itself only when no
+    // command is given.
+    std::vector<std::string> lines = splitLines(r.err);
+    ASSERT_GE(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[1].rfind(c.next, 0), 0u) << r.err;
+    if (std::string(c.next).rfind("see ", 0) == 0) {
+        EXPECT_EQ(lines.size(), 2u) << r.err;
+    }
     EXPECT_TRUE(folderEntries(folder.path).empty()) << "something was written for: " << c.arguments;
 }
 
 static const BadLine badLines[] = {
     {"", "", "no command given", "usage: tissue-run COMMAND"},
-    {"", "simulate", "unknown command 'simulate'", "usage: tissue-run COMMAND"},
-    {"", "--crypt", "unknown command '--crypt'", "usage: tissue-run COMMAND"},
-    {"crypt", "--out", "option '--out' needs a value", "usage: tissue-run crypt"},
-    {"crypt", "--tpwnt ''", "option '--tpwnt' needs a number, not ''", "usage: tissue-run crypt"},
-    {"crypt", "--tpwnt nan", "option '--tpwnt' needs a number, not 'nan'", "usage: tissue-run crypt"},
-    {"crypt", "--tpnotch inf", "option '--tpnotch' needs a number, not 'inf'", "usage: tissue-run crypt"},
-    {"crypt", "--tdwnt ' 0.2'", "option '--tdwnt' needs a number, not ' 0.2'", "usage: tissue-run crypt"},
-    {"crypt", "--tdwnt -1e39", "option '--tdwnt' must lie between", "usage: tissue-run crypt"},
-    {"crypt", "--tpwnt 0.7 --tpwnt 0,7", "option '--tpwnt' needs a number, not '0,7'", "usage: tissue-run crypt"},
-    {"crypt", "--hours=", "option '--hours' needs a number, not ''", "usage: tissue-run crypt"},
-    {"crypt", "--hours -24", "option '--hours' must lie between", "usage: tissue-run crypt"},
-    {"crypt", "--hours 300.5", "option '--hours' must lie between", "usage: tissue-run crypt"},
-    {"crypt", "--compare=yes", "option '--compare' takes no value", "usage: tissue-run crypt"},
-    {"crypt", "--Quiet", "unknown option '--Quiet'", "usage: tissue-run crypt"},
-    {"crypt", "-q", "unknown option '-q'", "usage: tissue-run crypt"},
-    {"crypt", "-", "unexpected argument '-'", "usage: tissue-run crypt"},
-    {"crypt", "-- --quiet", "unexpected argument '--quiet'", "usage: tissue-run crypt"},
-    {"monolayer", "--hours", "option '--hours' needs a value", "usage: tissue-run monolayer"},
-    {"monolayer", "--hours -1", "option '--hours' must lie between", "usage: tissue-run monolayer"},
-    {"monolayer", "--hours 1500.01", "option '--hours' must lie between", "usage: tissue-run monolayer"},
-    {"monolayer", "--window=yes", "option '--window' takes no value", "usage: tissue-run monolayer"},
-    {"monolayer", "--tpwnt 0.5", "unknown option '--tpwnt'", "usage: tissue-run monolayer"},
-    {"monolayer", "later", "unexpected argument 'later'", "usage: tissue-run monolayer"},
-    {"cylinder", "--hours abc", "option '--hours' needs a number, not 'abc'", "usage: tissue-run cylinder"},
-    {"cylinder", "--hours 1e999", "option '--hours' needs a number", "usage: tissue-run cylinder"},
-    {"cylinder", "--hours 2000", "option '--hours' must lie between", "usage: tissue-run cylinder"},
-    {"cylinder", "--compare", "unknown option '--compare'", "usage: tissue-run cylinder"},
-    {"cylinder", "--help=1", "option '--help' takes no value", "usage: tissue-run cylinder"},
-    {"cylinder", "extra", "unexpected argument 'extra'", "usage: tissue-run cylinder"},
-    {"crypt", "--tpwnt 0x1p-1", "option '--tpwnt' needs a number, not '0x1p-1'", "usage: tissue-run crypt"},
-    {"crypt", "--hours 0X1P3", "option '--hours' needs a number, not '0X1P3'", "usage: tissue-run crypt"},
+    {"", "simulate", "unknown command 'simulate'", "see 'tissue-run --help'"},
+    {"", "--crypt", "unknown command '--crypt'", "see 'tissue-run --help'"},
+    {"crypt", "--out", "option '--out' needs a value", "see 'tissue-run crypt --help'"},
+    {"crypt", "--tpwnt ''", "option '--tpwnt' needs a number, not ''", "see 'tissue-run crypt --help'"},
+    {"crypt", "--tpwnt nan", "option '--tpwnt' needs a number, not 'nan'", "see 'tissue-run crypt --help'"},
+    {"crypt", "--tpnotch inf", "option '--tpnotch' needs a number, not 'inf'", "see 'tissue-run crypt --help'"},
+    {"crypt", "--tdwnt ' 0.2'", "option '--tdwnt' needs a number, not ' 0.2'", "see 'tissue-run crypt --help'"},
+    {"crypt", "--tdwnt -1e39", "option '--tdwnt' must lie between", "see 'tissue-run crypt --help'"},
+    {"crypt", "--tpwnt 0.7 --tpwnt 0,7", "option '--tpwnt' needs a number, not '0,7'", "see 'tissue-run crypt --help'"},
+    {"crypt", "--hours=", "option '--hours' needs a number, not ''", "see 'tissue-run crypt --help'"},
+    {"crypt", "--hours -24", "option '--hours' must lie between", "see 'tissue-run crypt --help'"},
+    {"crypt", "--hours 300.5", "option '--hours' must lie between", "see 'tissue-run crypt --help'"},
+    {"crypt", "--compare=yes", "option '--compare' takes no value", "see 'tissue-run crypt --help'"},
+    {"crypt", "--Quiet", "unknown option '--Quiet'", "see 'tissue-run crypt --help'"},
+    {"crypt", "-q", "unknown option '-q'", "see 'tissue-run crypt --help'"},
+    {"crypt", "-", "unexpected argument '-'", "see 'tissue-run crypt --help'"},
+    {"crypt", "-- --quiet", "unexpected argument '--quiet'", "see 'tissue-run crypt --help'"},
+    {"monolayer", "--hours", "option '--hours' needs a value", "see 'tissue-run monolayer --help'"},
+    {"monolayer", "--hours -1", "option '--hours' must lie between", "see 'tissue-run monolayer --help'"},
+    {"monolayer", "--hours 1500.01", "option '--hours' must lie between", "see 'tissue-run monolayer --help'"},
+    {"monolayer", "--window=yes", "option '--window' takes no value", "see 'tissue-run monolayer --help'"},
+    {"monolayer", "--tpwnt 0.5", "unknown option '--tpwnt'", "see 'tissue-run monolayer --help'"},
+    {"monolayer", "later", "unexpected argument 'later'", "see 'tissue-run monolayer --help'"},
+    {"cylinder", "--hours abc", "option '--hours' needs a number, not 'abc'", "see 'tissue-run cylinder --help'"},
+    {"cylinder", "--hours 1e999", "option '--hours' needs a number", "see 'tissue-run cylinder --help'"},
+    {"cylinder", "--hours 2000", "option '--hours' must lie between", "see 'tissue-run cylinder --help'"},
+    {"cylinder", "--compare", "unknown option '--compare'", "see 'tissue-run cylinder --help'"},
+    {"cylinder", "--help=1", "option '--help' takes no value", "see 'tissue-run cylinder --help'"},
+    {"cylinder", "extra", "unexpected argument 'extra'", "see 'tissue-run cylinder --help'"},
+    {"crypt", "--tpwnt 0x1p-1", "option '--tpwnt' needs a number, not '0x1p-1'", "see 'tissue-run crypt --help'"},
+    {"crypt", "--hours 0X1P3", "option '--hours' needs a number, not '0X1P3'", "see 'tissue-run crypt --help'"},
     {"crypt", "--checkpoint-every -0x1p1", "option '--checkpoint-every' needs a number, not '-0x1p1'",
-     "usage: tissue-run crypt"},
-    {"monolayer", "--hours 0x10", "option '--hours' needs a number, not '0x10'", "usage: tissue-run monolayer"},
-    {"cylinder", "--hours +0x1.8p1", "option '--hours' needs a number, not '+0x1.8p1'", "usage: tissue-run cylinder"},
+     "see 'tissue-run crypt --help'"},
+    {"monolayer", "--hours 0x10", "option '--hours' needs a number, not '0x10'", "see 'tissue-run monolayer --help'"},
+    {"cylinder", "--hours +0x1.8p1", "option '--hours' needs a number, not '+0x1.8p1'",
+     "see 'tissue-run cylinder --help'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadCommandLines, testing::ValuesIn(badLines),

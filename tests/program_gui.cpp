@@ -42,7 +42,8 @@ TEST(Gui, DesignOptionsAreAcceptedAndChangeNothing)
     EXPECT_EQ(linesA[0], linesB[0]);
 }
 
-// --help and --version print and exit 0, a bad line exits 2 with the usage;
+// --help and --version print and exit 0, a bad line exits 2 with a pointer
+// to the usage;
 // none of them needs a display or writes anything.
 TEST(Gui, HelpVersionAndBadCommandLines)
 {
@@ -54,9 +55,9 @@ TEST(Gui, HelpVersionAndBadCommandLines)
     } cases[] = {
         {"--help", 0, "usage: tissue-gui [--pace H]", ""},
         {"--version", 0, "tissue-gui 0.", ""},
-        {"-x", 2, "", "tissue-gui: unknown option '-x'\nusage: tissue-gui"},
+        {"-x", 2, "", "tissue-gui: unknown option '-x'\nsee 'tissue-gui --help'\n"},
         {"-vx", 2, "", "unknown option '-x'"},
-        {"--bogus", 2, "", "unknown option '--bogus'\nusage: tissue-gui"},
+        {"--bogus", 2, "", "unknown option '--bogus'\nsee 'tissue-gui --help'\n"},
         {"-e", 2, "", "option '-e' needs a number"},
         {"-e five", 2, "", "option '-e' needs a number, not 'five'"},
         {"word", 2, "", "unexpected argument 'word'"},
@@ -67,7 +68,8 @@ TEST(Gui, HelpVersionAndBadCommandLines)
         {"--out", 2, "", "option '--out' needs a value"},
         // The parameter options of tissue-run crypt.
         {"--print-params --set cycle_time.stem=18", 0, "[cycle_time]\nstem = 18.0 ", ""},
-        {"--set TPwnt=2", 2, "", "tissue-gui: option '--set': key 'TPwnt': must be 0 to 1, not 2.0\nusage: tissue-gui"},
+        {"--set TPwnt=-1e39", 2, "",
+         "tissue-gui: option '--set': key 'TPwnt': too large for a single-precision number\nsee 'tissue-gui --help'"},
         {"--params absent.toml", 2, "", "cannot read parameter file 'absent.toml'"},
         {"--set end_time=350 --hours 351", 2, "", "--hours"},
     };

@@ -131,16 +131,16 @@ const BadLine badLines[] = {
 
 class MonolayerBadLine : public ::testing::TestWithParam<BadLine> {};
 
-TEST_P(MonolayerBadLine, ExitsWithUsageAndWritesNothing)
+TEST_P(MonolayerBadLine, ExitsWithOneLineAndWritesNothing)
 {
     ScratchDir dir;
     ProgramResult result = runProgram(binary("tissue-run") + " monolayer " + GetParam().arguments, dir.path);
     EXPECT_EQ(result.exitCode, 2);
     std::vector<std::string> err = lines(result.err);
-    ASSERT_GE(err.size(), 2u);
+    ASSERT_EQ(err.size(), 2u) << result.err;
     EXPECT_EQ(err[0].rfind("tissue-run: ", 0), 0u) << err[0];
     EXPECT_NE(err[0].find(GetParam().message), std::string::npos) << err[0];
-    EXPECT_EQ(err[1].rfind("usage: tissue-run monolayer", 0), 0u) << err[1];
+    EXPECT_EQ(err[1], "see 'tissue-run monolayer --help'");
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "something was written";
 }

@@ -3,6 +3,7 @@
 // one line naming where it went wrong, exit 2, with nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -87,7 +88,7 @@ struct BadParameters {
     const char* name;
     const char* file;        // written to p.toml when not null
     const char* arguments;   // tissue-run's
-    const char* message;     // the one line on standard error, before the usage
+    const char* message;     // the one line on standard error, before the pointer to the usage
 };
 
 void PrintTo(const BadParameters& c, std::ostream* out) { *out << c.name; }
@@ -103,7 +104,9 @@ TEST_P(RefusedParameters, NameTheFileLineColumnAndKeyAndWriteNothing)
     ProgramResult r = runProgram(binary("tissue-run") + " " + c.arguments + " --out run", scratch.path);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string("tissue-run: ") + c.message + "\n") << r.err;
-    EXPECT_NE(r.err.find("\nusage: tissue-run "), std::string::npos) << r.err;
+    std::string command = c.arguments;
+    std::string scenario = command.substr(0, command.find(' '));
+    EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run " + scenario + " --help'\n") << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(folderEntries(scratch.path), std::vector<std::string>(c.file ? 1 : 0, "p.toml"));
 }
@@ -151,8 +154,12 @@ const BadParameters badParameters[] = {
     {"setStateNotANumber", nullptr, "monolayer --set 'initial_state=1 nan'",
      "the parameters: key 'initial_state': 'nan' is not an amount: a decimal number >= 0"},
     {"tableForValue", "adhesion = 3\n", "crypt --params p.toml",
-     "p.toml:1:1: key 'adhesion' is a table of values, not one"},
-    {"fractionAboveOne", "TPwnt = 1.5\n", "crypt --params p.toml", "p.toml:1:9: key 'TPwnt': must be 0 to 1, not 1.5"},
+     "p.toml:1:1: key 'adhesion' is a table of values, not one; its keys: stem.*, niche_delta.*, delta_a.*, "
+     "delta_b.*, differentiated.*, progenitor.*, delta_progenitor.*, substrate.* (as in 'adhesion.stem.stem')"},
+    {"fractionAboveOne", "elastic.poisson_ratio = 1.5\n", "crypt --params p.toml",
+     "p.toml:1:25: key 'elastic.poisson_ratio': must be 0 to 0.5, not 1.5"},
+    {"thresholdBeyondFloat", "TPwnt = 1e39\n", "crypt --params p.toml",
+     "p.toml:1:9: key 'TPwnt': too large for a single-precision number"},
     {"negativeRadius", "newborn_radius = -1\n", "crypt --params p.toml",
      "p.toml:1:18: key 'newborn_radius': must be > 0, not -1.0"},
     {"negativeTime", "[cycle_time]\nprogenitor = -12\n", "crypt --params p.toml",
@@ -171,14 +178,55 @@ const BadParameters badParameters[] = {
      "p.toml: key 'division_radius': must be larger than initial_radius"},
     {"missingFile", nullptr, "crypt --params absent.toml",
      "cannot read parameter file 'absent.toml': No such file or directory"},
-    {"setOutOfRange", nullptr, "crypt --set TPwnt=2", "option '--set': key 'TPwnt': must be 0 to 1, not 2.0"},
+    {"setOutOfRange", nullptr, "crypt --set cycle_time.stem=-2",
+     "option '--set': key 'cycle_time.stem': must be >= 0, not -2.0"},
+    {"setThresholdNotANumber", nullptr, "crypt --set TPnotch=nan",
+     "option '--set': key 'TPnotch': 'nan' is not a number"},
     {"setWithoutValue", nullptr, "crypt --set TPwnt", "option '--set': 'TPwnt' is not KEY=VALUE"},
+    {"setTable", nullptr, "crypt --set cycle_time=5",
+     "option '--set': key 'cycle_time' is a table of values, not one; its keys: stem, niche_delta, delta_a, delta_b, "
+     "differentiated, progenitor, delta_progenitor, substrate (as in 'cycle_time.stem')"},
     {"setUnknown", nullptr, "cylinder --set wall_cout=3",
      "option '--set': unknown key 'wall_cout' (did you mean 'wall_count'?)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, RefusedParameters, testing::ValuesIn(badParameters),
                          [](const testing::TestParamInfo<BadParameters>& info) { return std::string(info.param.name); });
+
+// The signal thresholds take any finite value, through the options, --set
+// and a file alike; beyond the levels the signals reach they switch a rule
+// off. Not-a-number and infinity stay refused.
+TEST(ThresholdParameters, TakeAnyFiniteValue)
+{
+    struct Case {
+        const char* arguments;
+        const char* file;   // p.toml, when not null
+        std::vector<std::string> recorded;   // lines of params.toml
+    } cases[] = {
+        {"--tpwnt 1.5 --tdwnt -0.5 --tpnotch -3", nullptr, {"TPwnt = 1.5", "TPnotch = -3.0", "TDwnt = -0.5"}},
+        {"--set TPwnt=-2 --set TDwnt=7", nullptr, {"TPwnt = -2.0", "TDwnt = 7.0"}},
+        {"--params p.toml", "TPnotch = 1e30\nTDwnt = 1.25\n", {"TPnotch = 1e+30", "TDwnt = 1.25"}},
+    };
+    const std::string crypt = binary("tissue-run") + " crypt --hours 1 --quiet --out run ";
+    for (const Case& c : cases) {
+        ScratchDir scratch;
+        if (c.file)
+            writeFile(scratch.file("p.toml"), c.file);
+        ProgramResult r = runProgram(crypt + c.arguments, scratch.path);
+        ASSERT_EQ(r.exitCode, 0) << c.arguments << "\n" << r.err;
+        std::vector<std::string> lines = splitLines(readFile(scratch.file("run/params.toml")));
+        for (const std::string& line : c.recorded)
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.rfind(line + " ", 0) == 0; }))
+                << c.arguments << ": " << line;
+    }
+    for (const char* refused : {"--tpwnt nan", "--tdwnt inf", "--tpnotch -1e39", "--set TPwnt=inf"}) {
+        ScratchDir scratch;
+        ProgramResult r = runProgram(crypt + refused, scratch.path);
+        EXPECT_EQ(r.exitCode, 2) << refused;
+        EXPECT_TRUE(folderEntries(scratch.path).empty()) << refused;
+    }
+}
 
 // The printed set reads back to itself: every value survives the trip
 // through its decimal text.

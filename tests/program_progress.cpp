@@ -31,14 +31,15 @@ struct TerminalRun {
     double seconds = 0;
 };
 
-// Runs tissue-run with `arguments` on a pseudo-terminal of 160 columns, as
-// a user at a terminal would.
-TerminalRun runOnTerminal(const std::vector<std::string>& arguments, const std::string& folder)
+// Runs tissue-run with `arguments` on a pseudo-terminal of `columns`, as a
+// user at a terminal would.
+TerminalRun runOnTerminal(const std::vector<std::string>& arguments, const std::string& folder,
+                          unsigned short columns = 160)
 {
     TerminalRun run;
     int master = -1;
     winsize size = {};
-    size.ws_col = 160;
+    size.ws_col = columns;
     size.ws_row = 40;
     auto start = std::chrono::steady_clock::now();
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
@@ -67,7 +68,86 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments, const std::
     return run;
 }
 
+// The lines a terminal shows after `output`: a carriage return goes back to
+// the line's start, "\x1b[K" erases to its end.
+std::vector<std::string> shownLines(const std::string& output)
+{
+    std::vector<std::string> lines(1);
+    size_t column = 0;
+    for (size_t at = 0; at < output.size(); at++) {
+        char c = output[at];
+        std::string& line = lines.back();
+        if (c == '\r')
+            column = 0;
+        else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else if (output.compare(at, 3, "\x1b[K") == 0) {
+            line.resize(std::min(line.size(), column));
+            at += 2;
+        } else {
+            if (column >= line.size())
+                line.resize(column + 1, ' ');
+            line[column++] = c;
+        }
+    }
+    return lines;
+}
+
 }  // namespace
+
+TEST(Progress, RunEndsOnATerminalWithTheBarAndThenItsLabelledResults)
+{
+    // 80 columns cut the full bar; 52 leave room for little more than the
+    // percent, the hours and the cells.
+    for (unsigned short columns : {80, 52}) {
+        ScratchDir dir;
+        TerminalRun run = runOnTerminal({"crypt", "--hours", "3", "--out", "out"}, dir.path, columns);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // Every bar drawn fits the line (a wrapped one would no longer be
+        // redrawn in place) and keeps its cells.
+        const std::string start = "\rcrypt [";
+        for (size_t at = run.output.find(start); at != std::string::npos; at = run.output.find(start, at + 1)) {
+            std::string drawn = run.output.substr(at + 1, run.output.find("\x1b[K", at) - at - 1);
+            EXPECT_LT(drawn.size(), (size_t)columns) << drawn;
+            EXPECT_EQ(drawn.substr(drawn.size() - 6), " cells") << drawn;
+        }
+        std::vector<std::string> lines = shownLines(run.output);
+        ASSERT_GE(lines.size(), 4u) << run.output;
+        EXPECT_EQ(lines.back(), "");
+        lines.pop_back();
+        // The seed's line is labelled; the 100 % bar, whole with its cells,
+        // comes before the fit value's line and nothing is glued to either.
+        EXPECT_TRUE(std::regex_match(lines.front(), std::regex("seed cell: x=[-0-9.e+]+, y=[-0-9.e+]+, z=[-0-9.e+]+")))
+            << lines.front();
+        const std::string& bar = lines[lines.size() - 2];
+        EXPECT_TRUE(std::regex_match(bar, std::regex("crypt \\[#+\\] 100\\.0%  3\\.0/3 h  (.*  )?[0-9]+ cells")))
+            << columns << " columns: " << bar;
+        EXPECT_LT(bar.size(), (size_t)columns);
+        EXPECT_EQ(lines.back(), "fit value (nothing compared without --compare): 0.000000e+00");
+    }
+}
+
+// The monolayer's hourly state lines go to standard output while its bar is
+// drawn on the same terminal: the bar is cleared before each, so every state
+// line starts a line of its own, and the bar ends the run below them.
+TEST(Progress, ResultLinesOnATerminalAreNotGluedToTheBar)
+{
+    ScratchDir dir;
+    TerminalRun run = runOnTerminal({"monolayer", "--hours", "3", "--out", "out"}, dir.path);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> lines = shownLines(run.output);
+    size_t states = 0;
+    for (const std::string& line : lines) {
+        if (line.find("e+0") != std::string::npos || line.find("e-0") != std::string::npos) {
+            EXPECT_TRUE(std::regex_match(line, std::regex("([0-9]\\.[0-9]{6}e[-+][0-9]{2} )+"))) << line;
+            states++;
+        }
+    }
+    EXPECT_EQ(states, 3u) << run.output;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("monolayer [####################] 100.0%", 0), 0u) << run.output;
+}
 
 TEST(Progress, BarOnATerminalIsRedrawnAtMostFiveTimesASecond)
 {
@@ -185,7 +265,8 @@ TEST(Progress, BadValuesAreRefusedAndWriteNothing)
         EXPECT_EQ(r.exitCode, 2) << c.arguments;
         std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_EQ(first, std::string("tissue-run: ") + c.message) << c.arguments;
-        EXPECT_NE(r.err.find("\nusage: tissue-run "), std::string::npos) << r.err;
+        std::string scenario = words.substr(0, words.find(' '));
+        EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run " + scenario + " --help'\n") << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(folderEntries(dir.path).empty()) << c.arguments;
     }

@@ -68,7 +68,10 @@ TEST(RunFiles, RecordListsEveryFileWithItsColumns)
             if (name != "vtk/cells_NNNNNN.vtp") {
                 EXPECT_TRUE(fs::is_regular_file(dir.file("out/" + name))) << c.command << ": " << name;
             }
-            EXPECT_NE(entry.value("format", "unknown"), "unknown") << name;
+            // One of the formats docs/outputs.md lists.
+            const std::vector<std::string> formats = {"text", "binary", "png", "xml", "toml"};
+            EXPECT_NE(std::find(formats.begin(), formats.end(), entry.value("format", "unknown")), formats.end())
+                << name << ": " << entry.value("format", "unknown");
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0 && name != "countApt.dat") {
                 EXPECT_GE(entry["columns"].size(), 4u) << name;
             }

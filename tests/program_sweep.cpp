@@ -650,7 +650,7 @@ TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
     writeFile(fake.dir.file("unknownkey.csv"), "tpwnt,cycle_time.stam\n0.7,18\n");
     writeFile(fake.dir.file("twice.csv"), "tpwnt,grid.x,TPwnt\n0.7,29,0.7\n");
     writeFile(fake.dir.file("notwhole.csv"), "grid.x\n29\n29.5\n");
-    writeFile(fake.dir.file("outofrange.csv"), "tpwnt,tdwnt\n0.7,1.5\n");
+    writeFile(fake.dir.file("outofrange.csv"), "tpwnt,elastic.poisson_ratio\n0.7,1.5\n");
     writeFile(fake.dir.file("unfit.csv"), "newborn_radius\n5\n7\n");
     writeFile(fake.dir.file("unknownkey.toml"), "cycletime = 3\n");
     writeFile(fake.dir.file("unfit.toml"), "[grid]\nx = 2\n");
@@ -673,7 +673,7 @@ TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
     EXPECT_NE(line.find(GetParam().message), std::string::npos) << line;
     // mpirun adds its own report of the ranks' exit status.
     if (launcher.empty()) {
-        EXPECT_EQ(r.err, line + "\n");
+        EXPECT_EQ(r.err, line + "\nsee 'tissue-sweep --help'\n");
     }
     EXPECT_FALSE(fileExists(fake.log));
     EXPECT_FALSE(fileExists(fake.dir.file("out")));
@@ -724,8 +724,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"TableMalformed", "--out badtable", "badtable/results.csv:1:"},
         BadInputCase{"UnknownOption", "--bogus --out out", "--bogus"},
         BadInputCase{"StrayArgument", "0.7 --out out", "'0.7'"},
-        BadInputCase{"ThresholdOutOfRange", "--tdwnt -0.1:0.1:3 --out out",
-                     "option '--tdwnt': TDwnt=-0.1 is refused: must be 0 to 1, not -0.1"},
+        BadInputCase{"ThresholdBeyondFloat", "--tdwnt -1e39:0.1:3 --out out",
+                     "option '--tdwnt': TDwnt=-1e+39 is refused: too large for a single-precision number"},
         BadInputCase{"VaryUnknownKey", "--vary cycle_time.stam=18 --out out",
                      "option '--vary': unknown key 'cycle_time.stam' (did you mean 'cycle_time.stem'?)"},
         BadInputCase{"VaryTextOfNoKey", "--vary 18 --out out", "option '--vary' needs KEY=A:B:N or KEY=X, not '18'"},
@@ -740,6 +740,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "option '--vary': wntmax=1e+39 is refused: too large for a single-precision number"},
         BadInputCase{"VaryThresholdAndItsOption", "--tpwnt 0.7 --vary TPwnt=0.6 --out out",
                      "option '--vary': TPwnt already has values from '--tpwnt'"},
+        BadInputCase{"VaryTable", "--vary cycle_time=18:30:2 --out out",
+                     "option '--vary': key 'cycle_time' is a table of values, not one; its keys: stem, "},
         BadInputCase{"VaryKeyTwice", "--vary grid.x=29 --vary grid.x=30 --out out",
                      "option '--vary': grid.x already has values from '--vary'"},
         BadInputCase{"VaryTooManyCombinations", "--tpwnt 0:1:1000 --vary grid.x=1:1001:1001 --out out",
@@ -764,7 +766,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"CombinationsValueNotWhole", "--combinations @/notwhole.csv --out out",
                      "notwhole.csv:3: grid.x=29.5 is refused: must be a whole number"},
         BadInputCase{"CombinationsValueOutOfRange", "--combinations @/outofrange.csv --out out",
-                     "outofrange.csv:2: TDwnt=1.5 is refused: must be 0 to 1, not 1.5"},
+                     "outofrange.csv:2: elastic.poisson_ratio=1.5 is refused: must be 0 to 0.5, not 1.5"},
         BadInputCase{"CombinationsRowDoesNotFit", "--combinations @/unfit.csv --out out",
                      "unfit.csv:3: key 'division_radius': must be larger than newborn_radius"},
         BadInputCase{"CombinationsMixedWithVary", "--combinations @/twice.csv --vary grid.x=29 --out out",
@@ -778,11 +780,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"MpiRangeWithoutCount", "--tpwnt 0.6:0.9 --out out", "'0.6:0.9'"}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
-TEST(Sweep, MissingReferenceOptionIsRefused)
+TEST(Sweep, MissingReferenceOptionIsRefusedAndNoOptionsShowTheUsage)
 {
     ProgramResult r = runProgram(binary("tissue-sweep") + " --tpwnt 0.7");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "tissue-sweep: option '--reference' is required (see tissue-sweep --help)\n");
+    EXPECT_EQ(r.err, "tissue-sweep: option '--reference' is required\nsee 'tissue-sweep --help'\n");
+    ProgramResult none = runProgram(binary("tissue-sweep"));
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err.rfind("tissue-sweep: no options given\nusage: tissue-sweep --reference DIR", 0), 0u) << none.err;
+    EXPECT_EQ(none.out, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include "scenarios/crypt/CryptSetup.h"
 #include "scenarios/crypt/CryptSimulation.h"
 
-bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom)
+bool runCryptToEnd(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom)
 {
     std::string error;
     bool started = resumeFrom ? resumeSimulation(crypt, *resumeFrom, error) : setUpSimulation(crypt, error);
@@ -20,8 +20,20 @@ bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom)
     }
     if (result.status == StepStatus::stopped)
         return false;   // no fit value for a run cut short; the caller says why
-    std::printf("%e\n", computeFitValue(crypt.profiles));
+    return true;
+}
+
+void printFitValue(const CryptSimulation& crypt, const char* label)
+{
+    std::printf("%s%e\n", label, computeFitValue(crypt.profiles));
     std::fflush(stdout);
+}
+
+bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom)
+{
+    if (!runCryptToEnd(crypt, resumeFrom))
+        return false;
+    printFitValue(crypt);
     return true;
 }
 

@@ -18,6 +18,11 @@ struct CryptSimulation;      // scenarios/crypt/CryptSimulation.h
 // read, a result file that cannot be written) or fails on the way; false
 // without a message when its stopRequest stopped it.
 bool runCrypt(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom = nullptr);
+// The same in two parts, for a caller that shows something between the
+// run's end and its fit value (a progress bar to close): the run, then the
+// fit value of its profiles, "%e\n" after `label`.
+bool runCryptToEnd(CryptSimulation& crypt, const CryptCheckpoint* resumeFrom = nullptr);
+void printFitValue(const CryptSimulation& crypt, const char* label = "");
 
 // Runs the crypt of the default parameters from set-up to 300 h on an empty
 // list and grid, on the calling thread (a CryptSimulation driven to its end,

@@ -6,12 +6,16 @@
 
 ParameterList listParameters(CryptParameters& p)
 {
+    // The thresholds take any finite value: one beyond the levels the
+    // signals reach switches its rule off (a TPwnt above 1 lets no cell
+    // turn back into a stem cell), which a fit may well try.
     ParameterList list = {
-        realParameter("TPwnt", p.TPwnt, 0, 1, "", "WNT level above which a stem cell stays one and a progenitor "
-                                                  "turns back into one"),
-        realParameter("TPnotch", p.TPnotch, 0, unbounded, "cells",
+        realParameter("TPwnt", p.TPwnt, -unbounded, unbounded, "",
+                      "WNT level above which a stem cell stays one (or, without Notch, becomes a niche Delta cell) "
+                      "and progenitors and Delta progenitors turn back into stem cells"),
+        realParameter("TPnotch", p.TPnotch, -unbounded, unbounded, "cells",
                       "Notch signal (touching Delta cells) at or above which a cell takes the Notch-on fate"),
-        realParameter("TDwnt", p.TDwnt, 0, 1, "",
+        realParameter("TDwnt", p.TDwnt, -unbounded, unbounded, "",
                       "WNT level at or below which progenitors differentiate and Delta progenitors turn terminal"),
         realParameter("fate_rules_start", p.fateRulesStart, 0, unbounded, "h",
                       "the fates change in steps that start after this time"),

@@ -132,6 +132,8 @@ bool setUpSimulation(CryptSimulation& crypt, std::string& error)
     if (!crypt.writeSnapshots && !loadReferenceProfile(crypt.profiles, crypt.folder, error))
         return false;
     std::lock_guard hold(crypt.list->mutex);
+    if (crypt.verbose && crypt.labelSeedLine)
+        std::fputs("seed cell: ", stdout);   // the set-up's first line is the seed's
     setUpCrypt(crypt.list, crypt.boxes, crypt.parameters, crypt.verbose, crypt.random);
     crypt.list->indexMovingCells();   // the wall and plate never change
     crypt.clock.mark = processorMicroseconds();

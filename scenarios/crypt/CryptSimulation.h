@@ -52,6 +52,9 @@ struct CryptSimulation {
 
     // How the run goes; set before setUpSimulation.
     bool verbose = false;         // the seed position and "SIMULATE (%i)"
+    // For a person at a terminal: the seed position's line starts with
+    // "seed cell: " (the line itself stays as it is, for what reads it).
+    bool labelSeedLine = false;
     bool writeSnapshots = true;   // false: the comparison mode (reads the snapshots)
     float endTime;                // hours; the parameters' end time unless the run ends early
     uint32_t seed = 1;            // of the generator; 1 (and 0) give the windowed application's run

@@ -140,6 +140,8 @@ void integrateCaspase8Hour(MonolayerSimulation& run, float t)
             appendFormatted(line, "%e ", list->state[m]);
     line += '\n';
     if (run.printStates) {
+        if (run.beforeStateLine)
+            run.beforeStateLine();
         std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
     }

@@ -55,6 +55,9 @@ struct MonolayerSimulation {
     bool verbose = true;  // "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE" on standard error
     bool printStates = true;   // each hour's line of "state.dat" also on standard output
     ProgressCallback progress;   // before every adaptive step and at the end; empty: none
+    // Before each hourly state line on standard output: a progress bar drawn
+    // in place on the same terminal clears its line first. Empty: nothing.
+    std::function<void()> beforeStateLine;
     const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
 
     StateBlock block;

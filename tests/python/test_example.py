@@ -6,6 +6,7 @@ import re
 import struct
 import subprocess
 import sys
+import tempfile
 
 from conftest import SOURCE_DIR
 
@@ -29,11 +30,15 @@ def test_the_notebook_is_the_script_cell_by_cell():
     assert code == script_cells and len(code) >= 3
 
 
-def test_the_script_scans_and_draws(tmp_path):
-    environment = dict(os.environ, MPLBACKEND="Agg")
-    finished = subprocess.run([sys.executable, str(SCRIPT)], cwd=tmp_path, env=environment,
-                              capture_output=True, text=True)
-    assert finished.returncode == 0, finished.stderr[-2000:]
+def test_the_script_scans_draws_and_cleans_up(tmp_path):
+    # Its temporary folders go to one of the test's own, which must be empty
+    # after it; that one is removed at the end, whatever the outcome.
+    with tempfile.TemporaryDirectory(prefix="tissue-example-") as temporary:
+        environment = dict(os.environ, MPLBACKEND="Agg", TMPDIR=temporary)
+        finished = subprocess.run([sys.executable, str(SCRIPT)], cwd=tmp_path, env=environment,
+                                  capture_output=True, text=True)
+        assert finished.returncode == 0, finished.stderr[-2000:]
+        assert os.listdir(temporary) == []
     fits = {float(a): float(b) for a, b in re.findall(r"TPwnt = (\S+): fit +(\S+)", finished.stdout)}
     assert sorted(fits) == [0.6, 0.7, 0.8, 0.9]
     # The default threshold is the reference run's own.

@@ -46,12 +46,13 @@ def test_text_parameters_and_whole_numbers():
 # The same mistake through --set and through a dict: the program's message
 # after "tissue-run: option '--set': ".
 SET_CASES = [
-    ("crypt", "TPwnt", 1.5),
+    ("crypt", "TPwnt", float("nan")),
     ("crypt", "TPwnt", "high"),
     ("crypt", "TPwnd", 0.5),
     ("crypt", "cycletime.stem", 3),
     ("crypt", "grid.x", 2.5),
     ("crypt", "cycle_time.stem", -1),
+    ("crypt", "cycle_time", 5),
     ("monolayer", "pressure_threshold", float("inf")),
     ("cylinder", "end_time", 0),
 ]
@@ -65,6 +66,12 @@ def test_a_bad_value_is_refused_with_the_programs_message(scenario, key, value):
     with pytest.raises(ValueError) as refused:
         cls({key: value})
     assert expected == "tissue-run: option '--set': " + str(refused.value)
+
+
+def test_a_table_given_one_value_lists_its_keys():
+    with pytest.raises(ValueError, match=r"key 'cycle_time' is a table of values, not one; its keys: stem, "
+                                         r"niche_delta, .*, substrate \(as in 'cycle_time.stem'\)"):
+        tissue.Crypt({"cycle_time": 5})
 
 
 # Values that each lie in their range but do not fit together; the day
@@ -87,7 +94,7 @@ def test_a_set_that_does_not_fit_together_is_refused_as_the_program_refuses_it(s
 
 
 @pytest.mark.parametrize("text", [
-    "TPwnt = 2\n",
+    "TPwnt = inf\n",
     "[cycle_time]\nstem = \"long\"\n",
     "TPwnt = 0.5\nTPwnt = 0.6\n",
     "not toml at all\n",
@@ -156,9 +163,14 @@ def test_arguments_of_the_wrong_kind_are_named(call, error, message):
         call()
 
 
+def test_the_thresholds_take_any_finite_value():
+    crypt = tissue.Crypt({"TPwnt": 1.5, "TDwnt": -0.5, "TPnotch": -3})
+    assert (crypt.parameters["TPwnt"], crypt.parameters["TDwnt"], crypt.parameters["TPnotch"]) == (1.5, -0.5, -3.0)
+
+
 def test_a_refused_run_writes_nothing(tmp_path):
     with pytest.raises(ValueError):
-        tissue.Crypt({"TPwnt": 3}, folder=tmp_path / "out")
+        tissue.Crypt({"TPwnt": float("inf")}, folder=tmp_path / "out")
     assert not (tmp_path / "out").exists()
 
 

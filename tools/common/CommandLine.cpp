@@ -1,5 +1,7 @@
 #include "tools/common/CommandLine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -118,4 +120,16 @@ bool integerOption(const CommandLine& line, const std::string& name, long low, l
                    std::string& error)
 {
     return rangedOption(line, name, low, high, value, error, parseInteger, "a whole number");
+}
+
+std::string formatHelpHint(const char* usage)
+{
+    std::istringstream words(std::string(usage).substr(0, std::string(usage).find('\n')));
+    std::string word, command;
+    words >> word;   // "usage:"
+    // The program and its command, up to the first option or placeholder.
+    while (words >> word && word[0] != '-' && word[0] != '[' &&
+           std::none_of(word.begin(), word.end(), [](unsigned char c) { return std::isupper(c); }))
+        command += (command.empty() ? "" : " ") + word;
+    return "see '" + command + " --help'";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Option parsing for tissue-run's commands: "--name value", "--name=value"
-// and flags. Errors are one line naming the option; the caller prints the
-// usage and exits with status 2 before anything is written.
+// and flags. Errors are one line naming the option; the caller prints it
+// with a line that points to the usage and exits with status 2 before
+// anything is written.
 #include <map>
 #include <string>
 #include <vector>
@@ -47,3 +48,8 @@ bool numberOption(const CommandLine& line, const std::string& name, double low, 
                   std::string& error);
 bool integerOption(const CommandLine& line, const std::string& name, long low, long high, long& value,
                    std::string& error);
+
+// "see 'tissue-run crypt --help'": the line after a refused command line,
+// for the command that `usage` is the text of (its first line names it:
+// "usage: tissue-run crypt [--out DIR] …").
+std::string formatHelpHint(const char* usage);

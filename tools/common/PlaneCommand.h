@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "io/ProgramGuard.h"
@@ -38,6 +40,14 @@ int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, 
     return readScenarioOptions(line, program, usage.c_str(), parameters.endTime,
                                std::max(parameters.endTime, Parameters().endTime), options);
 }
+
+// Whether a simulation writes result lines to standard output (the
+// monolayer's hourly states), before which a bar drawn in place is cleared.
+template <class Simulation, class = void>
+struct WritesStateLines : std::false_type {};
+template <class Simulation>
+struct WritesStateLines<Simulation, std::void_t<decltype(std::declval<Simulation&>().beforeStateLine)>>
+    : std::true_type {};
 
 // What a 2-D scenario's run writes besides its VTK series.
 struct PlaneOutputs {
@@ -85,6 +95,8 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     simulation.verbose = !options.quiet;
     ProgressDisplay progress = makeProgressDisplay(options.progress, scenario);
     simulation.progress = progressCallback(progress);
+    if constexpr (WritesStateLines<Simulation>::value)
+        simulation.beforeStateLine = [&progress] { clearProgressLine(progress); };
     VtkSeries vtk;
     if (options.vtk && !startVtkOutput(vtk, simulation.hooks, simulation.list, ViewedModel(), program.name))
         return 1;

@@ -54,24 +54,53 @@ int terminalColumns(std::FILE* out)
     return 80;
 }
 
+// The bar's line in at most `width` characters: the elapsed time goes
+// first, then the rate, then the remaining time, then half the bar; the
+// percent, the hours and the cells stay to the last.
+std::string formatBar(const ProgressDisplay& d, const ProgressReport& r, double elapsed, double rate,
+                      double remaining, size_t width)
+{
+    double percent = percentOf(r);
+    std::string eta = remaining < 0 ? "?" : formatDuration(remaining);
+    char head[96], rateText[32], elapsedText[48], etaText[48], tail[64];
+    std::snprintf(head, sizeof head, "%5.1f%%  %.1f/%g h", percent, r.t, r.endTime);
+    std::snprintf(rateText, sizeof rateText, "  %.3g h/s", rate);
+    std::snprintf(elapsedText, sizeof elapsedText, "  elapsed %s", formatDuration(elapsed).c_str());
+    std::snprintf(etaText, sizeof etaText, "  ETA %s", eta.c_str());
+    std::snprintf(tail, sizeof tail, "  %d cells", r.cells);
+    const struct {
+        int bar;
+        bool rate, elapsed, eta;
+    } forms[] = {{barWidth, true, true, true},
+                 {barWidth, true, false, true},
+                 {barWidth, false, false, true},
+                 {barWidth, false, false, false},
+                 {barWidth / 2, false, false, false}};
+    std::string line;
+    for (const auto& form : forms) {
+        int filled = (int)std::floor(percent / 100.0 * form.bar);
+        line = d.scenario + " [" + std::string(filled, '#') + std::string(form.bar - filled, '-') + "] " + head;
+        if (form.rate)
+            line += rateText;
+        if (form.elapsed)
+            line += elapsedText;
+        if (form.eta)
+            line += etaText;
+        line += tail;
+        if (line.size() <= width)
+            return line;
+    }
+    line.resize(width);
+    return line;
+}
+
 void drawBar(ProgressDisplay& d, const ProgressReport& r, Clock::time_point now)
 {
     double elapsed = secondsBetween(d.wallStart, now), rate, remaining;
     measureRate(d, r, elapsed, rate, remaining);
-    double percent = percentOf(r);
-    int filled = (int)std::floor(percent / 100.0 * barWidth);
-    std::string bar(filled, '#');
-    bar.append(barWidth - filled, '-');
-    char text[256];
-    std::snprintf(text, sizeof text, "%s [%s] %5.1f%%  %.1f/%g h  %.3g h/s  elapsed %s  ETA %s  %d cells",
-                  d.scenario.c_str(), bar.c_str(), percent, r.t, r.endTime, rate, formatDuration(elapsed).c_str(),
-                  remaining < 0 ? "?" : formatDuration(remaining).c_str(), r.cells);
     // Wider than the terminal, a line would wrap and the carriage return
     // would no longer go back to its start.
-    std::string line(text);
-    size_t fits = (size_t)terminalColumns(d.out) - 1;
-    if (line.size() > fits)
-        line.resize(fits);
+    std::string line = formatBar(d, r, elapsed, rate, remaining, (size_t)terminalColumns(d.out) - 1);
     std::fprintf(d.out, "\r%s\x1b[K", line.c_str());
     std::fflush(d.out);
     d.lineOpen = true;
@@ -185,4 +214,14 @@ void finishProgress(ProgressDisplay& d)
         std::fputc('\n', d.out);
     d.lineOpen = false;
     std::fflush(d.out);
+}
+
+void clearProgressLine(ProgressDisplay& d)
+{
+    if (d.mode != ProgressMode::bar || !d.lineOpen)
+        return;
+    std::fputs("\r\x1b[K", d.out);
+    std::fflush(d.out);
+    d.lineOpen = false;
+    d.lastDrawn = Clock::time_point();   // drawn again at the next report
 }

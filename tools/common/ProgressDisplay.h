@@ -52,6 +52,10 @@ ProgressDisplay makeProgressDisplay(ProgressMode mode, const std::string& scenar
 ProgressCallback progressCallback(ProgressDisplay& display);
 void showProgress(ProgressDisplay& display, const ProgressReport& report);
 
+// Clears a bar drawn in place before another line goes to the same terminal
+// (a result on standard output); the next report draws it again below.
+void clearProgressLine(ProgressDisplay& display);
+
 // Ends the display after the run: the bar drawn once more as the run ended,
 // and the current line closed, so that what follows starts a line.
 void finishProgress(ProgressDisplay& display);

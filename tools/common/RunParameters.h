@@ -27,7 +27,7 @@ bool writeRunParametersHere(const char* program, const ParameterList& list, cons
 
 // The options read into `parameters` and checked. Returns -1 to go on; 0
 // after --print-params wrote the set; 2 after "<program>: <error>" and the
-// usage on standard error.
+// line pointing to the usage on standard error.
 template <class Parameters>
 int readParameterOptions(const CommandLine& line, const char* program, const char* usage, const std::string& scenario,
                          Parameters& parameters)
@@ -35,12 +35,13 @@ int readParameterOptions(const CommandLine& line, const char* program, const cha
     ParameterList list = listParameters(parameters);
     std::string error, key, problem;
     if (!applyParameterOptions(line, list, error)) {
-        std::fprintf(stderr, "%s: %s\n%s", program, error.c_str(), usage);
+        std::fprintf(stderr, "%s: %s\n%s\n", program, error.c_str(), formatHelpHint(usage).c_str());
         return 2;
     }
     if (!checkParameters(parameters, key, problem)) {
         std::string source = line.has("params") ? line.value("params") : "the parameters";
-        std::fprintf(stderr, "%s: %s: key '%s': %s\n%s", program, source.c_str(), key.c_str(), problem.c_str(), usage);
+        std::fprintf(stderr, "%s: %s: key '%s': %s\n%s\n", program, source.c_str(), key.c_str(), problem.c_str(),
+                     formatHelpHint(usage).c_str());
         return 2;
     }
     if (line.has("print-params")) {

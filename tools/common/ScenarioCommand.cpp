@@ -11,7 +11,7 @@
 
 int commandLineError(const char* program, const char* usage, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n%s", program, message.c_str(), usage);
+    std::fprintf(stderr, "%s: %s\n%s\n", program, message.c_str(), formatHelpHint(usage).c_str());
     return 2;
 }
 

@@ -29,7 +29,8 @@ struct ScenarioProgram {
     ScenarioPresenter present;    // empty: headless
 };
 
-// Prints "<program>: <message>" and the usage to standard error; returns 2.
+// Prints "<program>: <message>" and the line pointing to the usage ("see
+// 'tissue-run crypt --help'") to standard error; returns 2.
 int commandLineError(const char* program, const char* usage, const std::string& message);
 
 // The options of every scenario command, as read from its command line.

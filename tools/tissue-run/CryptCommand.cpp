@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "io/ProgramGuard.h"
 #include "kinetics/Threads.h"
@@ -26,9 +27,9 @@ static const char* cryptUsage =
     "                       [--resume FILE] [--replay LOG] [--progress M] [--threads N] [--params FILE]\n"
     "                       [--set KEY=VALUE] [--print-params]\n"
     "  --out DIR     folder for the result files (created if missing; default: the working folder)\n"
-    "  --tpwnt X     upper WNT threshold, 0 to 1 (default 0.8; short for --set TPwnt=X)\n"
+    "  --tpwnt X     upper WNT threshold, any finite number (default 0.8; short for --set TPwnt=X)\n"
     "  --tpnotch X   Notch threshold (default 1; short for --set TPnotch=X)\n"
-    "  --tdwnt X     lower WNT threshold, 0 to 1 (default 0.2; short for --set TDwnt=X)\n"
+    "  --tdwnt X     lower WNT threshold, any finite number (default 0.2; short for --set TDwnt=X)\n"
     "  --compare     comparison mode: read snapshot_t0.dat .. snapshot_t3.dat from the output folder as the\n"
     "                reference and write no snapshots (needs H >= 216)\n"
     "  --quiet       print only the fit value (no start lines, no progress)\n"
@@ -82,16 +83,15 @@ int runCryptCommand(int argc, char** argv)
     }
 
     // The threshold options are short for --set, after the file and the
-    // other --set options.
+    // other --set options; any finite single-precision value.
     const struct {
         const char* option;
         const char* key;
-        double high;
-    } thresholds[] = {{"tpwnt", "TPwnt", 1}, {"tpnotch", "TPnotch", FLT_MAX}, {"tdwnt", "TDwnt", 1}};
+    } thresholds[] = {{"tpwnt", "TPwnt"}, {"tpnotch", "TPnotch"}, {"tdwnt", "TDwnt"}};
     CommandLine parameterOptions = line;
     for (const auto& threshold : thresholds) {
         double value;
-        if (!numberOption(line, threshold.option, 0, threshold.high, value, error))
+        if (!numberOption(line, threshold.option, -FLT_MAX, FLT_MAX, value, error))
             return commandLineError(cryptUsage, error);
         if (line.has(threshold.option))
             parameterOptions.given.push_back({"set", std::string(threshold.key) + "=" + line.value(threshold.option)});
@@ -163,8 +163,17 @@ int runCryptCommand(int argc, char** argv)
     if (threads > 0)
         setWorkerThreads((int)threads);
     crypt.stopRequest = stop;
-    bool finished = runCrypt(crypt, experiment.checkpointing.resumeFrom);
+    // A person at a terminal reads what the two lines on standard output
+    // are; a program reading them gets them bare.
+    bool labelled = isatty(STDOUT_FILENO);
+    crypt.labelSeedLine = labelled;
+    bool finished = runCryptToEnd(crypt, experiment.checkpointing.resumeFrom);
+    // The bar is closed before the fit value's line.
     finishProgress(progress);
+    if (finished)
+        printFitValue(crypt, !labelled ? ""
+                             : compare ? "fit value: "
+                                       : "fit value (nothing compared without --compare): ");
     if (finished && line.has("plot"))
         finished = plotAveragedProfile();
     return endRun("tissue-run", experiment.files, finished && !vtk.failed && !experiment.failed, crypt.t);

@@ -41,8 +41,10 @@ int commandLineError(const char* commandUsage, const std::string& message)
 
 static int runTissue(int argc, char** argv)
 {
-    if (argc < 2)
-        return commandLineError(usage, "no command given");
+    if (argc < 2) {
+        std::fprintf(stderr, "tissue-run: no command given\n%s", usage);
+        return 2;
+    }
     std::string name = argv[1];
     if (name == "--help" || name == "-h") {
         std::fputs(usage, stdout);

@@ -17,6 +17,8 @@
 #include "tools/tissue-sweep/SweepFolder.h"
 #include "tools/tissue-sweep/SweepSettings.h"
 
+static const char* const helpHint = "see 'tissue-sweep --help'";
+
 // Reads the inputs and opens the output folder. Returns 0, or prints one
 // line and returns the exit status. The folder stays held through `lock`.
 static int prepareSweep(const SweepSettings& settings, SweepState& state, int& lock)
@@ -29,7 +31,11 @@ static int prepareSweep(const SweepSettings& settings, SweepState& state, int& l
     if (status == 0)
         status = openOutputFolder(settings, extraKeys, table, lock, error);
     if (status != 0) {
+        // A refused input points to the usage; a folder that cannot be
+        // made or written does not.
         std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
+        if (status == 2)
+            std::fprintf(stderr, "%s\n", helpHint);
         return status;
     }
     state = planSweep(getTablePath(settings), extraKeys, table, combinations, settings.retryFailed);
@@ -40,9 +46,14 @@ static int prepareSweep(const SweepSettings& settings, SweepState& state, int& l
 static int readCommandLine(int argc, char** argv, SweepSettings& settings, bool speak)
 {
     std::string error;
+    if (argc < 2) {
+        if (speak)
+            std::fprintf(stderr, "tissue-sweep: no options given\n%s", sweepUsage);
+        return 2;
+    }
     if (!parseSweepCommandLine(argc, argv, settings, error)) {
         if (speak)
-            std::fprintf(stderr, "tissue-sweep: %s (see tissue-sweep --help)\n", error.c_str());
+            std::fprintf(stderr, "tissue-sweep: %s\n%s\n", error.c_str(), helpHint);
         return 2;
     }
     if (settings.help && speak)
