@@ -150,7 +150,7 @@ TEST(Frames, AMovieThatCannotBeMadeIsAClearMessageAtOnce)
          "scripts/install-deps installs it)\n"},
         {"", "missing/dir/m.mp4", 1, "tissue-gui: cannot write movie "},
         {"", "empty", 1, "tissue-gui: cannot write movie "},
-        {"", "empty/", 2, "tissue-gui: option '--movie' needs a file name, not 'empty/'\nusage: tissue-gui"},
+        {"", "empty/", 2, "tissue-gui: option '--movie' needs a file name, not 'empty/'\nsee 'tissue-gui --help'"},
     };
     for (const Case& c : cases) {
         ScratchDir scratch;
