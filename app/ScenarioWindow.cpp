@@ -7,16 +7,19 @@
 #include <memory>
 #include <unistd.h>
 
+#include "app/DisplayCheck.h"
 #include "gui/Window.h"
 
 int runScenarioInWindow(int argc, char** argv, AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
-                        std::function<void()> scenario)
+                        std::function<void()> scenario, DisplayProbe* probe)
 {
     // A program that already has its application object (a test, say) runs
     // its event loop; otherwise one is made here.
     std::unique_ptr<QApplication> application;
     if (!QCoreApplication::instance())
         application = std::make_unique<QApplication>(argc, argv);
+    if (probe)
+        closeDisplayProbe(*probe);
     // Qt resets the locale from the environment; result files and the view's
     // text use the decimal point whatever the user's locale is.
     std::setlocale(LC_ALL, "C");

@@ -52,7 +52,8 @@ static int runApplication(int argc, char** argv)
         // Named from where the program was started, not from --out.
         options.movie = std::filesystem::absolute(options.movie).lexically_normal().string();
     }
-    if (!options.offscreen && !canOpenDisplay()) {
+    DisplayProbe probe;
+    if (!options.offscreen && !openDisplayProbe(probe)) {
         std::fprintf(stderr, "tissue-gui: %s\n", noDisplayMessage);
         return 1;
     }
@@ -74,6 +75,7 @@ static int runApplication(int argc, char** argv)
     } else {
         application = std::make_unique<QApplication>(argc, argv);
     }
+    closeDisplayProbe(probe);
     // Qt resets the locale from the environment; result files and the view's
     // text use the decimal point whatever the user's locale is.
     std::setlocale(LC_ALL, "C");
@@ -155,11 +157,12 @@ static int runScenarioCommand(int argc, char** argv)
     const ScenarioProgram program = {
         "tissue-gui", [argc, argv](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
                                    std::function<void()> scenario) {
-            if (!canOpenDisplay()) {
+            DisplayProbe probe;
+            if (!openDisplayProbe(probe)) {
                 std::fprintf(stderr, "tissue-gui: %s\n", noDisplayMessage);
                 return 1;
             }
-            return runScenarioInWindow(argc, argv, list, boxes, time, std::move(scenario));
+            return runScenarioInWindow(argc, argv, list, boxes, time, std::move(scenario), &probe);
         }};
     std::string name = argv[1];
     return name == "monolayer" ? runMonolayerCommand(argc, argv, program) : runCylinderCommand(argc, argv, program);

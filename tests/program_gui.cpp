@@ -103,6 +103,61 @@ TEST(Gui, NoDisplayIsOneClearLine)
     }
 }
 
+// The display check's connection stays open until Qt has opened its own:
+// on an X server that resets when its last client leaves (as xvfb-run's
+// does) a gap between the two is a reset, during which Qt's connection can
+// be refused and Qt aborts. The server's audit trail lists every
+// connection with the program's process id, so a gap shows whether or not
+// a connection fell into it.
+TEST(Gui, DisplayCheckKeepsItsConnectionUntilQtHasConnected)
+{
+    ScratchDir scratch;
+    const std::string script = "GUI='" + binary("tissue-gui") + "'\n" + R"SH(
+Xvfb -displayfd 3 -audit 4 -nolisten tcp -screen 0 1024x1024x24 3>display 2>server.log & server=$!
+trap 'kill $server' EXIT
+i=0
+until grep -q . display && [ "$(tail -c 1 display | od -An -c | tr -d ' ')" = '\n' ]; do
+  i=$((i + 1)); [ $i -lt 300 ] && kill -0 $server || exit 1; sleep 0.1
+done
+export DISPLAY=":$(tr -d '\n' <display)"
+timeout 6 "$GUI" --hours 0.5 --out crypt >crypt.out 2>&1
+timeout 6 "$GUI" cylinder --hours 0.5 --out cylinder >cylinder.out 2>&1
+exit 0
+)SH";
+    writeFile(scratch.file("drive.sh"), script);
+    ProgramResult r = runProgram(withoutDisplay() + "timeout 120 sh drive.sh", scratch.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Per process: how many connections it holds, after each line.
+    std::map<std::string, std::string> processOf;   // client number -> pid
+    std::map<std::string, int> open, gaps, connections;
+    for (const std::string& line : splitLines(readFile(scratch.file("server.log")))) {
+        size_t at = line.find(": client ");
+        if (at == std::string::npos)
+            continue;
+        std::istringstream words(line.substr(at + 9));
+        std::string client, what;
+        words >> client >> what;
+        if (what == "connected") {
+            size_t pid = line.find("pid=");
+            ASSERT_NE(pid, std::string::npos) << line;
+            std::string process = line.substr(pid + 4, line.find(' ', pid) - pid - 4);
+            if (connections[process] > 0 && open[process] == 0)
+                gaps[process]++;
+            processOf[client] = process;
+            open[process]++;
+            connections[process]++;
+        } else if (what == "disconnected" && processOf.count(client)) {
+            open[processOf[client]]--;
+        }
+    }
+    ASSERT_EQ(connections.size(), 2u) << "both programs connected:\n" << readFile(scratch.file("server.log"));
+    for (const auto& [process, count] : connections) {
+        EXPECT_GE(count, 2) << process << ": the check's and Qt's";
+        EXPECT_EQ(gaps[process], 0) << process << " left the server without a client:\n"
+                                    << readFile(scratch.file("server.log"));
+    }
+}
+
 // The 2-D scenarios are watched with tissue-gui, with tissue-run's options:
 // a windowed run writes what the headless one writes. tissue-run itself
 // has no window and says where to find one.
