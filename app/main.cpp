@@ -102,6 +102,7 @@ static int runApplication(int argc, char** argv)
             return 1;
         }
         offscreen->setModel(viewedModel(*crypt));
+        offscreen->setDisplayMode(options.colorMode);
         offscreen->setRunControl(control.get());
         offscreen->setTurningCentre(centre[0], centre[1], centre[2]);
         OffscreenView* view = offscreen.get();
@@ -114,6 +115,7 @@ static int runApplication(int argc, char** argv)
         knockouts->switches = &crypt->knockouts;
         window = std::make_unique<WindowGL>(crypt->list, crypt->boxes, crypt->time);
         window->setModel(viewedModel(*crypt));
+        window->setDisplayMode(options.colorMode);
         window->setKnockoutQueue(knockouts.get());
         window->setRunControl(control.get());
         window->setTurningCentre(centre[0], centre[1], centre[2]);

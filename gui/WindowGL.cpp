@@ -142,6 +142,12 @@ void WindowGL::setRunControl(RunControl* runControl)
     showRunState();
 }
 
+void WindowGL::setDisplayMode(uint8_t displayMode)
+{
+    mode = displayMode;
+    controlsChanged = true;
+}
+
 void WindowGL::setTurningCentre(float x, float y, float z)
 {
     view.camera.centre = QVector3D(x, y, z);

@@ -40,6 +40,8 @@ public:
     int64_t framesPainted() const { return paints; }
     bool legendShown() const { return showLegend; }
     const ViewCamera& camera() const { return view.camera; }
+    // The display mode (gui/DisplayMode.h) until a key changes it.
+    void setDisplayMode(uint8_t displayMode);
     // What the view turns about (the middle of the domain by default).
     void setTurningCentre(float x, float y, float z);
 

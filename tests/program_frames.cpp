@@ -109,16 +109,46 @@ TEST(Frames, EveryFrameOfAWholeRunAndItsMovie)
     ASSERT_FALSE(last.isNull());
 }
 
-// --hours ends an off-screen run early, with the frames up to there.
+// --hours ends an off-screen run early, with the frames up to there: off
+// screen every frame is saved, whether --every-frame asks for it or not.
 TEST(Frames, HoursEndAnOffscreenRunEarly)
 {
+    for (const char* option : {"--every-frame", ""}) {
+        SCOPED_TRACE(option);
+        ScratchDir scratch;
+        ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") + " --offscreen " +
+                                         option + " --hours 2.25",
+                                     scratch.path);
+        ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 800);
+        EXPECT_EQ(framesIn(scratch.path), frameNames(4));
+        EXPECT_TRUE(fileExists(scratch.file("profiles.dat")));
+    }
+}
+
+// --color colours the frames by one of the keys' modes; without it they are
+// coloured by pressure, as the window starts.
+TEST(Frames, ColorOptionPicksTheFramesMode)
+{
     ScratchDir scratch;
-    ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") +
-                                     " --offscreen --every-frame --hours 2.25",
-                                 scratch.path);
-    ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 800);
-    EXPECT_EQ(framesIn(scratch.path), frameNames(4));
-    EXPECT_TRUE(fileExists(scratch.file("profiles.dat")));
+    const char* modes[] = {"", "pressure", "type", "wnt", "delta", "notch"};
+    std::map<std::string, std::string> picture;   // the last frame, by mode
+    for (const char* mode : modes) {
+        SCOPED_TRACE(mode);
+        std::string folder = std::string("run-") + mode;
+        std::string option = *mode ? std::string(" --color ") + mode : "";
+        ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") + " --offscreen" +
+                                         option + " --hours 1 --out " + folder,
+                                     scratch.path);
+        ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 800);
+        ASSERT_EQ(framesIn(scratch.file(folder)), frameNames(2));
+        picture[mode] = readFile(scratch.file(folder + "/test002.png"));
+    }
+    EXPECT_EQ(picture[""], picture["pressure"]);
+    for (const char* a : modes)
+        for (const char* b : modes)
+            if (*a && *b && std::string(a) < b) {
+                EXPECT_NE(picture[a], picture[b]) << a << " and " << b;
+            }
 }
 
 // Without ffmpeg on PATH, --movie says so at once and writes nothing.

@@ -65,6 +65,7 @@ TEST(Gui, HelpVersionAndBadCommandLines)
         {"--hours 301", 2, "", "--hours"},
         {"--movie", 2, "", "option '--movie' needs a value"},
         {"--out", 2, "", "option '--out' needs a value"},
+        {"--color red", 2, "", "option '--color' needs type, pressure, wnt, delta or notch, not 'red'"},
         // The parameter options of tissue-run crypt.
         {"--print-params --set cycle_time.stem=18", 0, "[cycle_time]\nstem = 18.0 ", ""},
         {"--set TPwnt=2", 2, "", "tissue-gui: option '--set': key 'TPwnt': must be 0 to 1, not 2.0\nusage: tissue-gui"},
