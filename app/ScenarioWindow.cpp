@@ -11,7 +11,7 @@
 #include "gui/Window.h"
 
 int runScenarioInWindow(int argc, char** argv, AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
-                        std::function<void()> scenario, DisplayProbe* probe)
+                        const PlaneView& view, std::function<void()> scenario, DisplayProbe* probe)
 {
     // A program that already has its application object (a test, say) runs
     // its event loop; otherwise one is made here.
@@ -25,6 +25,7 @@ int runScenarioInWindow(int argc, char** argv, AgentList<Agent>* list, Boxes<Age
     std::setlocale(LC_ALL, "C");
 
     auto window = std::make_unique<Window>(list, boxes, time);
+    window->setFrameInterval(view.frameInterval);
     window->show();
 
     std::unique_ptr<QThread> thread(QThread::create(std::move(scenario)));

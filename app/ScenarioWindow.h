@@ -6,13 +6,14 @@
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "tools/common/ScenarioCommand.h"
 
 struct DisplayProbe;   // app/DisplayCheck.h
 
-// Creates the QApplication (and then closes `probe`, when given), opens the 2-D view on (list, boxes, time),
-// starts `scenario` on a new thread and runs the event loop until the
-// window is closed.
+// Creates the QApplication (and then closes `probe`, when given), opens the
+// 2-D view on (list, boxes, time) as `view` says, starts `scenario` on a
+// new thread and runs the event loop until the window is closed.
 // The window stays open on the final state when the scenario ends. Returns
 // the event loop's exit code.
 int runScenarioInWindow(int argc, char** argv, AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
-                        std::function<void()> scenario, DisplayProbe* probe = nullptr);
+                        const PlaneView& view, std::function<void()> scenario, DisplayProbe* probe = nullptr);

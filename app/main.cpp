@@ -91,6 +91,7 @@ static int runApplication(int argc, char** argv)
     auto control = std::make_unique<RunControl>();
     control->pace = options.pace;
     control->everyFrame = options.everyFrame;
+    control->frameInterval = options.model.frameInterval;
 
     std::unique_ptr<KnockoutQueue> knockouts;
     std::unique_ptr<OffscreenView> offscreen;
@@ -103,6 +104,7 @@ static int runApplication(int argc, char** argv)
         }
         offscreen->setModel(viewedModel(*crypt));
         offscreen->setDisplayMode(options.colorMode);
+        offscreen->setFrameInterval(options.model.frameInterval);
         offscreen->setRunControl(control.get());
         offscreen->setTurningCentre(centre[0], centre[1], centre[2]);
         OffscreenView* view = offscreen.get();
@@ -116,6 +118,7 @@ static int runApplication(int argc, char** argv)
         window = std::make_unique<WindowGL>(crypt->list, crypt->boxes, crypt->time);
         window->setModel(viewedModel(*crypt));
         window->setDisplayMode(options.colorMode);
+        window->setFrameInterval(options.model.frameInterval);
         window->setKnockoutQueue(knockouts.get());
         window->setRunControl(control.get());
         window->setTurningCentre(centre[0], centre[1], centre[2]);
@@ -157,14 +160,14 @@ static int runApplication(int argc, char** argv)
 static int runScenarioCommand(int argc, char** argv)
 {
     const ScenarioProgram program = {
-        "tissue-gui", [argc, argv](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+        "tissue-gui", [argc, argv](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, const PlaneView& view,
                                    std::function<void()> scenario) {
             DisplayProbe probe;
             if (!openDisplayProbe(probe)) {
                 std::fprintf(stderr, "tissue-gui: %s\n", noDisplayMessage);
                 return 1;
             }
-            return runScenarioInWindow(argc, argv, list, boxes, time, std::move(scenario), &probe);
+            return runScenarioInWindow(argc, argv, list, boxes, time, view, std::move(scenario), &probe);
         }};
     std::string name = argv[1];
     return name == "monolayer" ? runMonolayerCommand(argc, argv, program) : runCylinderCommand(argc, argv, program);

@@ -107,9 +107,10 @@ float getZoomAfterWheel(float zoom, int delta)
 
 QString formatZoomTitle(float zoom) { return QString::asprintf("[Zoom: %.0f %%]", (double)(100.0f * zoom)); }
 
-int32_t getFrameIndex(float time)
+int32_t getFrameIndex(float time, double interval)
 {
-    double n = (double)time * 2.0;
+    // For the half hour exactly time * 2.
+    double n = (double)time / interval;
     if (!(n > -2147483649.0))
         return INT32_MIN;   // also NaN: no frame is due
     if (n >= 2147483648.0)
@@ -191,7 +192,7 @@ void Window::wheelEvent(QWheelEvent* event)
 void Window::timeout()
 {
     advancePaintingGate(gate, mouseX, mouseY);
-    int32_t n = getFrameIndex(time ? readTime(time) : 0.0f);
+    int32_t n = getFrameIndex(time ? readTime(time) : 0.0f, frameInterval);
     if (lastFrame < n) {
         saveToFile(QString::asprintf("test%i.png", n));
         lastFrame++;

@@ -51,8 +51,9 @@ QString formatTimeText(float time);
 float getZoomAfterWheel(float zoom, int delta);
 QString formatZoomTitle(float zoom);
 
-// Index of the frame file due at a simulation time: one per half hour.
-int32_t getFrameIndex(float time);
+// Index of the frame file due at a simulation time: one per `interval`
+// hours (frame_interval; half an hour by default).
+int32_t getFrameIndex(float time, double interval = 0.5);
 
 // Image format of a file name: the text after the last '.' of its last
 // path component, or "PNG".
@@ -66,6 +67,8 @@ public:
 
     QSize sizeHint() const override;
     void saveToFile(const QString& fileName);
+    // Hours between two saved pictures.
+    void setFrameInterval(double hours) { frameInterval = hours; }
 
     float zoomFactor() const { return zoom; }
     int32_t lastFrameIndex() const { return lastFrame; }
@@ -96,6 +99,7 @@ private:
     float* time;
     float zoom;
     int32_t lastFrame = -1;
+    double frameInterval = 0.5;
     PaintingGate gate;
     int32_t mouseX = 0;
     int32_t mouseY = 0;

@@ -115,7 +115,7 @@ void WindowGL::animate()
         updateGL();
     // Named by the time of the population drawn, which the simulation may
     // have left behind since it was copied.
-    int32_t n = frameIndex(snapshot.time);
+    int32_t n = frameIndex(snapshot.time, frameInterval);
     if (frameCount >= n)
         return;
     // Every frame written is drawn on its own tick.

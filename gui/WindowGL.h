@@ -40,6 +40,8 @@ public:
     int64_t framesPainted() const { return paints; }
     bool legendShown() const { return showLegend; }
     const ViewCamera& camera() const { return view.camera; }
+    // Hours between two saved pictures (frame_interval; half an hour by default).
+    void setFrameInterval(double hours) { frameInterval = hours; }
     // The display mode (gui/DisplayMode.h) until a key changes it.
     void setDisplayMode(uint8_t displayMode);
     // What the view turns about (the middle of the domain by default).
@@ -88,6 +90,7 @@ private:
     Boxes<Agent*>* boxes;
     float* time;
     int32_t frameCount;
+    double frameInterval = 0.5;
     uint8_t mode;
     int32_t component;
     KnockoutQueue* knockouts = nullptr;

@@ -125,6 +125,18 @@ TEST(Frames, HoursEndAnOffscreenRunEarly)
     }
 }
 
+// frame_interval spaces the pictures and what --every-frame waits for: a
+// picture every 1.5 h in a run of 4.5 hours, off screen and in the window.
+TEST(Frames, FrameIntervalSpacesThePictures)
+{
+    ScratchDir scratch;
+    ProgramResult offscreen = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") +
+                                             " --offscreen --hours 4.5 --set frame_interval=1.5 --out offscreen",
+                                         scratch.path);
+    ASSERT_EQ(offscreen.exitCode, 0) << offscreen.err.substr(0, 800);
+    EXPECT_EQ(framesIn(scratch.file("offscreen")), frameNames(3));
+}
+
 // --color colours the frames by one of the keys' modes; without it they are
 // coloured by pressure, as the window starts.
 TEST(Frames, ColorOptionPicksTheFramesMode)

@@ -19,7 +19,8 @@ static std::string monolayerUsage(const ScenarioProgram& program)
     if (!program.present)
         usage += "  --window     (watch the colony with tissue-gui monolayer instead)\n";
     return usage +
-           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
+           "  --vtk        write the cells as VTK frames (vtk/cells.pvd for ParaView) every frame_interval\n"
+           "               (half an hour by default)\n" +
            "  --plot       draw state.dat into state.png at the end (needs H >= 1)\n" + std::string(progressUsage) +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +

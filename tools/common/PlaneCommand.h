@@ -82,7 +82,8 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     ProgressDisplay progress = makeProgressDisplay(options.progress, scenario);
     simulation.progress = progressCallback(progress);
     VtkSeries vtk;
-    if (options.vtk && !startVtkOutput(vtk, simulation.hooks, simulation.list, ViewedModel(), program.name))
+    if (options.vtk && !startVtkOutput(vtk, simulation.hooks, simulation.list, ViewedModel(),
+                                       simulation.parameters.frameInterval, program.name))
         return 1;
     if (!writeRunParametersHere(program.name, listParameters(simulation.parameters), scenario))
         return 1;
@@ -98,8 +99,11 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
         },
         failure);
     int shown = 0;
-    if (program.present)
-        shown = program.present(simulation.list, simulation.boxes, simulation.time, steps);
+    if (program.present) {
+        PlaneView view;
+        view.frameInterval = simulation.parameters.frameInterval;
+        shown = program.present(simulation.list, simulation.boxes, simulation.time, view, steps);
+    }
     else
         steps();
     rethrowKept(failure);

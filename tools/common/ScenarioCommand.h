@@ -19,10 +19,15 @@
 #include "tools/common/ProgressDisplay.h"
 #include "tools/common/RunFiles.h"
 
-// Runs `scenario` while a view draws (list, boxes, time); returns the view's
-// exit status.
-using ScenarioPresenter =
-    std::function<int(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, std::function<void()> scenario)>;
+// How a program's view shows a 2-D scenario's run.
+struct PlaneView {
+    double frameInterval = 0.5;   // hours between two saved pictures (frame_interval)
+};
+
+// Runs `scenario` while a view draws (list, boxes, time) as `view` says;
+// returns the view's exit status.
+using ScenarioPresenter = std::function<int(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                                            const PlaneView& view, std::function<void()> scenario)>;
 
 struct ScenarioProgram {
     const char* name;             // "tissue-run", "tissue-gui"

@@ -7,9 +7,10 @@
 
 constexpr const char* vtkFolder = "vtk";
 
-// Starts `series` in "vtk" under the working directory and adds its calls to
-// `hooks`; the frames' WNT levels come from `model`. False, after a
+// Starts `series` in "vtk" under the working directory, a frame every
+// `period` hours (frame_interval), and adds its calls to `hooks`; the
+// frames' WNT levels come from `model`. False, after a
 // one-line message on standard error ("<program>: ..."), when the folder or the collection
 // cannot be written.
 bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>* list, const ViewedModel& model,
-                    const char* program);
+                    double period, const char* program);
