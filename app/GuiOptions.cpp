@@ -12,8 +12,8 @@
 
 static const std::string usageText =
     std::string(
-        "usage: tissue-gui [--pace H] [--every-frame] [--movie FILE.mp4] [--offscreen] [--color MODE] [--hours H]\n"
-        "                  [--out DIR] [--params FILE] [--set KEY=VALUE] [--print-params]\n"
+        "usage: tissue-gui [--pace H] [--every-frame] [--movie FILE.mp4] [--offscreen] [--color MODE] [--close-at-end]\n"
+        "                  [--hours H] [--out DIR] [--params FILE] [--set KEY=VALUE] [--print-params]\n"
         "       tissue-gui monolayer|cylinder [options]   (the 2-D scenarios in the 2-D view; --help lists their options)\n"
         "Grows the crypt from its one stem cell for 300 simulated hours in the 3-D view, writes the result files of\n"
         "tissue-run crypt, and saves the picture at every frame_interval of simulated time (half an hour by default:\n"
@@ -26,6 +26,8 @@ static const std::string usageText =
         "                  implies --every-frame\n"
         "  --offscreen     no window and no display: draw the same frames off screen (Mesa), every one of them\n"
         "                  (as --every-frame), and exit at the end\n"
+        "  --close-at-end  close the window once the run has ended and its last frame is saved (and the movie\n"
+        "                  made); scripts/run asks for it on the virtual display it starts\n"
         "  --hours H       end the run after H simulated hours (default and at most end_time, 300)\n"
         "  --out DIR       folder for the result files, the frames and knockouts.log (created if missing;\n"
         "                  default: the working folder)\n") +
@@ -36,6 +38,7 @@ static const std::string usageText =
     "      1 2 3 4 5    cycle the EphrinB1/B2, EphB2, EphB3, WNT, Notch knock-out (normal, +, -)\n"
     "      Space        pause or resume      + -  double or halve the pace      S  one half hour while paused\n"
     "      L            legend on or off     R    reset the view\n"
+    "      Esc, Ctrl+Q  close the window; a run still going stops as after Ctrl-C (status 130)\n"
     "mouse: drag with the left button to turn the tissue, with the right button to move it; wheel to zoom\n";
 const char* const guiUsage = usageText.c_str();
 
@@ -111,6 +114,7 @@ int readGuiCommandLine(int argc, char** argv, double longestHours, GuiOptions& o
     }
     std::vector<OptionSpec> specs = {{"pace", true},    {"every-frame", false}, {"movie", true},
                                      {"offscreen", false}, {"hours", true},      {"out", true},   {"color", true},
+                                     {"close-at-end", false},
                                      {"help", false},   {"version", false}};
     for (const OptionSpec& spec : parameterOptionSpecs())
         specs.push_back(spec);
@@ -141,6 +145,7 @@ int readGuiCommandLine(int argc, char** argv, double longestHours, GuiOptions& o
     options.model.endTime = (float)options.hours;
     // Off screen no viewer has to keep up: every frame is saved.
     options.offscreen = line.has("offscreen");
+    options.closeAtEnd = line.has("close-at-end");
     options.everyFrame = line.has("every-frame") || line.has("movie") || options.offscreen;
     if (line.has("color") && !parseColorMode(line.value("color"), options.colorMode))
         return commandLineError(program, guiUsage,

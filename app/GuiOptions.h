@@ -14,6 +14,7 @@ struct GuiOptions {
     uint8_t colorMode = 4;      // --color: the display mode (gui/DisplayMode.h) the view starts in, pressure
     double hours = 300;         // --hours H: the run's end
     std::string out;            // --out DIR; empty: the working directory
+    bool closeAtEnd = false;    // --close-at-end: the window closes once the run has ended
     CryptParameters model;      // --params and --set, and --hours as its end time
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -29,10 +30,34 @@ int runScenarioInWindow(int argc, char** argv, AgentList<Agent>* list, Boxes<Age
     window->show();
 
     std::unique_ptr<QThread> thread(QThread::create(std::move(scenario)));
+    // Once the scenario has ended: the last picture, and the window closes
+    // when it is to close at the end or Ctrl-C has stopped the run (a Ctrl-C
+    // after the end closes it too).
+    auto closeWhenDone = [&view, &thread, window = window.get()] {
+        bool stopped = view.stopRequest && view.stopRequest->load();
+        if (!thread->isFinished() || !(view.closeAtEnd || stopped))
+            return;
+        window->saveDueFrame();
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(thread.get(), &QThread::finished, window.get(), closeWhenDone, Qt::QueuedConnection);
+    QTimer interrupts;
+    if (view.stopRequest) {
+        QObject::connect(&interrupts, &QTimer::timeout, window.get(), closeWhenDone);
+        interrupts.start(100);
+    }
     thread->start(QThread::InheritPriority);
     int code = QApplication::exec();
-    // A run that is still going ends with the process: leave without running
-    // destructors under the scenario thread's feet.
+    // The window closed while the run goes on: the run stops between two
+    // steps, as after Ctrl-C, and its result files are complete.
+    if (thread->isRunning() && view.requestStop) {
+        view.requestStop();
+        thread->wait();
+        return code;
+    }
+    // Without a way to stop it, a run that is still going ends with the
+    // process: leave without running destructors under the scenario
+    // thread's feet.
     if (thread->isRunning()) {
         std::fflush(nullptr);
         _exit(code);

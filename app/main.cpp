@@ -3,6 +3,7 @@
 // window).
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "io/KnockoutLog.h"
 #include "io/ProgramGuard.h"
 #include "scenarios/crypt/CryptSimulation.h"
+#include "tools/common/Interrupt.h"
 #include "tools/common/OutputFolder.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
@@ -85,6 +87,9 @@ static int runApplication(int argc, char** argv)
     // run is over; a run still going ends with the process instead.
     auto crypt = std::make_unique<CryptSimulation>(options.model);
     crypt->verbose = true;
+    // Ctrl-C, and a window closed while the run goes on, stop the run
+    // between two steps.
+    crypt->stopRequest = stopOnInterrupt();
     float centre[3];
     turningCentre(crypt->parameters, centre);
 
@@ -128,7 +133,11 @@ static int runApplication(int argc, char** argv)
     }
 
     auto thread = std::make_unique<MyThread>(crypt.get(), knockouts.get(), control.get());
-    thread->quitWhenDone = options.offscreen;
+    thread->quitWhenDone = options.offscreen || options.closeAtEnd;
+    if (window) {
+        WindowGL* view = window.get();
+        thread->beforeQuit = [view] { view->saveDueFrame(); };
+    }
     if (!options.movie.empty()) {
         std::string movie = options.movie;
         thread->afterRun = [ffmpeg, movie] {
@@ -141,17 +150,27 @@ static int runApplication(int argc, char** argv)
             return true;
         };
     }
+    // A Ctrl-C once the run has ended closes the window too.
+    QTimer interrupts;
+    QObject::connect(&interrupts, &QTimer::timeout, application.get(), [&thread] {
+        if (wasInterrupted() && thread->isFinished())
+            QCoreApplication::exit(0);
+    });
+    interrupts.start(100);
     thread->start(QThread::InheritPriority);
     int code = application->exec();
-    // Nothing waits for a view that is gone.
+    // The window closed while the run goes on: it stops between two steps,
+    // as after Ctrl-C. Nothing waits for a view that is gone.
+    if (thread->isRunning())
+        requestInterrupt();
     releaseRun(*control);
-    // A run that is still going ends with the process: leave without running
-    // destructors under the simulation thread's feet.
-    if (thread->isRunning()) {
-        std::fflush(nullptr);
-        _exit(code);
-    }
     thread->wait();
+    if (wasInterrupted() && !thread->ranToEnd) {
+        std::fprintf(stderr, "tissue-gui: interrupted at t = %.2f h\n", (double)crypt->t);
+        return interruptedExitStatus;
+    }
+    if (code == 0 && thread->quitWhenDone)
+        reportRunFolder("tissue-gui");
     return code;
 }
 

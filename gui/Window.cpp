@@ -1,6 +1,7 @@
 #include "gui/Window.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 #include "gui/ImageFile.h"
+#include "gui/ViewInput.h"
 
 void advancePaintingGate(PaintingGate& gate, int32_t mouseX, int32_t mouseY)
 {
@@ -189,15 +191,28 @@ void Window::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    if (isCloseKey(event->key(), (int)event->modifiers()))
+        close();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 void Window::timeout()
 {
     advancePaintingGate(gate, mouseX, mouseY);
+    saveDueFrame();
+    update();
+}
+
+void Window::saveDueFrame()
+{
     int32_t n = getFrameIndex(time ? readTime(time) : 0.0f, frameInterval);
     if (lastFrame < n) {
         saveToFile(QString::asprintf("test%i.png", n));
         lastFrame++;
     }
-    update();
 }
 
 void Window::collectDiscs()

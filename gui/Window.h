@@ -2,8 +2,8 @@
 // The 2-D view: every cell a filled circle at its (x, y), coloured by a
 // simple rule, with the simulated time in the corner. It shows either a
 // population list or a Cells collection, ticks every 50 ms, pauses and
-// resumes on a click, zooms with the wheel and saves itself as
-// "test%i.png" once per half hour of simulated time.
+// resumes on a click, zooms with the wheel, closes on Esc or Ctrl+Q and
+// saves itself as "test%i.png" once per half hour of simulated time.
 #include <QColor>
 #include <QRect>
 #include <QString>
@@ -67,6 +67,9 @@ public:
 
     QSize sizeHint() const override;
     void saveToFile(const QString& fileName);
+    // Saves the picture when its frame is due, as the next tick would (the
+    // last frame of a run that has ended).
+    void saveDueFrame();
     // Hours between two saved pictures.
     void setFrameInterval(double hours) { frameInterval = hours; }
 
@@ -79,6 +82,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private slots:

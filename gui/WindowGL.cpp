@@ -105,6 +105,8 @@ bool WindowGL::takeOutdatedSnapshot()
     return outdated;
 }
 
+void WindowGL::saveDueFrame() { animate(); }
+
 void WindowGL::animate()
 {
     showRunState();
@@ -216,6 +218,10 @@ void WindowGL::runCommand(int command)
 
 void WindowGL::keyPressEvent(QKeyEvent* event)
 {
+    if (isCloseKey(event->key(), (int)event->modifiers())) {
+        close();
+        return;
+    }
     KeyAction action = keyAction(event->key());
     if (action.knockout >= 0)
         pressKnockoutKey(switches(), action.knockout, knockouts);

@@ -30,3 +30,5 @@ const std::atomic<bool>* stopOnInterrupt()
 }
 
 bool wasInterrupted() { return interruptRequested.load(); }
+
+void requestInterrupt() { interruptRequested.store(true); }

@@ -10,7 +10,11 @@
 // the background) and returns the flag it sets.
 const std::atomic<bool>* stopOnInterrupt();
 
-// Whether a SIGINT has come since stopOnInterrupt.
+// Whether a SIGINT has come since stopOnInterrupt (or requestInterrupt).
 bool wasInterrupted();
+
+// What a SIGINT does, asked for by the program itself: a window closed
+// while its run goes on stops the run as Ctrl-C does.
+void requestInterrupt();
 
 constexpr int interruptedExitStatus = 130;

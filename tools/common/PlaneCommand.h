@@ -29,6 +29,8 @@ int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, 
     std::vector<OptionSpec> specs = scenarioOptionSpecs();
     if (!program.present)
         specs.push_back({"window", false});
+    else
+        specs.push_back({"close-at-end", false});
     int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, line);
     if (status >= 0)
         return status;
@@ -89,8 +91,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
         return 1;
     bool completed = false, unrecorded = false;
     addRunRecordHook(simulation.hooks, files, unrecorded, program.name);
-    if (!program.present)
-        simulation.stopRequest = stopOnInterrupt();
+    simulation.stopRequest = stopOnInterrupt();
     std::exception_ptr failure;
     auto steps = keepingExceptions(
         [&] {
@@ -102,6 +103,9 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     if (program.present) {
         PlaneView view;
         view.frameInterval = simulation.parameters.frameInterval;
+        view.closeAtEnd = options.closeAtEnd;
+        view.stopRequest = simulation.stopRequest;
+        view.requestStop = requestInterrupt;
         shown = program.present(simulation.list, simulation.boxes, simulation.time, view, steps);
     }
     else
@@ -111,5 +115,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     if (completed && options.plot)
         completed = plotResultFile(program.name, outputs.plotKind, outputs.plotFile, outputs.plotPicture);
     int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, simulation.t);
+    if (ended == 0 && shown == 0 && options.closeAtEnd)
+        reportRunFolder(program.name);
     return ended != 0 ? ended : shown;
 }
