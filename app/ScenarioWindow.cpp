@@ -27,6 +27,14 @@ int runScenarioInWindow(int argc, char** argv, AgentList<Agent>* list, Boxes<Age
 
     auto window = std::make_unique<Window>(list, boxes, time);
     window->setFrameInterval(view.frameInterval);
+    if (view.framed) {
+        PlaneRegion region;
+        region.left = view.left;
+        region.right = view.right;
+        region.bottom = view.bottom;
+        region.top = view.top;
+        window->frameRegion(region);
+    }
     window->show();
 
     std::unique_ptr<QThread> thread(QThread::create(std::move(scenario)));

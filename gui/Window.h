@@ -38,6 +38,21 @@ float getViewScale(int width, int height, float zoom, int cellCount);
 // The square a circle of `radius` at (x, y) is inscribed in; the centre of
 // the grid's X x Y domain lands on the centre of the widget.
 QRect getCircleRect(float x, float y, float radius, float scale, int width, int height, const Boxes<Agent*>& boxes);
+// The same with the point (centreX, centreY) on the centre of the widget.
+QRect getCircleRectAbout(float x, float y, float radius, float scale, int width, int height, float centreX,
+                         float centreY);
+
+// A rectangle of the plane, x from left to right and y from bottom to top.
+struct PlaneRegion {
+    float left = 0, right = 0, bottom = 0, top = 0;
+};
+// `region` widened to take in every cell of `cells` that is not substrate,
+// with its radius.
+PlaneRegion regionWithCells(PlaneRegion region, const std::vector<CellView>& cells);
+// Pixels per length unit that fit `region` into a width x height widget at
+// `zoom`, with margins of a twentieth across and a tenth along (room for
+// the time line).
+float getRegionScale(const PlaneRegion& region, int width, int height, float zoom);
 
 // Brush of a population-list cell and of a Cells cell.
 QColor getAgentBrush(int type, float pressure);
@@ -68,8 +83,13 @@ public:
     QSize sizeHint() const override;
     void saveToFile(const QString& fileName);
     // Saves the picture when its frame is due, as the next tick would (the
-    // last frame of a run that has ended).
+    // last frame of a run that has ended); none before the population has
+    // its first cells.
     void saveDueFrame();
+    // Frames the view on `region` and the cells (the substrate aside)
+    // instead of the middle of the grid, at zoom 1: the region fits the
+    // width or the height, with its bottom edge at the top.
+    void frameRegion(const PlaneRegion& region);
     // Hours between two saved pictures.
     void setFrameInterval(double hours) { frameInterval = hours; }
 
@@ -104,6 +124,9 @@ private:
     float zoom;
     int32_t lastFrame = -1;
     double frameInterval = 0.5;
+    bool populated = false;   // the population has had cells: pictures are saved
+    bool framed = false;   // on `region` and the cells
+    PlaneRegion region;
     PaintingGate gate;
     int32_t mouseX = 0;
     int32_t mouseY = 0;

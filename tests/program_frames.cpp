@@ -137,6 +137,35 @@ TEST(Frames, FrameIntervalSpacesThePictures)
     EXPECT_EQ(framesIn(scratch.file("offscreen")), frameNames(3));
 }
 
+// The cylinder's 2-D view frames the channels along the floor and the
+// cells above it: its first picture shows the floor and the first cells as
+// a row of coloured discs across most of its width. (Centred on the middle
+// of the grid, it showed only the walls' columns.)
+TEST(Frames, CylinderViewShowsTheCellsFromTheFirstPicture)
+{
+    ScratchDir scratch;
+    ProgramResult r = runProgram(onVirtualDisplay() + "timeout 300 " + binary("tissue-gui") +
+                                     " cylinder --hours 1 --close-at-end --out run",
+                                 scratch.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 800 ? r.err.size() - 800 : 0);
+    std::vector<std::string> frames = framesIn(scratch.file("run"));
+    ASSERT_FALSE(frames.empty());
+    // test0.png, test1.png, test2.png: the first by number is the first by name.
+    QImage first(QString::fromStdString(scratch.file("run/" + frames.front())));
+    ASSERT_FALSE(first.isNull());
+    int widest = 0;   // the most pixels of a cell's colour in one row
+    for (int y = 0; y < first.height(); y++) {
+        int coloured = 0;
+        for (int x = 0; x < first.width(); x++) {
+            QColor p(first.pixel(x, y));
+            if (std::max({p.red(), p.green(), p.blue()}) - std::min({p.red(), p.green(), p.blue()}) > 120)
+                coloured++;
+        }
+        widest = std::max(widest, coloured);
+    }
+    EXPECT_GE(widest, first.width() * 6 / 10) << frames.front();
+}
+
 // --color colours the frames by one of the keys' modes; without it they are
 // coloured by pressure, as the window starts.
 TEST(Frames, ColorOptionPicksTheFramesMode)

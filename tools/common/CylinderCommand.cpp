@@ -1,5 +1,6 @@
 // The cylinder command of both programs: cells growing into channels,
 // headless (tissue-run cylinder) or in the 2-D view (tissue-gui cylinder).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -53,5 +54,15 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     outputs.plotKind = "height";
     outputs.plotFile = "height.dat";
     outputs.plotPicture = "height.png";
+    // The view frames the channels along the floor and the cells above it
+    // (the walls reach far higher than the cells do for most of a run).
+    std::vector<float> walls;
+    float floorEnd = wallPositions(parameters, walls);
+    float lastWall = walls.empty() ? 0.0f : walls.back();
+    outputs.view.framed = true;
+    outputs.view.left = -parameters.cellRadius;
+    outputs.view.right = std::max(floorEnd, lastWall) + parameters.cellRadius;
+    outputs.view.bottom = -parameters.cellRadius;
+    outputs.view.top = parameters.cellRadius;
     return runPlaneScenario(argc, argv, program, "cylinder", options, parameters, outputs, runCylinder);
 }

@@ -49,6 +49,7 @@ struct PlaneOutputs {
     const char* plotKind = "";          // --plot: the chart (tools/plot/PlotLibrary.h)
     std::string plotFile;               //   of this result file
     std::string plotPicture;            //   into this picture
+    PlaneView view;                     // what the program's view shows (its frame interval set here)
 };
 
 // Runs a `Simulation` of `parameters` (its end set by --hours) to its end
@@ -101,7 +102,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
         failure);
     int shown = 0;
     if (program.present) {
-        PlaneView view;
+        PlaneView view = outputs.view;
         view.frameInterval = simulation.parameters.frameInterval;
         view.closeAtEnd = options.closeAtEnd;
         view.stopRequest = simulation.stopRequest;

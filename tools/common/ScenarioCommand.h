@@ -23,6 +23,11 @@
 // How a program's view shows a 2-D scenario's run.
 struct PlaneView {
     double frameInterval = 0.5;   // hours between two saved pictures (frame_interval)
+    // Framed: the view shows x from left to right and y from bottom to top,
+    // widened to take in the cells (the substrate aside); otherwise the
+    // middle of the grid, scaled by the number of cells.
+    bool framed = false;
+    float left = 0, right = 0, bottom = 0, top = 0;
     // --close-at-end: the window closes once the run has ended and its last
     // picture is saved; otherwise it stays on the final state.
     bool closeAtEnd = false;
