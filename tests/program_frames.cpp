@@ -185,6 +185,17 @@ TEST(Frames, ColorOptionPicksTheFramesMode)
         picture[mode] = readFile(scratch.file(folder + "/test002.png"));
     }
     EXPECT_EQ(picture[""], picture["pressure"]);
+    // The window starts in the mode too: its frame is the off-screen one
+    // (up to the glyphs' edges, as above).
+    ProgramResult windowed = runProgram(onVirtualDisplay() + "timeout 300 " + binary("tissue-gui") +
+                                            " --color type --every-frame --hours 1 --close-at-end --out window",
+                                        scratch.path);
+    ASSERT_EQ(windowed.exitCode, 0) << windowed.err.substr(0, 800);
+    QImage inWindow(QString::fromStdString(scratch.file("window/test002.png")));
+    QImage offscreen(QString::fromStdString(scratch.file("run-type/test002.png")));
+    ASSERT_FALSE(inWindow.isNull());
+    ASSERT_EQ(inWindow.size(), offscreen.size());
+    EXPECT_LE(compare(inWindow, offscreen, 48).pixels, 640);
     for (const char* a : modes)
         for (const char* b : modes)
             if (*a && *b && std::string(a) < b) {
