@@ -84,7 +84,7 @@ static int runApplication(int argc, char** argv)
 
     // One full crypt run in the writing mode, with progress output. The
     // objects are destroyed in the reverse order of their making once the
-    // run is over; a run still going ends with the process instead.
+    // run is over (a run still going is stopped first).
     auto crypt = std::make_unique<CryptSimulation>(options.model);
     crypt->verbose = true;
     // Ctrl-C, and a window closed while the run goes on, stop the run
