@@ -49,8 +49,10 @@ int runScenarioInWindow(int argc, char** argv, AgentList<Agent>* list, Boxes<Age
         QCoreApplication::exit(0);
     };
     QObject::connect(thread.get(), &QThread::finished, window.get(), closeWhenDone, Qt::QueuedConnection);
+    // The signal comes just before the thread has finished: a timer looks
+    // again, and notices a Ctrl-C.
     QTimer interrupts;
-    if (view.stopRequest) {
+    if (view.stopRequest || view.closeAtEnd) {
         QObject::connect(&interrupts, &QTimer::timeout, window.get(), closeWhenDone);
         interrupts.start(100);
     }
