@@ -121,13 +121,14 @@ until grep -q . display && [ "$(tail -c 1 display | od -An -c | tr -d ' ')" = '\
   i=$((i + 1)); [ $i -lt 300 ] && kill -0 $server || exit 1; sleep 0.1
 done
 export DISPLAY=":$(tr -d '\n' <display)"
-timeout 6 "$GUI" --hours 0.5 --out crypt >crypt.out 2>&1
-timeout 6 "$GUI" cylinder --hours 0.5 --out cylinder >cylinder.out 2>&1
+timeout 60 "$GUI" --hours 0.5 --close-at-end --out crypt >crypt.out 2>&1 || exit 1
+timeout 60 "$GUI" cylinder --hours 0.5 --close-at-end --out cylinder >cylinder.out 2>&1 || exit 1
 exit 0
 )SH";
     writeFile(scratch.file("drive.sh"), script);
     ProgramResult r = runProgram(withoutDisplay() + "timeout 120 sh drive.sh", scratch.path);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err << readFile(scratch.file("crypt.out")).substr(0, 800)
+                             << readFile(scratch.file("cylinder.out")).substr(0, 800);
     // Per process: how many connections it holds, after each line.
     std::map<std::string, std::string> processOf;   // client number -> pid
     std::map<std::string, int> open, gaps, connections;
