@@ -114,22 +114,33 @@ TEST(Gui, DisplayCheckKeepsItsConnectionUntilQtHasConnected)
 {
     ScratchDir scratch;
     const std::string script = "GUI='" + binary("tissue-gui") + "'\n" + R"SH(
-Xvfb -displayfd 3 -audit 4 -nolisten tcp -screen 0 1024x1024x24 3>display 2>server.log & server=$!
+# A cookie of its own, as scripts/with-xvfb has, so that no other client
+# comes in.
+export XAUTHORITY="$PWD/Xauthority"
+: >"$XAUTHORITY"
+echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" |
+  xauth -q nmerge -
+Xvfb -displayfd 3 -audit 4 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1024x1024x24 3>display 2>server.log &
+server=$!
 trap 'kill $server' EXIT
 i=0
 until grep -q . display && [ "$(tail -c 1 display | od -An -c | tr -d ' ')" = '\n' ]; do
   i=$((i + 1)); [ $i -lt 300 ] && kill -0 $server || exit 1; sleep 0.1
 done
 export DISPLAY=":$(tr -d '\n' <display)"
-timeout 60 "$GUI" --hours 0.5 --close-at-end --out crypt >crypt.out 2>&1 || exit 1
-timeout 60 "$GUI" cylinder --hours 0.5 --close-at-end --out cylinder >cylinder.out 2>&1 || exit 1
+"$GUI" --hours 0.5 --close-at-end --out crypt >crypt.out 2>&1 & echo $! >>programs
+wait $! || exit 1
+"$GUI" cylinder --hours 0.5 --close-at-end --out cylinder >cylinder.out 2>&1 & echo $! >>programs
+wait $! || exit 1
 exit 0
 )SH";
     writeFile(scratch.file("drive.sh"), script);
     ProgramResult r = runProgram(withoutDisplay() + "timeout 120 sh drive.sh", scratch.path);
     ASSERT_EQ(r.exitCode, 0) << r.err << readFile(scratch.file("crypt.out")).substr(0, 800)
                              << readFile(scratch.file("cylinder.out")).substr(0, 800);
-    // Per process: how many connections it holds, after each line.
+    std::vector<std::string> programs = splitLines(readFile(scratch.file("programs")));
+    ASSERT_EQ(programs.size(), 2u);
+    // Per program: how many connections it holds, after each line.
     std::map<std::string, std::string> processOf;   // client number -> pid
     std::map<std::string, int> open, gaps, connections;
     for (const std::string& line : splitLines(readFile(scratch.file("server.log")))) {
@@ -143,6 +154,8 @@ exit 0
             size_t pid = line.find("pid=");
             ASSERT_NE(pid, std::string::npos) << line;
             std::string process = line.substr(pid + 4, line.find(' ', pid) - pid - 4);
+            if (std::find(programs.begin(), programs.end(), process) == programs.end())
+                continue;
             if (connections[process] > 0 && open[process] == 0)
                 gaps[process]++;
             processOf[client] = process;
@@ -150,6 +163,7 @@ exit 0
             connections[process]++;
         } else if (what == "disconnected" && processOf.count(client)) {
             open[processOf[client]]--;
+            processOf.erase(client);
         }
     }
     ASSERT_EQ(connections.size(), 2u) << "both programs connected:\n" << readFile(scratch.file("server.log"));
