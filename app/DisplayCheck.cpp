@@ -7,15 +7,22 @@
 const char* const noDisplayMessage =
     "cannot open a display; set DISPLAY or run scripts/run, which starts a virtual one";
 
-bool canOpenDisplay()
+DisplayProbe::~DisplayProbe() { closeDisplayProbe(*this); }
+
+bool openDisplayProbe(DisplayProbe& probe)
 {
+    closeDisplayProbe(probe);
     // Another platform (offscreen, wayland, vnc) opens what it needs itself.
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::string(platform).rfind("xcb", 0) != 0)
         return true;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
+    probe.connection = XOpenDisplay(nullptr);
+    return probe.connection != nullptr;
+}
+
+void closeDisplayProbe(DisplayProbe& probe)
+{
+    if (probe.connection)
+        XCloseDisplay(static_cast<Display*>(probe.connection));
+    probe.connection = nullptr;
 }

@@ -77,11 +77,18 @@ void MyThread::run()
         finished = false;
     if (finished && afterRun)
         finished = afterRun();
+    ranToEnd = finished;
     // A run that failed (its message is printed) ends the application with
     // status 1, so a script can tell it from a finished one.
     if (!finished || quitWhenDone) {
         int status = finished ? 0 : 1;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, status] {
+                if (beforeQuit)
+                    beforeQuit();
+                QCoreApplication::exit(status);
+            },
+            Qt::QueuedConnection);
     }
 }

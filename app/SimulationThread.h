@@ -31,6 +31,12 @@ public:
     // when it failed. Otherwise it ends only on a failure (status 1) and the
     // window stays open on the final state.
     bool quitWhenDone = false;
+    // Called on the application's thread just before the run ends it (the
+    // window's last picture, say).
+    std::function<void()> beforeQuit;
+    // Whether the run reached its end (its last frame saved, and what
+    // afterRun does done); read once the thread has finished.
+    bool ranToEnd = false;
 
 protected:
     void run() override;

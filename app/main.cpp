@@ -3,6 +3,7 @@
 // window).
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "io/RunFiles.h"
 #include "io/RunRecord.h"
 #include "scenarios/crypt/CryptSimulation.h"
+#include "tools/common/Interrupt.h"
 #include "tools/common/OutputFolder.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
@@ -86,7 +88,8 @@ static int runApplication(int argc, char** argv)
             return 1;
         }
     }
-    if (!options.offscreen && !canOpenDisplay()) {
+    DisplayProbe probe;
+    if (!options.offscreen && !openDisplayProbe(probe)) {
         std::fprintf(stderr, "tissue-gui: %s\n", noDisplayMessage);
         return 1;
     }
@@ -111,25 +114,30 @@ static int runApplication(int argc, char** argv)
     } else {
         application = std::make_unique<QApplication>(argc, argv);
     }
+    closeDisplayProbe(probe);
     // Qt resets the locale from the environment; result files and the view's
     // text use the decimal point whatever the user's locale is.
     std::setlocale(LC_ALL, "C");
 
     // One full crypt run in the writing mode, with progress output. The
     // objects are destroyed in the reverse order of their making once the
-    // run is over; a run still going ends with the process instead.
+    // run is over (a run still going is stopped first).
     auto crypt = std::make_unique<CryptSimulation>(options.model);
     crypt->verbose = true;
     // One run per folder: the earlier run's files go and run.json says
     // "running" once the set-up has succeeded, at the first step.
     bool unrecorded = false;
     addRunRecordHook(crypt->hooks, files, unrecorded, "tissue-gui");
+    // Ctrl-C, and a window closed while the run goes on, stop the run
+    // between two steps.
+    crypt->stopRequest = stopOnInterrupt();
     float centre[3];
     turningCentre(crypt->parameters, centre);
 
     auto control = std::make_unique<RunControl>();
     control->pace = options.pace;
     control->everyFrame = options.everyFrame;
+    control->frameInterval = options.model.frameInterval;
 
     std::unique_ptr<KnockoutQueue> knockouts;
     std::unique_ptr<OffscreenView> offscreen;
@@ -141,6 +149,8 @@ static int runApplication(int argc, char** argv)
             return 1;
         }
         offscreen->setModel(viewedModel(*crypt));
+        offscreen->setDisplayMode(options.colorMode);
+        offscreen->setFrameInterval(options.model.frameInterval);
         offscreen->setRunControl(control.get());
         offscreen->setTurningCentre(centre[0], centre[1], centre[2]);
         OffscreenView* view = offscreen.get();
@@ -153,6 +163,8 @@ static int runApplication(int argc, char** argv)
         knockouts->switches = &crypt->knockouts;
         window = std::make_unique<WindowGL>(crypt->list, crypt->boxes, crypt->time);
         window->setModel(viewedModel(*crypt));
+        window->setDisplayMode(options.colorMode);
+        window->setFrameInterval(options.model.frameInterval);
         window->setKnockoutQueue(knockouts.get());
         window->setRunControl(control.get());
         window->setTurningCentre(centre[0], centre[1], centre[2]);
@@ -162,11 +174,16 @@ static int runApplication(int argc, char** argv)
     }
 
     auto thread = std::make_unique<MyThread>(crypt.get(), knockouts.get(), control.get());
-    thread->quitWhenDone = options.offscreen;
+    thread->quitWhenDone = options.offscreen || options.closeAtEnd;
+    if (window) {
+        WindowGL* view = window.get();
+        thread->beforeQuit = [view] { view->saveDueFrame(); };
+    }
     CryptSimulation* run = crypt.get();
     thread->recordEnd = [&files, &unrecorded, run](bool finished) {
         std::string error;
-        if (finishRunFiles(files, finished ? "finished" : "failed", run->t, error))
+        const char* state = finished ? "finished" : wasInterrupted() ? "interrupted" : "failed";
+        if (finishRunFiles(files, state, run->t, error))
             return finished && !unrecorded;
         std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());
         return false;
@@ -183,22 +200,27 @@ static int runApplication(int argc, char** argv)
             return true;
         };
     }
+    // A Ctrl-C once the run has ended closes the window too.
+    QTimer interrupts;
+    QObject::connect(&interrupts, &QTimer::timeout, application.get(), [&thread] {
+        if (wasInterrupted() && thread->isFinished())
+            QCoreApplication::exit(0);
+    });
+    interrupts.start(100);
     thread->start(QThread::InheritPriority);
     int code = application->exec();
-    // Nothing waits for a view that is gone.
+    // The window closed while the run goes on: it stops between two steps,
+    // as after Ctrl-C. Nothing waits for a view that is gone.
+    if (thread->isRunning())
+        requestInterrupt();
     releaseRun(*control);
-    // A run that is still going ends with the process: leave without running
-    // destructors under the simulation thread's feet.
-    if (thread->isRunning()) {
-        // The window was closed before the run's end: the record says how
-        // far it came.
-        std::string error;
-        if (!finishRunFiles(files, "interrupted", readTime(crypt->time), error))
-            std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());
-        std::fflush(nullptr);
-        _exit(code);
-    }
     thread->wait();
+    if (wasInterrupted() && !thread->ranToEnd) {
+        std::fprintf(stderr, "tissue-gui: interrupted at t = %.2f h\n", (double)crypt->t);
+        return interruptedExitStatus();
+    }
+    if (code == 0 && thread->quitWhenDone)
+        reportRunFolder("tissue-gui");
     return code;
 }
 
@@ -207,13 +229,14 @@ static int runApplication(int argc, char** argv)
 static int runScenarioCommand(int argc, char** argv)
 {
     const ScenarioProgram program = {
-        "tissue-gui", [argc, argv](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+        "tissue-gui", [argc, argv](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, const PlaneView& view,
                                    std::function<void()> scenario) {
-            if (!canOpenDisplay()) {
+            DisplayProbe probe;
+            if (!openDisplayProbe(probe)) {
                 std::fprintf(stderr, "tissue-gui: %s\n", noDisplayMessage);
                 return 1;
             }
-            return runScenarioInWindow(argc, argv, list, boxes, time, std::move(scenario));
+            return runScenarioInWindow(argc, argv, list, boxes, time, view, std::move(scenario), &probe);
         }};
     std::string name = argv[1];
     return name == "monolayer" ? runMonolayerCommand(argc, argv, program) : runCylinderCommand(argc, argv, program);

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
-int32_t frameIndex(float hours)
+int32_t frameIndex(float hours, double interval)
 {
-    double halfHours = (double)hours * 2.0;
-    if (std::isnan(halfHours))
+    double intervals = (double)hours / interval;
+    if (std::isnan(intervals))
         return 0;
-    if (halfHours >= 2147483647.0)
+    if (intervals >= 2147483647.0)
         return INT32_MAX;
-    if (halfHours <= -2147483648.0)
+    if (intervals <= -2147483648.0)
         return INT32_MIN;
-    return (int32_t)halfHours;
+    return (int32_t)intervals;
 }
 
 std::string frameFileName(int32_t index)

@@ -1,12 +1,14 @@
 #pragma once
 // Which picture of the 3-D view is due, and where it goes: one PNG per
-// half hour of simulated time, in the working directory.
+// frame interval of simulated time (frame_interval, half an hour by
+// default), in the working directory.
 #include <cstdint>
 #include <string>
 
-// Completed half hours of a time in hours: (int)(hours * 2.0). NaN counts
-// as 0; times beyond the int32 range saturate.
-int32_t frameIndex(float hours);
+// Completed intervals of a time in hours: (int)(hours / interval), which
+// for the default half hour is (int)(hours * 2.0) exactly. NaN counts as 0;
+// counts beyond the int32 range saturate.
+int32_t frameIndex(float hours, double interval = 0.5);
 
 // "test%03i.png" of a frame index.
 std::string frameFileName(int32_t index);

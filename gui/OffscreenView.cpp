@@ -138,16 +138,16 @@ QImage OffscreenView::draw()
 void OffscreenView::animate()
 {
     // Frames are drawn only when they are due: nothing looks at the others.
-    if (frameCount >= frameIndex(readTime(time)))
+    if (frameCount >= frameIndex(readTime(time), frameInterval))
         return;
     takeSnapshot(*list, boxes, time, model, snapshot);
-    int32_t n = frameIndex(snapshot.time);
+    int32_t n = frameIndex(snapshot.time, frameInterval);
     if (frameCount >= n)
         return;
     std::string name = frameFileName(n);
     std::string ignored;
     (void)saveImageReplacing(draw(), name, imageFormatOf(name), ignored);
-    // The half hours passed since the last tick get no picture of their
+    // The intervals passed since the last tick get no picture of their
     // own, as in the window; with nothing on screen to keep responsive the
     // count catches up at once.
     frameCount = n;

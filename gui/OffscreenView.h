@@ -43,6 +43,8 @@ public:
     void start() { timer.start(25); }
 
     void setDisplayMode(int displayMode) { view.mode = displayMode; }
+    // Hours between two saved pictures (frame_interval; half an hour by default).
+    void setFrameInterval(double hours) { frameInterval = hours; }
     void setLegendShown(bool shown) { showLegend = shown; }
     ViewCamera& camera() { return view.camera; }
     int32_t framesWritten() const { return frameCount; }
@@ -67,6 +69,7 @@ private:
     SceneView view;
     bool showLegend = true;
     int32_t frameCount = 0;
+    double frameInterval = 0.5;
     Snapshot snapshot;
     SceneMeshes meshes;
     QTimer timer;

@@ -8,7 +8,7 @@ using Clock = std::chrono::steady_clock;
 
 static bool frameAwaited(const RunControl& c, float t)
 {
-    return c.everyFrame && !c.released && c.framesSaved < frameIndex(t);
+    return c.everyFrame && !c.released && c.framesSaved < frameIndex(t, c.frameInterval);
 }
 
 static void awaitFrame(RunControl& c, std::unique_lock<std::mutex>& lock, float t)
@@ -16,7 +16,7 @@ static void awaitFrame(RunControl& c, std::unique_lock<std::mutex>& lock, float 
     if (!frameAwaited(c, t))
         return;
     if (c.frameDue)
-        c.frameDue(frameIndex(t));
+        c.frameDue(frameIndex(t, c.frameInterval));
     c.changed.wait(lock, [&] { return !frameAwaited(c, t); });
 }
 

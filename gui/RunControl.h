@@ -18,7 +18,8 @@ struct RunControl {
     double pace = 0;           // at most this many simulated hours per wall second; 0: as fast as it goes
     bool paused = false;
     float runUntil = 0;        // while paused, steps go on until the time reaches this (the S key)
-    bool everyFrame = false;   // each half-hour mark waits until the view has saved its frame
+    bool everyFrame = false;   // each frame's mark waits until the view has saved its frame
+    double frameInterval = 0.5;   // hours between two frames (frame_interval)
     int32_t framesSaved = 0;   // as the view reports them
     bool released = false;     // nothing waits any more (the view is gone, the program ends)
     // Called with the frame's index when the simulation starts waiting for

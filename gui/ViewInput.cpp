@@ -54,4 +54,9 @@ int32_t nextComponent(int32_t component, int stateCount)
     return (int32_t)(((int64_t)component + 1) % stateCount);
 }
 
+bool isCloseKey(int key, int modifiers)
+{
+    return key == Qt::Key_Escape || (key == Qt::Key_Q && (modifiers & Qt::ControlModifier));
+}
+
 float wheelNotches(int delta) { return (float)(delta / 120); }

@@ -40,5 +40,8 @@ void pressKnockoutKey(Knockouts& switches, int knockout, KnockoutQueue* queue);
 // (stateCount 0) the component stays as it is.
 int32_t nextComponent(int32_t component, int stateCount);
 
+// Esc, and Ctrl+Q: the keys that close a view's window.
+bool isCloseKey(int key, int modifiers);
+
 // Whole notches of a wheel delta (120 per notch), truncated toward zero.
 float wheelNotches(int delta);

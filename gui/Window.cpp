@@ -1,6 +1,7 @@
 #include "gui/Window.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 #include "gui/ImageFile.h"
+#include "gui/ViewInput.h"
 
 void advancePaintingGate(PaintingGate& gate, int32_t mouseX, int32_t mouseY)
 {
@@ -57,10 +59,38 @@ static int truncateToPixels(float value)
 QRect getCircleRect(float x, float y, float radius, float scale, int width, int height, const Boxes<Agent*>& boxes)
 {
     float length = boxes.boxLength;
+    return getCircleRectAbout(x, y, radius, scale, width, height, boxes.X * length * 0.5f, boxes.Y * length * 0.5f);
+}
+
+QRect getCircleRectAbout(float x, float y, float radius, float scale, int width, int height, float centreX,
+                         float centreY)
+{
     int diameter = truncateToPixels(2.0f * radius * scale);
-    int left = truncateToPixels((float)(width / 2) + (x - radius - boxes.X * length * 0.5f) * scale);
-    int top = truncateToPixels((float)(height / 2) + (y - radius - boxes.Y * length * 0.5f) * scale);
+    int left = truncateToPixels((float)(width / 2) + (x - radius - centreX) * scale);
+    int top = truncateToPixels((float)(height / 2) + (y - radius - centreY) * scale);
     return QRect(left, top, diameter, diameter);
+}
+
+PlaneRegion regionWithCells(PlaneRegion region, const std::vector<CellView>& cells)
+{
+    for (const CellView& c : cells) {
+        if (c.type == SubstrateCell || !std::isfinite(c.position[0]) || !std::isfinite(c.position[1]) ||
+            !std::isfinite(c.radius))
+            continue;
+        region.left = std::min(region.left, c.position[0] - c.radius);
+        region.right = std::max(region.right, c.position[0] + c.radius);
+        region.bottom = std::min(region.bottom, c.position[1] - c.radius);
+        region.top = std::max(region.top, c.position[1] + c.radius);
+    }
+    return region;
+}
+
+float getRegionScale(const PlaneRegion& region, int width, int height, float zoom)
+{
+    // A region of no extent along one side is fitted by the other.
+    float across = std::max(region.right - region.left, 1e-6f);
+    float along = std::max(region.top - region.bottom, 1e-6f);
+    return zoom * std::min(0.95f * (float)width / across, 0.9f * (float)height / along);
 }
 
 QColor getAgentBrush(int type, float pressure)
@@ -107,9 +137,10 @@ float getZoomAfterWheel(float zoom, int delta)
 
 QString formatZoomTitle(float zoom) { return QString::asprintf("[Zoom: %.0f %%]", (double)(100.0f * zoom)); }
 
-int32_t getFrameIndex(float time)
+int32_t getFrameIndex(float time, double interval)
 {
-    double n = (double)time * 2.0;
+    // For the half hour exactly time * 2.
+    double n = (double)time / interval;
     if (!(n > -2147483649.0))
         return INT32_MIN;   // also NaN: no frame is due
     if (n >= 2147483648.0)
@@ -138,6 +169,13 @@ Window::Window(Cells* cells, Boxes<Agent*>* boxes, float* time, QWidget* parent)
     : QWidget(parent, Qt::WindowFlags()), cells(cells), boxes(boxes), time(time), zoom(1.0f)
 {
     setUpTimer();
+}
+
+void Window::frameRegion(const PlaneRegion& shown)
+{
+    framed = true;
+    region = shown;
+    zoom = 1.0f;
 }
 
 void Window::setUpTimer()
@@ -188,15 +226,41 @@ void Window::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    if (isCloseKey(event->key(), (int)event->modifiers()))
+        close();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 void Window::timeout()
 {
     advancePaintingGate(gate, mouseX, mouseY);
-    int32_t n = getFrameIndex(time ? readTime(time) : 0.0f);
+    saveDueFrame();
+    update();
+}
+
+void Window::saveDueFrame()
+{
+    // Nothing is saved before the scenario has set its population up (under
+    // the population's lock): the first picture shows its cells.
+    if (!populated) {
+        if (cells) {
+            std::lock_guard<std::mutex> guard(cells->mutex);
+            populated = cells->cellCount > 0;
+        } else {
+            std::lock_guard guard(list->mutex);
+            populated = list->count > 0;
+        }
+        if (!populated)
+            return;
+    }
+    int32_t n = getFrameIndex(time ? readTime(time) : 0.0f, frameInterval);
     if (lastFrame < n) {
         saveToFile(QString::asprintf("test%i.png", n));
         lastFrame++;
     }
-    update();
 }
 
 void Window::collectDiscs()
@@ -220,11 +284,23 @@ void Window::collectDiscs()
     // The copy and the time are taken together under the list's mutex.
     takeSnapshot(*list, boxes, time, ViewedModel(), snapshot);
     float scale = getViewScale(width, height, zoom, (int)snapshot.cells.size());
+    // The middle of the grid, or of the region with the cells.
+    float centreX = boxes->X * boxes->boxLength * 0.5f, centreY = boxes->Y * boxes->boxLength * 0.5f;
+    if (framed) {
+        PlaneRegion shown = regionWithCells(region, snapshot.cells);
+        scale = getRegionScale(shown, width, height, zoom);
+        // Centred across; the region's bottom (y grows downwards on screen)
+        // just below the time line, so what lies beyond its top (the
+        // channels above the cells) fills the rest of the height.
+        centreX = 0.5f * (shown.left + shown.right);
+        centreY = shown.bottom + 0.42f * (float)height / scale;
+    }
     for (const CellView& c : snapshot.cells) {
         if (!std::isfinite(c.position[0]) || !std::isfinite(c.position[1]) || !std::isfinite(c.radius))
             continue;
-        discs.push_back({getCircleRect(c.position[0], c.position[1], c.radius, scale, width, height, *boxes),
-                         getAgentBrush(c.type, c.pressure)});
+        discs.push_back(
+            {getCircleRectAbout(c.position[0], c.position[1], c.radius, scale, width, height, centreX, centreY),
+             getAgentBrush(c.type, c.pressure)});
     }
     shownTime = snapshot.time;
 }

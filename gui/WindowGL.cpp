@@ -105,6 +105,8 @@ bool WindowGL::takeOutdatedSnapshot()
     return outdated;
 }
 
+void WindowGL::saveDueFrame() { animate(); }
+
 void WindowGL::animate()
 {
     showRunState();
@@ -115,7 +117,7 @@ void WindowGL::animate()
         updateGL();
     // Named by the time of the population drawn, which the simulation may
     // have left behind since it was copied.
-    int32_t n = frameIndex(snapshot.time);
+    int32_t n = frameIndex(snapshot.time, frameInterval);
     if (frameCount >= n)
         return;
     // Every frame written is drawn on its own tick.
@@ -140,6 +142,12 @@ void WindowGL::setRunControl(RunControl* runControl)
 {
     control = runControl;
     showRunState();
+}
+
+void WindowGL::setDisplayMode(uint8_t displayMode)
+{
+    mode = displayMode;
+    controlsChanged = true;
 }
 
 void WindowGL::setTurningCentre(float x, float y, float z)
@@ -210,6 +218,10 @@ void WindowGL::runCommand(int command)
 
 void WindowGL::keyPressEvent(QKeyEvent* event)
 {
+    if (isCloseKey(event->key(), (int)event->modifiers())) {
+        close();
+        return;
+    }
     KeyAction action = keyAction(event->key());
     if (action.knockout >= 0)
         pressKnockoutKey(switches(), action.knockout, knockouts);

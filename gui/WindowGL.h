@@ -6,7 +6,8 @@
 // simulated half hour it saves the picture as "test%03i.png" in the working
 // directory. The mouse turns (left button), moves (right) and zooms (wheel)
 // the picture; a legend of the colours sits in the bottom right corner.
-// With a RunControl its keys also pace, pause and step the simulation.
+// With a RunControl its keys also pace, pause and step the simulation; Esc
+// and Ctrl+Q close it.
 #include <QGLWidget>
 #include <QTimer>
 #include <cstdint>
@@ -40,6 +41,13 @@ public:
     int64_t framesPainted() const { return paints; }
     bool legendShown() const { return showLegend; }
     const ViewCamera& camera() const { return view.camera; }
+    // Saves the picture of the population as it is now when its frame is
+    // due (as the next tick would); the last frame of a run that has ended.
+    void saveDueFrame();
+    // Hours between two saved pictures (frame_interval; half an hour by default).
+    void setFrameInterval(double hours) { frameInterval = hours; }
+    // The display mode (gui/DisplayMode.h) until a key changes it.
+    void setDisplayMode(uint8_t displayMode);
     // What the view turns about (the middle of the domain by default).
     void setTurningCentre(float x, float y, float z);
 
@@ -86,6 +94,7 @@ private:
     Boxes<Agent*>* boxes;
     float* time;
     int32_t frameCount;
+    double frameInterval = 0.5;
     uint8_t mode;
     int32_t component;
     KnockoutQueue* knockouts = nullptr;

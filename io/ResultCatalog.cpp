@@ -139,7 +139,7 @@ Json describeResultFile(const std::string& name)
         return file("xml", "replaced after every frame", "a ParaView collection: per frame its time with the "
                     "cells as part 0 and the substrate as part 1", Json());
     if (name == vtkFramesEntry)
-        return file("xml", "one per simulated half hour: frame k at the first step end at or past k * 0.5 h",
+        return file("xml", "one per frame_interval (0.5 h by default): frame k at the first step end at or past k * frame_interval",
                     "VTK PolyData, one point per cell that moves; point arrays as the columns", columns(vtkArrays));
     if (name == "vtk/substrate.vtp")
         return file("xml", "once, with the first frame", "VTK PolyData of the substrate cells (type 7)",

@@ -11,7 +11,7 @@
 
 #include "io/ResultFile.h"
 
-long vtkFrameIndex(double t) { return (long)std::floor(t / vtkFramePeriod); }
+long vtkFrameIndex(double t, double period) { return (long)std::floor(t / period); }
 
 std::string vtkFrameName(long index)
 {
@@ -50,14 +50,14 @@ bool isVtkSeriesFile(const std::string& name)
 
 static std::string inFolder(const VtkSeries& series, const std::string& name) { return series.folder + "/" + name; }
 
-std::string composeCollection(const std::vector<VtkFrame>& frames)
+std::string composeCollection(const std::vector<VtkFrame>& frames, double period)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n"
                       "<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
                       "<Collection>\n";
-    // Half hours are exact in binary, so %.17g prints them short and exact.
+    // %.17g prints each time exactly, and half hours (the default) short.
     for (const VtkFrame& frame : frames) {
-        const double time = (double)frame.index * vtkFramePeriod;
+        const double time = (double)frame.index * period;
         appendFormatted(xml, "<DataSet timestep=\"%.17g\" group=\"\" part=\"0\" file=\"%s\"/>\n", time,
                         frame.file.c_str());
         // A part that does not change is listed again at every time, since
@@ -223,7 +223,7 @@ bool beginVtkSeries(VtkSeries& series, const AgentList<Agent>* list, std::string
     }
     series.started = true;
     return makeVtkFolder(series.folder, error) && removeEarlierSeries(series.folder, error, keep) &&
-           replaceFile(series.folder + "/" + vtkCollectionName, composeCollection(series.frames), error);
+           replaceFile(series.folder + "/" + vtkCollectionName, composeCollection(series.frames, series.period), error);
 }
 
 bool startVtkSeries(VtkSeries& series, const std::string& folder, std::string& error)
@@ -259,14 +259,14 @@ bool writeDueVtkFrame(VtkSeries& series, const AgentList<Agent>* list, double t,
         error = series.error;
         return false;
     }
-    long index = vtkFrameIndex(t);
+    long index = vtkFrameIndex(t, series.period);
     if (!series.frames.empty() && index <= series.frames.back().index)
         return true;
     VtkFrame frame{index, vtkFrameName(index), ""};
     if (writeSubstrateIfChanged(series, list, index, frame.substrate, error)) {
         series.frames.push_back(frame);
         if (replaceFile(inFolder(series, frame.file), composePolyData(list, VtkPart::MovingCells, t, series.model), error) &&
-            replaceFile(inFolder(series, vtkCollectionName), composeCollection(series.frames), error))
+            replaceFile(inFolder(series, vtkCollectionName), composeCollection(series.frames, series.period), error))
             return true;
         // The collection on disk still lists only the frames before this one.
         series.frames.pop_back();

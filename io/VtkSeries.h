@@ -1,6 +1,7 @@
 #pragma once
-// A run's VTK time series: every simulated half hour a frame of the cells
-// that move (VtkPolyData.h), "cells_%06li.vtp" for the k-th half hour; the
+// A run's VTK time series: every frame interval of simulated time (half an
+// hour by default) a frame of the cells that move (VtkPolyData.h),
+// "cells_%06li.vtp" for the k-th interval; the
 // fixed substrate (type 7) once, "substrate.vtp", written again only when
 // it changes (then as "substrate_%06li.vtp" of the frame it changed in);
 // and the ParaView collection "cells.pvd" beside them that lists, for every
@@ -11,7 +12,7 @@
 // while the run goes on.
 //
 // Frames are chosen by simulated time alone (the first step end at or past
-// each half hour), so a run writes the same frames every time.
+// each interval), so a run writes the same frames every time.
 #include <string>
 #include <vector>
 
@@ -20,17 +21,18 @@
 #include "model/Snapshot.h"
 #include "scenarios/StepHooks.h"
 
-constexpr double vtkFramePeriod = 0.5;   // hours
+constexpr double vtkFramePeriod = 0.5;   // hours, the default
 constexpr const char* vtkCollectionName = "cells.pvd";
 
 struct VtkFrame {
-    long index;              // half hours
+    long index;              // intervals
     std::string file;        // the cells, a name within the folder
     std::string substrate;   // the substrate then; empty: none
 };
 
 struct VtkSeries {
     std::string folder;
+    double period = vtkFramePeriod;   // hours between frames (frame_interval)
     ViewedModel model;              // the WNT gradient and switch of the "wnt" array
     std::vector<VtkFrame> frames;   // written so far, by rising index
     PolyDataArrays substrate;       // the substrate as last written
@@ -41,8 +43,8 @@ struct VtkSeries {
     std::string error;              // what failed
 };
 
-// Half hour that time t falls in: floor(t / 0.5).
-long vtkFrameIndex(double t);
+// Interval that time t falls in: floor(t / period).
+long vtkFrameIndex(double t, double period = vtkFramePeriod);
 std::string vtkFrameName(long index);
 // "substrate.vtp" for the series' first substrate (index < 0), else
 // "substrate_%06li.vtp" of the frame in which it changed.
@@ -59,8 +61,8 @@ bool isVtkSeriesFile(const std::string& name);
 bool removeEarlierSeries(const std::string& folder, std::string& error,
                          const std::vector<std::string>& keep = {});
 
-// The collection listing `frames`, each at time index * 0.5.
-std::string composeCollection(const std::vector<VtkFrame>& frames);
+// The collection listing `frames`, each at time index * period.
+std::string composeCollection(const std::vector<VtkFrame>& frames, double period = vtkFramePeriod);
 
 // Sets the series up in `folder`, writing and removing nothing: a run
 // checks its frames' folder before it starts. A `folder` that is a
@@ -81,7 +83,7 @@ bool beginVtkSeries(VtkSeries& series, const AgentList<Agent>* list, std::string
 // openVtkSeries and beginVtkSeries of a new series: an empty collection.
 bool startVtkSeries(VtkSeries& series, const std::string& folder, std::string& error);
 
-// Writes the frame of index vtkFrameIndex(t) when it is later than the last
+// Writes the frame of index vtkFrameIndex(t, series.period) when it is later than the last
 // one written: the substrate first if it is new or changed, then the cells,
 // then the collection. After a failure the series is marked failed, keeps
 // what it wrote and writes nothing more.

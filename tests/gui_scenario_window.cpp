@@ -97,7 +97,7 @@ TEST_F(InScratchDir, ScenarioRunsOnItsOwnThreadAndTheWindowStaysOnTheFinalState)
     giveUp.start(20000);
 
     testing::internal::CaptureStdout();
-    int code = runScenarioInWindow(1, arguments, &list, &boxes, &time, scenario);
+    int code = runScenarioInWindow(1, arguments, &list, &boxes, &time, PlaneView(), scenario);
     std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(code, 0);
@@ -146,7 +146,7 @@ TEST(ScenarioWindowDeathTest, LeavingWhileTheScenarioRunsFlushesAndExits)
                 QApplication::exit(3);
         });
         leave.start(20);
-        runScenarioInWindow(1, arguments, &list, &boxes, &time, scenario);
+        runScenarioInWindow(1, arguments, &list, &boxes, &time, PlaneView(), scenario);
     };
     EXPECT_EXIT(leaveWhileRunning(), testing::ExitedWithCode(3), "");
     unsetenv(traceVariable);

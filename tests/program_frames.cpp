@@ -110,29 +110,111 @@ TEST(Frames, EveryFrameOfAWholeRunAndItsMovie)
     ASSERT_FALSE(last.isNull());
 }
 
-// --hours ends an off-screen run early, with the frames up to there; the
-// run's folder is its own as tissue-run's are: an earlier run's files go,
-// and its run.json lists its files.
+// --hours ends an off-screen run early, with the frames up to there: off
+// screen every frame is saved, whether --every-frame asks for it or not.
+// The run's folder is its own as tissue-run's are: an earlier run's files
+// go, and its run.json lists its files.
 TEST(Frames, HoursEndAnOffscreenRunEarly)
 {
+    for (const char* option : {"--every-frame", ""}) {
+        SCOPED_TRACE(option);
+        ScratchDir scratch;
+        ProgramResult earlier =
+            runProgram(binary("tissue-run") + " crypt --quiet --hours 1 --checkpoint-every 0.5", scratch.path);
+        ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
+        ASSERT_TRUE(fileExists(scratch.file("checkpoint.bin")));
+        ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") + " --offscreen " +
+                                         option + " --hours 2.25",
+                                     scratch.path);
+        ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 800);
+        EXPECT_EQ(framesIn(scratch.path), frameNames(4));
+        EXPECT_TRUE(fileExists(scratch.file("profiles.dat")));
+        EXPECT_FALSE(fileExists(scratch.file("checkpoint.bin")));
+        nlohmann::json record = readRunJson(scratch.file("run.json"));
+        EXPECT_EQ(record["program"], "tissue-gui") << record.dump();
+        EXPECT_EQ(record["state"], "finished");
+        EXPECT_EQ(record["files"].size(), 2u) << record.dump();
+        for (const auto& entry : record["files"])
+            EXPECT_EQ(entry["written"], true) << entry.dump();
+    }
+}
+
+// frame_interval spaces the pictures and what --every-frame waits for: a
+// picture every 1.5 h in a run of 4.5 hours, off screen and in the window.
+TEST(Frames, FrameIntervalSpacesThePictures)
+{
     ScratchDir scratch;
-    ProgramResult earlier =
-        runProgram(binary("tissue-run") + " crypt --quiet --hours 1 --checkpoint-every 0.5", scratch.path);
-    ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
-    ASSERT_TRUE(fileExists(scratch.file("checkpoint.bin")));
-    ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") +
-                                     " --offscreen --every-frame --hours 2.25",
+    ProgramResult offscreen = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") +
+                                             " --offscreen --hours 4.5 --set frame_interval=1.5 --out offscreen",
+                                         scratch.path);
+    ASSERT_EQ(offscreen.exitCode, 0) << offscreen.err.substr(0, 800);
+    EXPECT_EQ(framesIn(scratch.file("offscreen")), frameNames(3));
+}
+
+// The cylinder's 2-D view frames the channels along the floor and the
+// cells above it: its first picture shows the floor and the first cells as
+// a row of coloured discs across most of its width. (Centred on the middle
+// of the grid, it showed only the walls' columns.)
+TEST(Frames, CylinderViewShowsTheCellsFromTheFirstPicture)
+{
+    ScratchDir scratch;
+    ProgramResult r = runProgram(onVirtualDisplay() + "timeout 300 " + binary("tissue-gui") +
+                                     " cylinder --hours 1 --close-at-end --out run",
                                  scratch.path);
-    ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 800);
-    EXPECT_EQ(framesIn(scratch.path), frameNames(4));
-    EXPECT_TRUE(fileExists(scratch.file("profiles.dat")));
-    EXPECT_FALSE(fileExists(scratch.file("checkpoint.bin")));
-    nlohmann::json record = readRunJson(scratch.file("run.json"));
-    EXPECT_EQ(record["program"], "tissue-gui") << record.dump();
-    EXPECT_EQ(record["state"], "finished");
-    EXPECT_EQ(record["files"].size(), 2u) << record.dump();
-    for (const auto& entry : record["files"])
-        EXPECT_EQ(entry["written"], true) << entry.dump();
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 800 ? r.err.size() - 800 : 0);
+    std::vector<std::string> frames = framesIn(scratch.file("run"));
+    ASSERT_FALSE(frames.empty());
+    // test0.png, test1.png, test2.png: the first by number is the first by name.
+    QImage first(QString::fromStdString(scratch.file("run/" + frames.front())));
+    ASSERT_FALSE(first.isNull());
+    int widest = 0;   // the most pixels of a cell's colour in one row
+    for (int y = 0; y < first.height(); y++) {
+        int coloured = 0;
+        for (int x = 0; x < first.width(); x++) {
+            QColor p(first.pixel(x, y));
+            if (std::max({p.red(), p.green(), p.blue()}) - std::min({p.red(), p.green(), p.blue()}) > 120)
+                coloured++;
+        }
+        widest = std::max(widest, coloured);
+    }
+    EXPECT_GE(widest, first.width() * 6 / 10) << frames.front();
+}
+
+// --color colours the frames by one of the keys' modes; without it they are
+// coloured by pressure, as the window starts.
+TEST(Frames, ColorOptionPicksTheFramesMode)
+{
+    ScratchDir scratch;
+    const char* modes[] = {"", "pressure", "type", "wnt", "delta", "notch"};
+    std::map<std::string, std::string> picture;   // the last frame, by mode
+    for (const char* mode : modes) {
+        SCOPED_TRACE(mode);
+        std::string folder = std::string("run-") + mode;
+        std::string option = *mode ? std::string(" --color ") + mode : "";
+        ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") + " --offscreen" +
+                                         option + " --hours 1 --out " + folder,
+                                     scratch.path);
+        ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 800);
+        ASSERT_EQ(framesIn(scratch.file(folder)), frameNames(2));
+        picture[mode] = readFile(scratch.file(folder + "/test002.png"));
+    }
+    EXPECT_EQ(picture[""], picture["pressure"]);
+    // The window starts in the mode too: its frame is the off-screen one
+    // (up to the glyphs' edges, as above).
+    ProgramResult windowed = runProgram(onVirtualDisplay() + "timeout 300 " + binary("tissue-gui") +
+                                            " --color type --every-frame --hours 1 --close-at-end --out window",
+                                        scratch.path);
+    ASSERT_EQ(windowed.exitCode, 0) << windowed.err.substr(0, 800);
+    QImage inWindow(QString::fromStdString(scratch.file("window/test002.png")));
+    QImage offscreen(QString::fromStdString(scratch.file("run-type/test002.png")));
+    ASSERT_FALSE(inWindow.isNull());
+    ASSERT_EQ(inWindow.size(), offscreen.size());
+    EXPECT_LE(compare(inWindow, offscreen, 48).pixels, 640);
+    for (const char* a : modes)
+        for (const char* b : modes)
+            if (*a && *b && std::string(a) < b) {
+                EXPECT_NE(picture[a], picture[b]) << a << " and " << b;
+            }
 }
 
 // A movie that cannot be made is said at once, before the run writes

@@ -66,6 +66,7 @@ TEST(Gui, HelpVersionAndBadCommandLines)
         {"--hours 301", 2, "", "--hours"},
         {"--movie", 2, "", "option '--movie' needs a value"},
         {"--out", 2, "", "option '--out' needs a value"},
+        {"--color red", 2, "", "option '--color' needs type, pressure, wnt, delta or notch, not 'red'"},
         // The parameter options of tissue-run crypt.
         {"--print-params --set cycle_time.stem=18", 0, "[cycle_time]\nstem = 18.0 ", ""},
         {"--set TPwnt=-1e39", 2, "",
@@ -105,6 +106,76 @@ TEST(Gui, NoDisplayIsOneClearLine)
     }
 }
 
+// The display check's connection stays open until Qt has opened its own:
+// on an X server that resets when its last client leaves (as xvfb-run's
+// does) a gap between the two is a reset, during which Qt's connection can
+// be refused and Qt aborts. The server's audit trail lists every
+// connection with the program's process id, so a gap shows whether or not
+// a connection fell into it.
+TEST(Gui, DisplayCheckKeepsItsConnectionUntilQtHasConnected)
+{
+    ScratchDir scratch;
+    const std::string script = "GUI='" + binary("tissue-gui") + "'\n" + R"SH(
+# A cookie of its own, as scripts/with-xvfb has, so that no other client
+# comes in.
+export XAUTHORITY="$PWD/Xauthority"
+: >"$XAUTHORITY"
+echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" |
+  xauth -q nmerge -
+Xvfb -displayfd 3 -audit 4 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1024x1024x24 3>display 2>server.log &
+server=$!
+trap 'kill $server' EXIT
+i=0
+until grep -q . display && [ "$(tail -c 1 display | od -An -c | tr -d ' ')" = '\n' ]; do
+  i=$((i + 1)); [ $i -lt 300 ] && kill -0 $server || exit 1; sleep 0.1
+done
+export DISPLAY=":$(tr -d '\n' <display)"
+"$GUI" --hours 0.5 --close-at-end --out crypt >crypt.out 2>&1 & echo $! >>programs
+wait $! || exit 1
+"$GUI" cylinder --hours 0.5 --close-at-end --out cylinder >cylinder.out 2>&1 & echo $! >>programs
+wait $! || exit 1
+exit 0
+)SH";
+    writeFile(scratch.file("drive.sh"), script);
+    ProgramResult r = runProgram(withoutDisplay() + "timeout 120 sh drive.sh", scratch.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err << readFile(scratch.file("crypt.out")).substr(0, 800)
+                             << readFile(scratch.file("cylinder.out")).substr(0, 800);
+    std::vector<std::string> programs = splitLines(readFile(scratch.file("programs")));
+    ASSERT_EQ(programs.size(), 2u);
+    // Per program: how many connections it holds, after each line.
+    std::map<std::string, std::string> processOf;   // client number -> pid
+    std::map<std::string, int> open, gaps, connections;
+    for (const std::string& line : splitLines(readFile(scratch.file("server.log")))) {
+        size_t at = line.find(": client ");
+        if (at == std::string::npos)
+            continue;
+        std::istringstream words(line.substr(at + 9));
+        std::string client, what;
+        words >> client >> what;
+        if (what == "connected") {
+            size_t pid = line.find("pid=");
+            ASSERT_NE(pid, std::string::npos) << line;
+            std::string process = line.substr(pid + 4, line.find(' ', pid) - pid - 4);
+            if (std::find(programs.begin(), programs.end(), process) == programs.end())
+                continue;
+            if (connections[process] > 0 && open[process] == 0)
+                gaps[process]++;
+            processOf[client] = process;
+            open[process]++;
+            connections[process]++;
+        } else if (what == "disconnected" && processOf.count(client)) {
+            open[processOf[client]]--;
+            processOf.erase(client);
+        }
+    }
+    ASSERT_EQ(connections.size(), 2u) << "both programs connected:\n" << readFile(scratch.file("server.log"));
+    for (const auto& [process, count] : connections) {
+        EXPECT_GE(count, 2) << process << ": the check's and Qt's";
+        EXPECT_EQ(gaps[process], 0) << process << " left the server without a client:\n"
+                                    << readFile(scratch.file("server.log"));
+    }
+}
+
 // The 2-D scenarios are watched with tissue-gui, with tissue-run's options:
 // a windowed run writes what the headless one writes. tissue-run itself
 // has no window and says where to find one.
@@ -139,6 +210,127 @@ TEST(Gui, TwoDimensionalScenariosRunInTheWindowedProgram)
         ProgramResult refused = runProgram(binary("tissue-run") + " " + c.scenario + " --window", scratch.path);
         EXPECT_EQ(refused.exitCode, 2);
         EXPECT_NE(refused.err.find(std::string("tissue-gui ") + c.scenario), std::string::npos) << refused.err;
+    }
+}
+
+// --close-at-end (what scripts/run asks for on the virtual display it
+// starts, where nobody sees the window): the program ends by itself once
+// the run has ended and its last frame is saved (and the movie made), says
+// where the results are, and exits 0. frame_interval spaces the window's
+// pictures as it does the off-screen ones.
+TEST(Gui, CloseAtEndEndsTheProgramWithTheRun)
+{
+    struct Case {
+        const char* arguments;
+        std::vector<std::string> frames;   // all of them, or (without --every-frame) the last
+        const char* result;
+    } cases[] = {
+        {"--hours 2", {"test004.png"}, "profiles.dat"},
+        {"--every-frame --hours 3 --set frame_interval=1.5", frameNames(2), "profiles.dat"},
+        {"--movie crypt.mp4 --hours 1", frameNames(2), "profiles.dat"},
+        {"cylinder --hours 2", {"test4.png"}, "height.dat"},
+        {"cylinder --hours 2 --set frame_interval=1", {"test2.png"}, "height.dat"},
+        {"monolayer --hours 2", {"test4.png"}, "countApt.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ScratchDir scratch;
+        ProgramResult r = runProgram(onVirtualDisplay() + "timeout 300 " + binary("tissue-gui") + " " + c.arguments +
+                                         " --close-at-end --out run",
+                                     scratch.path);
+        ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 800 ? r.err.size() - 800 : 0);
+        std::vector<std::string> lines = splitLines(r.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+                  "tissue-gui: the run has ended; its result files and pictures are in " + scratch.file("run"));
+        EXPECT_TRUE(fileExists(scratch.file("run/") + c.result));
+        std::vector<std::string> frames = framesIn(scratch.file("run"));
+        if (c.frames.size() == 1) {
+            ASSERT_FALSE(frames.empty());
+            EXPECT_TRUE(std::count(frames.begin(), frames.end(), c.frames[0])) << "the last frame";
+            EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                                    [&](const std::string& f) { return f.size() > c.frames[0].size() ||
+                                                                       (f.size() == c.frames[0].size() && f > c.frames[0]); }),
+                      0)
+                << "none later";
+        } else {
+            EXPECT_EQ(frames, c.frames);
+        }
+        if (std::string(c.arguments).find("movie") != std::string::npos) {
+            EXPECT_TRUE(fileExists(scratch.file("crypt.mp4")));
+        }
+        if (std::string(c.arguments).rfind("cylinder", 0) == 0 || std::string(c.arguments).rfind("monolayer", 0) == 0) {
+            EXPECT_EQ(readRunJson(scratch.file("run/run.json")).value("state", ""), "finished");
+        }
+    }
+}
+
+// scripts/run on a machine without a display: the crypt runs in its window
+// on a virtual display of the script's own and the script returns, status
+// 0, with the line that says where the results and frames are.
+TEST(Gui, RunScriptReturnsWithoutADisplay)
+{
+    ScratchDir scratch;
+    ProgramResult r = runProgram(withoutDisplay() + "TISSUE_BUILD_DIR='" + std::string(TISSUE_BIN_DIR) +
+                                     "/..' timeout 300 '" + TISSUE_SOURCE_DIR + "/scripts/run' --hours 2 --out run",
+                                 scratch.path);
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 800 ? r.err.size() - 800 : 0);
+    std::vector<std::string> lines = splitLines(r.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "tissue-gui: the run has ended; its result files and pictures are in " + scratch.file("run"));
+    EXPECT_TRUE(fileExists(scratch.file("run/profiles.dat")));
+    EXPECT_TRUE(fileExists(scratch.file("run/test004.png")));
+}
+
+// Esc and Ctrl+Q close the window at any time, and Ctrl-C does too: a run
+// still going stops between two steps as after Ctrl-C (status 130, the
+// 2-D scenarios' run.json "interrupted"); once the run has ended the
+// program exits 0.
+TEST(Gui, CloseKeysAndCtrlCStopTheRunAndCloseTheWindow)
+{
+    struct Case {
+        const char* arguments;
+        const char* window;   // the title xdotool finds it by
+        const char* wait;     // in standard error before the key
+        const char* key;      // xdotool's name, or INT for the signal
+        int status;
+        const char* state;    // run.json's, where the run writes one
+    } cases[] = {
+        {"cylinder --hours 1500", "Zoom", "time = ", "Escape", 130, "interrupted"},
+        {"monolayer --hours 1500", "Zoom", "time = ", "ctrl+q", 130, "interrupted"},
+        {"cylinder --hours 1500", "Zoom", "time = ", "INT", 130, "interrupted"},
+        {"cylinder --hours 1", "Zoom", "time = 1.00", "Escape", 0, "finished"},
+        {"--hours 300", "Overpainting", "time = ", "Escape", 130, ""},
+        {"--hours 300 --every-frame", "Overpainting", "time = ", "ctrl+q", 130, ""},
+        {"--hours 300", "Overpainting", "time = ", "INT", 130, ""},
+        {"--hours 1", "Overpainting", "STOPPED SIM", "ctrl+q", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.arguments) + " " + c.key);
+        ScratchDir scratch;
+        std::string send = std::string(c.key) == "INT" ? "kill -INT $pid"
+                                                       : std::string("xdotool mousemove --window \"$win\" 100 100 key ") + c.key;
+        // A program started in the background ignores SIGINT unless it is
+        // given back its default.
+        const std::string script = "GUI='" + binary("tissue-gui") + "'\nenv --default-signal=INT \"$GUI\" " +
+                                   c.arguments + " --out run >gui.out 2>gui.err & pid=$!\n" +
+                                   "win=$(xdotool search --sync --onlyvisible --name '" + c.window + "' | head -1)\n" +
+                                   "until grep -q '" + c.wait +
+                                   "' gui.err; do sleep 0.1; kill -0 $pid 2>/dev/null || exit 1; done\n" + send +
+                                   "\nwait $pid; echo $? >status\nexit 0\n";
+        writeFile(scratch.file("drive.sh"), script);
+        ProgramResult r = runProgram(onVirtualDisplay() + "timeout 120 sh drive.sh", scratch.path);
+        ASSERT_EQ(r.exitCode, 0) << readFile(scratch.file("gui.err")).substr(0, 800);
+        std::string err = readFile(scratch.file("gui.err"));
+        EXPECT_EQ(readFile(scratch.file("status")), std::to_string(c.status) + "\n")
+            << err.substr(err.size() > 800 ? err.size() - 800 : 0);
+        if (c.status == 130) {
+            EXPECT_NE(err.find("tissue-gui: interrupted at t = "), std::string::npos);
+        }
+        if (*c.state) {
+            EXPECT_EQ(readRunJson(scratch.file("run/run.json")).value("state", ""), c.state);
+        }
     }
 }
 

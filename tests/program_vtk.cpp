@@ -308,6 +308,33 @@ TEST_P(VtkFrames, HoldTheCellsAndTheSubstrateOfTheRunAtEveryHalfHour)
 INSTANTIATE_TEST_SUITE_P(Scenarios, VtkFrames, testing::ValuesIn(scenarioCases),
                          [](const testing::TestParamInfo<ScenarioCase>& info) { return std::string(info.param.name); });
 
+// frame_interval spaces the frames of every scenario: 1.5 h gives the
+// frames of 0, 1.5 and 3 h in a run of 3 hours, listed at those times.
+TEST(VtkFrames, FrameIntervalSpacesThem)
+{
+    for (const char* scenario : {"crypt --quiet", "monolayer --quiet", "cylinder --quiet"}) {
+        SCOPED_TRACE(scenario);
+        ScratchDir scratch;
+        ProgramResult run = runProgram(binary("tissue-run") + " " + scenario +
+                                           " --hours 3 --vtk --set frame_interval=1.5 --out run",
+                                       scratch.path);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> cells;
+        for (const std::string& name : folderEntries(scratch.file("run/vtk")))
+            if (name.rfind("cells_", 0) == 0)
+                cells.push_back(name);
+        EXPECT_EQ(cells, (std::vector<std::string>{frameName(0), frameName(1), frameName(2)}));
+        std::string collection = readFile(scratch.file("run/vtk/cells.pvd"));
+        std::vector<std::string> times;
+        for (size_t at = collection.find("part=\"0\""); at != std::string::npos;
+             at = collection.find("part=\"0\"", at + 1)) {
+            size_t start = collection.rfind("timestep=\"", at) + 10;
+            times.push_back(collection.substr(start, collection.find('"', start) - start));
+        }
+        EXPECT_EQ(times, (std::vector<std::string>{"0", "1.5", "3"}));
+    }
+}
+
 // The monolayer prints the first cell's state after each simulated hour;
 // the frame of that step end holds the same row.
 TEST(VtkFrames, MonolayerStateMatchesTheHourlyLines)

@@ -17,16 +17,6 @@
 #include "model/RandomEngine.h"
 #include "io/ResultFile.h"
 
-namespace {
-
-const int dimension = 2;
-
-const char* const heightFileName = "height.dat";
-const int profileBins = 10000;
-const float noValue = -1e10f;      // a bin that no ordinary cell covered
-// Longest line "%i %i %e %e %e %e\n": 11 + 1 + 11 + 1 + 4 * 14 characters.
-const size_t longestProfileLine = 80;
-
 // Wall x positions: from 0, a step of the first channel's width (200) that
 // halves after every wall, so the channels between walls are 200, 100, 50,
 // 25 and 12.5 wide. Returns where the next wall would stand, 393.75, which
@@ -42,6 +32,17 @@ float wallPositions(const CylinderParameters& p, std::vector<float>& x)
     }
     return at;
 }
+
+namespace {
+
+const int dimension = 2;
+
+const char* const heightFileName = "height.dat";
+const int profileBins = 10000;
+const float noValue = -1e10f;      // a bin that no ordinary cell covered
+// Longest line "%i %i %e %e %e %e\n": 11 + 1 + 11 + 1 + 4 * 14 characters.
+const size_t longestProfileLine = 80;
+
 
 void addCylinderCell(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y, int type, float radius)
 {

@@ -61,6 +61,11 @@ struct CylinderSimulation {
     bool finished = false;
 };
 
+// The walls' x positions into `x`: from 0, a step of the first channel's
+// width that halves after every wall. Returns where the next wall would
+// stand, which bounds the floor.
+float wallPositions(const CylinderParameters& parameters, std::vector<float>& x);
+
 // Builds the walls, the floor and the first cells into the population
 // (appended to what it holds). "height.dat" is replaced whole at every
 // block, like every result file, so an earlier run's stays as it is until
@@ -79,6 +84,11 @@ StepResult stepSimulation(CylinderSimulation& cylinder);
 // standard error, when the run fails; false without one when its
 // stopRequest stopped it.
 bool runCylinder(CylinderSimulation& cylinder);
+
+// The walls' x positions into `x`: from 0, a step of the first channel's
+// width that halves after every wall. Returns where the next wall would
+// stand, which bounds the floor.
+float wallPositions(const CylinderParameters& parameters, std::vector<float>& x);
 
 // Builds the walls, the floor and the first cells into `list` and `boxes`
 // (appended to what they hold), then runs until the simulated time reaches

@@ -1,5 +1,6 @@
 // The cylinder command of both programs: cells growing into channels,
 // headless (tissue-run cylinder) or in the 2-D view (tissue-gui cylinder).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -20,8 +21,12 @@ static std::string cylinderUsage(const ScenarioProgram& program)
                         "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
     if (!program.present)
         usage += "  --window     (watch the run with tissue-gui cylinder instead)\n";
+    else
+        usage += "  --close-at-end  close the window once the run has ended and its last picture is saved\n"
+                 "               (Esc or Ctrl+Q closes it at any time, stopping the run as Ctrl-C does)\n";
     return usage +
-           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
+           "  --vtk        write the cells as VTK frames (vtk/cells.pvd for ParaView) every frame_interval\n"
+           "               (half an hour by default)\n" +
            "  --plot       draw height.dat into height.png at the end (needs H > 0)\n" + std::string(progressUsage) +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +
@@ -49,5 +54,15 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     outputs.plotKind = "height";
     outputs.plotFile = "height.dat";
     outputs.plotPicture = "height.png";
+    // The view frames the channels along the floor and the cells above it
+    // (the walls reach far higher than the cells do for most of a run).
+    std::vector<float> walls;
+    float floorEnd = wallPositions(parameters, walls);
+    float lastWall = walls.empty() ? 0.0f : walls.back();
+    outputs.view.framed = true;
+    outputs.view.left = -parameters.cellRadius;
+    outputs.view.right = std::max(floorEnd, lastWall) + parameters.cellRadius;
+    outputs.view.bottom = -parameters.cellRadius;
+    outputs.view.top = parameters.cellRadius;
     return runPlaneScenario(argc, argv, program, "cylinder", options, parameters, outputs, runCylinder);
 }

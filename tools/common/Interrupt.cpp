@@ -53,3 +53,5 @@ int interruptedExitStatus()
     int signalNumber = firstSignal.load();
     return 128 + (signalNumber != 0 ? signalNumber : SIGINT);
 }
+
+void requestInterrupt() { interruptRequested.store(true); }

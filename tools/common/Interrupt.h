@@ -15,8 +15,14 @@
 // what its shell made it ignore), and returns the flag it sets.
 const std::atomic<bool>* stopOnInterrupt();
 
-// Whether one of those signals has come since stopOnInterrupt.
+// Whether one of those signals has come since stopOnInterrupt (or
+// requestInterrupt).
 bool wasInterrupted();
 
-// 128 + the number of the first signal that came (130 before any).
+// 128 + the number of the first signal that came (130 before any, and after
+// requestInterrupt).
 int interruptedExitStatus();
+
+// What a SIGINT does, asked for by the program itself: a window closed
+// while its run goes on stops the run as Ctrl-C does.
+void requestInterrupt();

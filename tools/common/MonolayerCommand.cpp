@@ -18,8 +18,12 @@ static std::string monolayerUsage(const ScenarioProgram& program)
                         "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
     if (!program.present)
         usage += "  --window     (watch the colony with tissue-gui monolayer instead)\n";
+    else
+        usage += "  --close-at-end  close the window once the run has ended and its last picture is saved\n"
+                 "               (Esc or Ctrl+Q closes it at any time, stopping the run as Ctrl-C does)\n";
     return usage +
-           "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
+           "  --vtk        write the cells as VTK frames (vtk/cells.pvd for ParaView) every frame_interval\n"
+           "               (half an hour by default)\n" +
            "  --plot       draw state.dat into state.png at the end (needs H >= 1)\n" + std::string(progressUsage) +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +

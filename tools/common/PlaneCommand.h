@@ -31,6 +31,8 @@ int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, 
     std::vector<OptionSpec> specs = scenarioOptionSpecs();
     if (!program.present)
         specs.push_back({"window", false});
+    else
+        specs.push_back({"close-at-end", false});
     int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, line);
     if (status >= 0)
         return status;
@@ -57,6 +59,7 @@ struct PlaneOutputs {
     const char* plotKind = "";          // --plot: the chart (tools/plot/PlotLibrary.h)
     std::string plotFile;               //   of this result file
     std::string plotPicture;            //   into this picture
+    PlaneView view;                     // what the program's view shows (its frame interval set here)
 };
 
 // Runs a `Simulation` of `parameters` (its end set by --hours) to its end
@@ -98,7 +101,8 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     if constexpr (WritesStateLines<Simulation>::value)
         simulation.beforeStateLine = [&progress] { clearProgressLine(progress); };
     VtkSeries vtk;
-    if (options.vtk && !startVtkOutput(vtk, simulation.hooks, simulation.list, ViewedModel(), program.name))
+    if (options.vtk && !startVtkOutput(vtk, simulation.hooks, simulation.list, ViewedModel(),
+                                       simulation.parameters.frameInterval, program.name))
         return 1;
     if (!writeRunParametersHere(program.name, listParameters(simulation.parameters), scenario))
         return 1;
@@ -113,8 +117,14 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
         },
         failure);
     int shown = 0;
-    if (program.present)
-        shown = program.present(simulation.list, simulation.boxes, simulation.time, steps);
+    if (program.present) {
+        PlaneView view = outputs.view;
+        view.frameInterval = simulation.parameters.frameInterval;
+        view.closeAtEnd = options.closeAtEnd;
+        view.stopRequest = simulation.stopRequest;
+        view.requestStop = requestInterrupt;
+        shown = program.present(simulation.list, simulation.boxes, simulation.time, view, steps);
+    }
     else
         steps();
     rethrowKept(failure);
@@ -122,5 +132,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     if (completed && options.plot)
         completed = plotResultFile(program.name, outputs.plotKind, outputs.plotFile, outputs.plotPicture);
     int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, simulation.t);
+    if (ended == 0 && shown == 0 && options.closeAtEnd)
+        reportRunFolder(program.name);
     return ended != 0 ? ended : shown;
 }

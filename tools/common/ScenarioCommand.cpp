@@ -1,6 +1,7 @@
 #include "tools/common/ScenarioCommand.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "io/RunRecord.h"
 #include "kinetics/Threads.h"
@@ -79,8 +80,17 @@ int readScenarioOptions(const CommandLine& line, const ScenarioProgram& program,
         return commandLineError(program.name, usage, error);
     options.out = line.has("out") ? line.value("out") : "";
     options.vtk = line.has("vtk");
+    options.closeAtEnd = line.has("close-at-end");
     options.plot = line.has("plot");
     return -1;
+}
+
+void reportRunFolder(const char* program)
+{
+    std::error_code ignored;
+    std::string folder = std::filesystem::current_path(ignored).string();
+    std::fprintf(stderr, "%s: the run has ended; its result files and pictures are in %s\n", program,
+                 folder.c_str());
 }
 
 bool enterRunFolder(const ScenarioProgram& program, const ScenarioOptions& options, FolderLock& lock)

@@ -7,6 +7,7 @@
 // in the 2-D view (tissue-gui monolayer): the command is one function, and
 // the program hands it a presenter that shows the population while the
 // scenario runs, or none.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +20,29 @@
 #include "tools/common/CommandLine.h"
 #include "tools/common/ProgressDisplay.h"
 
-// Runs `scenario` while a view draws (list, boxes, time); returns the view's
-// exit status.
-using ScenarioPresenter =
-    std::function<int(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, std::function<void()> scenario)>;
+// How a program's view shows a 2-D scenario's run.
+struct PlaneView {
+    double frameInterval = 0.5;   // hours between two saved pictures (frame_interval)
+    // Framed: the view shows x from left to right and y from bottom to top,
+    // widened to take in the cells (the substrate aside); otherwise the
+    // middle of the grid, scaled by the number of cells.
+    bool framed = false;
+    float left = 0, right = 0, bottom = 0, top = 0;
+    // --close-at-end: the window closes once the run has ended and its last
+    // picture is saved; otherwise it stays on the final state.
+    bool closeAtEnd = false;
+    // Set by Ctrl-C or by requestStop: the run stops between two steps and
+    // the window closes.
+    const std::atomic<bool>* stopRequest = nullptr;
+    // A window closed while the run goes on (Esc, Ctrl+Q, the window's
+    // frame) stops it as Ctrl-C does; empty: the process ends with it.
+    std::function<void()> requestStop;
+};
+
+// Runs `scenario` while a view draws (list, boxes, time) as `view` says;
+// returns the view's exit status.
+using ScenarioPresenter = std::function<int(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
+                                            const PlaneView& view, std::function<void()> scenario)>;
 
 struct ScenarioProgram {
     const char* name;             // "tissue-run", "tissue-gui"
@@ -42,7 +62,12 @@ struct ScenarioOptions {
     bool plot = false;    // --plot: the chart of the run's result file at the end
     bool quiet = false;   // --quiet: no start lines and no progress
     ProgressMode progress = ProgressMode::none;   // --progress MODE, or the program's default
+    bool closeAtEnd = false;   // --close-at-end (a program with a view)
 };
+
+// The line a program that closes its window at the end prints: where the
+// results and pictures of the run (its working folder) are.
+void reportRunFolder(const char* program);
 
 // The specs of those options, of the parameter options
 // (tools/common/RunParameters.h) and of --help and --version.

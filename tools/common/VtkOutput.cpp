@@ -4,7 +4,7 @@
 #include <string>
 
 bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>* list, const ViewedModel& model,
-                    const char* program)
+                    double period, const char* program)
 {
     std::string error;
     if (!openVtkSeries(series, vtkFolder, error)) {
@@ -12,6 +12,7 @@ bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>*
         return false;
     }
     series.model = model;
+    series.period = period;
     addVtkFrameHooks(hooks, series, list);
     return true;
 }

@@ -7,10 +7,11 @@
 
 constexpr const char* vtkFolder = "vtk";
 
-// Sets `series` up in "vtk" under the working directory (a link or a file
-// there is refused) and adds its calls to `hooks`, which begin it, the
-// folder made if missing, once the run has started; the frames' WNT levels
-// come from `model`. False, after a one-line message on standard error
-// ("<program>: ..."), when the folder cannot be used.
+// Sets `series` up in "vtk" under the working directory, a frame every
+// `period` hours (frame_interval), a link or a file there refused, and adds
+// its calls to `hooks`, which begin it, the folder made if missing, once the
+// run has started; the frames' WNT levels come from `model`. False, after a
+// one-line message on standard error ("<program>: ..."), when the folder
+// cannot be used.
 bool startVtkOutput(VtkSeries& series, StepHooks& hooks, const AgentList<Agent>* list, const ViewedModel& model,
-                    const char* program);
+                    double period, const char* program);

@@ -37,7 +37,8 @@ static const char* cryptUsage =
     "                (one per tenth of the run, or per simulated hour up to 100 hours; the default otherwise),\n"
     "                steps (a line after every step) or none\n"
     "  --hours H     end the run after H simulated hours (default and at most end_time, 300)\n"
-    "  --vtk         write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n"
+    "  --vtk         write the cells as VTK frames (vtk/cells.pvd for ParaView) every frame_interval\n"
+    "                (half an hour by default)\n"
     "  --plot        draw profiles_avg.dat into profiles_avg.png at the end (needs H >= 216)\n"
     "  --seed N      seed the run's generator with N (0 .. 2147483646; 0 and 1 give the stream of the\n"
     "                default run)\n"
@@ -151,7 +152,8 @@ int runCryptCommand(int argc, char** argv)
     crypt.seed = experiment.seed;
     crypt.checkpointing = experiment.checkpointing;
     VtkSeries vtk;
-    if (line.has("vtk") && !startVtkOutput(vtk, crypt.hooks, crypt.list, viewedModel(crypt), "tissue-run"))
+    if (line.has("vtk") && !startVtkOutput(vtk, crypt.hooks, crypt.list, viewedModel(crypt), crypt.parameters.frameInterval,
+                                             "tissue-run"))
         return 1;
     // A resumed run keeps the frames the run it continues wrote up to its
     // checkpoint (the frame of the checkpoint's step is written before it).
