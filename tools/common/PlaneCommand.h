@@ -71,10 +71,10 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
                      const ScenarioOptions& options, Parameters parameters, const PlaneOutputs& outputs,
                      bool (*run)(Simulation&))
 {
-    // From here on a stop signal ends a headless run between two steps:
-    // nothing of an earlier run is removed while the default action could
-    // cut it off.
-    const std::atomic<bool>* stop = program.present ? nullptr : stopOnInterrupt();
+    // From here on a stop signal (and, in a window, Esc or Ctrl+Q) ends the
+    // run between two steps: nothing of an earlier run is removed while the
+    // default action could cut it off.
+    const std::atomic<bool>* stop = stopOnInterrupt();
     FolderLock lock;
     if (!enterRunFolder(program, options, lock))
         return 1;
