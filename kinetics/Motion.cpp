@@ -8,6 +8,7 @@
 
 #include "kinetics/Contact.h"
 #include "kinetics/Threads.h"
+#include "kinetics/WorkerPool.h"
 
 namespace {
 
@@ -34,21 +35,28 @@ float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
 {
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-    double least = (double)longestStep;
-#pragma omp parallel for schedule(dynamic, 4096) reduction(min : least) if (slots >= parallelMinimumSlots)
-    for (int k = 0; k < slots; k++) {
-        const Agent* cell = agents[list->movingSlot(k)];
-        if (cell->type == SubstrateCell)
-            continue;
-        for (int k = 0; k < dims; k++) {
-            float a = cell->acceleration[k];
-            if (a == 0.0f || std::isnan(a))
+    const int chunks = chunksOf(slots, slotsPerChunk);
+    std::vector<double> leastOf((size_t)chunks, (double)longestStep);
+    forEachChunk(*list, chunks, [&](int c, int) {
+        double least = (double)longestStep;
+        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+            const Agent* cell = agents[list->movingSlot(k)];
+            if (cell->type == SubstrateCell)
                 continue;
-            double t = std::sqrt((double)twiceMaxDisplacement / std::fabs((double)a));
-            if (t < least)
-                least = t;
+            for (int k = 0; k < dims; k++) {
+                float a = cell->acceleration[k];
+                if (a == 0.0f || std::isnan(a))
+                    continue;
+                double t = std::sqrt((double)twiceMaxDisplacement / std::fabs((double)a));
+                if (t < least)
+                    least = t;
+            }
         }
-    }
+        leastOf[(size_t)c] = least;
+    });
+    double least = (double)longestStep;
+    for (double t : leastOf)
+        least = std::min(least, t);
     return (float)least;
 }
 
@@ -239,12 +247,14 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     m.arrivals.clear();
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-    int moving = 0, refused = 0;
-#pragma omp parallel reduction(+ : moving, refused)
-    {
-        std::vector<uint64_t> arrivals;
-#pragma omp for schedule(dynamic, 4096)
-        for (int k = 0; k < slots; k++) {
+    const int slotChunks = chunksOf(slots, slotsPerChunk);
+    std::vector<int> movingOf((size_t)slotChunks, 0), refusedOf((size_t)slotChunks, 0);
+    std::vector<std::vector<uint64_t>> arrivalsOf((size_t)slotChunks);
+    forEachChunk(*list, slotChunks, [&](int c, int) {
+        int& moving = movingOf[(size_t)c];
+        int& refused = refusedOf[(size_t)c];
+        std::vector<uint64_t>& arrivals = arrivalsOf[(size_t)c];
+        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
             const Agent* cell = agents[list->movingSlot(k)];
             if (cell->type == SubstrateCell)
                 continue;
@@ -268,17 +278,21 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
                 arrivals.push_back((uint64_t)to << 32 | (uint32_t)cell->index);
             }
         }
-#pragma omp critical
-        m.arrivals.insert(m.arrivals.end(), arrivals.begin(), arrivals.end());
+    });
+    int moving = 0;
+    for (int c = 0; c < slotChunks; c++) {
+        if (refusedOf[(size_t)c] > 0)
+            return false;
+        moving += movingOf[(size_t)c];
+        m.arrivals.insert(m.arrivals.end(), arrivalsOf[(size_t)c].begin(), arrivalsOf[(size_t)c].end());
     }
-    if (refused > 0)
-        return false;
     // Every moving cell filed in the box of its position, once.
-    int filed = 0, misfiled = 0;
     const uint8_t* touched = m.touched.data();
-    const int64_t chunks = (int64_t)((boxes->boxCount() + boxChunk - 1) / boxChunk);
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : filed, misfiled)
-    for (int64_t c = 0; c < chunks; c++)
+    if (boxes->boxCount() / boxChunk >= (size_t)INT32_MAX)
+        return false;
+    const int chunks = (int)((boxes->boxCount() + boxChunk - 1) / boxChunk);
+    std::vector<int> filedOf((size_t)chunks, 0), misfiledOf((size_t)chunks, 0);
+    forEachChunk(*list, chunks, [&](int c, int) {
         for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++) {
             if (!touched[b])
                 continue;
@@ -286,24 +300,27 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
                 const Agent* cell = boxes->elements[b][s];
                 if (cell->type == SubstrateCell)
                     continue;
-                filed++;
-                misfiled += m.fromBox[cell->index] != b;
+                filedOf[(size_t)c]++;
+                misfiledOf[(size_t)c] += m.fromBox[cell->index] != b;
             }
         }
+    });
+    int filed = 0, misfiled = 0;
+    for (int c = 0; c < chunks; c++) {
+        filed += filedOf[(size_t)c];
+        misfiled += misfiledOf[(size_t)c];
+    }
     if (filed != moving || misfiled > 0)
         return false;
     std::sort(m.arrivals.begin(), m.arrivals.end());
     // Each moving cell is filed once, in the box it comes from: it moves
     // when that box is refiled.
-#pragma omp parallel
-    {
-        std::vector<uint64_t> events;
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t c = 0; c < chunks; c++)
-            for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
-                if (touched[b])
-                    refileBox(list, boxes, b, events, dims, h, dt, mode);
-    }
+    std::vector<std::vector<uint64_t>> events((size_t)passThreads(*list));
+    forEachChunk(*list, chunks, [&](int c, int worker) {
+        for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
+            if (touched[b])
+                refileBox(list, boxes, b, events[(size_t)worker], dims, h, dt, mode);
+    });
     return true;
 }
 

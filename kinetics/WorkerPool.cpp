@@ -1,0 +1,177 @@
+#include "kinetics/WorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include <linux/futex.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "kinetics/Threads.h"
+
+namespace {
+
+// The ticket of the pass on offer: its number (24 bits), its task count and
+// the next task (20 bits each). A thread claims a task by advancing the
+// ticket it read; a claim on a pass that has ended fails, since the ticket
+// has moved on, so a late thread can never take part in the wrong pass.
+constexpr int taskBits = 20;
+constexpr uint64_t taskMask = (uint64_t(1) << taskBits) - 1;
+constexpr int maxTasks = (int)taskMask;
+
+// How long an idle worker watches for the next pass before it sleeps:
+// enough to bridge the serial bits between the passes of one step, short
+// enough that workers do not take cores from other programs (or from each
+// other) between steps.
+constexpr std::chrono::microseconds idleSpin(50);
+
+inline void spinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+long futex(std::atomic<uint32_t>* word, int op, uint32_t value)
+{
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex is a plain 32-bit word");
+    return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+struct WorkerPool {
+    std::atomic<uint64_t> ticket{0};
+    std::atomic<int> done{0};   // tasks of the pass on offer finished
+    // The pass on offer, set before its ticket is published and read only
+    // by a thread that has claimed one of its tasks (so while it runs).
+    std::atomic<void (*)(void*, int, int)> run{nullptr};
+    std::atomic<void*> context{nullptr};
+    std::atomic<int> chunks{0};
+    std::atomic<int> chunksPerTask{1};
+    // Sleeping workers wait for `wake` to change (a futex).
+    std::atomic<uint32_t> wake{0};
+    std::atomic<int> sleepers{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+
+    explicit WorkerPool(int workers)
+    {
+        threads.reserve((size_t)workers);
+        for (int w = 1; w <= workers; w++)
+            threads.emplace_back([this, w] { work(w); });
+    }
+    ~WorkerPool()
+    {
+        stop.store(true);
+        wake.fetch_add(1);
+        futex(&wake, FUTEX_WAKE_PRIVATE, INT_MAX);
+        for (std::thread& t : threads)
+            t.join();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    int size() const { return (int)threads.size() + 1; }
+
+    static bool hasTasks(uint64_t t) { return (t & taskMask) < ((t >> taskBits) & taskMask); }
+
+    // Claims and runs tasks of the pass on offer until none is left; false
+    // when there was none to claim.
+    bool takeTasks(int worker)
+    {
+        bool took = false;
+        uint64_t t = ticket.load(std::memory_order_acquire);
+        for (;;) {
+            if (!hasTasks(t))
+                return took;
+            const uint64_t next = t & taskMask;
+            if (!ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                continue;
+            took = true;
+            void (*const f)(void*, int, int) = run.load(std::memory_order_relaxed);
+            void* const c = context.load(std::memory_order_relaxed);
+            const int per = chunksPerTask.load(std::memory_order_relaxed), all = chunks.load(std::memory_order_relaxed);
+            for (int chunk = (int)next * per, end = std::min(all, chunk + per); chunk < end; chunk++)
+                f(c, chunk, worker);
+            done.fetch_add(1, std::memory_order_release);
+            t = ticket.load(std::memory_order_acquire);
+        }
+    }
+
+    void work(int worker)
+    {
+        uint32_t seen = wake.load();
+        while (!stop.load(std::memory_order_relaxed)) {
+            takeTasks(worker);
+            // Watch for a while, then sleep until the next pass wakes us.
+            const auto until = std::chrono::steady_clock::now() + idleSpin;
+            bool offered = false;
+            for (int spin = 1; !offered; spin++) {
+                offered = hasTasks(ticket.load(std::memory_order_relaxed)) || stop.load(std::memory_order_relaxed);
+                if (!offered && spin % 64 == 0 && std::chrono::steady_clock::now() > until)
+                    break;
+                spinPause();
+            }
+            if (offered)
+                continue;
+            sleepers.fetch_add(1);
+            if (wake.load() == seen && !stop.load())
+                futex(&wake, FUTEX_WAIT_PRIVATE, seen);
+            sleepers.fetch_sub(1);
+            seen = wake.load();
+        }
+    }
+
+    void runPass(int n, void (*f)(void*, int, int), void* c)
+    {
+        const int per = (n + maxTasks - 1) / maxTasks;
+        const int tasks = (n + per - 1) / per;
+        run.store(f, std::memory_order_relaxed);
+        context.store(c, std::memory_order_relaxed);
+        chunks.store(n, std::memory_order_relaxed);
+        chunksPerTask.store(per, std::memory_order_relaxed);
+        done.store(0, std::memory_order_relaxed);
+        const uint64_t number = (ticket.load(std::memory_order_relaxed) >> (2 * taskBits)) + 1;
+        ticket.store(number << (2 * taskBits) | (uint64_t)tasks << taskBits, std::memory_order_release);
+        // Sleepers woken: one per task beyond the caller's first, at most.
+        wake.fetch_add(1);
+        const int sleeping = sleepers.load();
+        if (sleeping > 0)
+            futex(&wake, FUTEX_WAKE_PRIVATE, (uint32_t)std::min(sleeping, tasks - 1));
+        takeTasks(0);
+        // The tasks others hold are running: wait for them, giving the core
+        // away now and then in case their thread waits for it.
+        for (int spin = 1; done.load(std::memory_order_acquire) < tasks; spin++) {
+            if (spin % 1024 == 0)
+                sched_yield();
+            else
+                spinPause();
+        }
+    }
+};
+
+int passThreads(const AgentList<Agent>& list)
+{
+    (void)list;
+    return workerThreads();
+}
+
+void runChunks(const AgentList<Agent>& list, int chunks, void (*run)(void*, int, int), void* context)
+{
+    const int threads = passThreads(list);
+    if (chunks <= 1 || threads <= 1) {
+        for (int c = 0; c < chunks; c++)
+            run(context, c, 0);
+        return;
+    }
+    if (!list.workers || list.workers->size() != threads)
+        list.workers = std::make_shared<WorkerPool>(threads - 1);
+    list.workers->runPass(chunks, run, context);
+}
