@@ -72,7 +72,7 @@ void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* di
         movingBefore[(size_t)b + 1] += movingBefore[(size_t)b];
     const uint64_t pairsPerCell = (uint64_t)(dims + 1) / 2;
     PolarStreamIndex stream;
-    indexPolarStream(random, pairsPerCell * movingBefore[(size_t)blocks], true, stream);
+    indexPolarStream(random, pairsPerCell * movingBefore[(size_t)blocks], list, stream);
     forEachChunk(*list, blocks, [&](int b, int) {
         RandomEngine own = engineBeforeAcceptedAttempt(stream, pairsPerCell * movingBefore[(size_t)b]);
         for (int k = b * brownianBlockSlots, end = std::min(slots, k + brownianBlockSlots); k < end; k++) {

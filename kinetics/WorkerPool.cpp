@@ -55,6 +55,7 @@ struct WorkerPool {
     std::atomic<void*> context{nullptr};
     std::atomic<int> chunks{0};
     std::atomic<int> chunksPerTask{1};
+    std::atomic<int> helpers{0};   // workers 1 .. helpers may take its tasks
     // Sleeping workers wait for `wake` to change (a futex).
     std::atomic<uint32_t> wake{0};
     std::atomic<int> sleepers{0};
@@ -82,19 +83,19 @@ struct WorkerPool {
 
     static bool hasTasks(uint64_t t) { return (t & taskMask) < ((t >> taskBits) & taskMask); }
 
-    // Claims and runs tasks of the pass on offer until none is left; false
-    // when there was none to claim.
-    bool takeTasks(int worker)
+    // Claims and runs tasks of the pass on offer, if this worker may help
+    // with it, until none is left; returns the number it ran.
+    int takeTasks(int worker)
     {
-        bool took = false;
+        int took = 0;
         uint64_t t = ticket.load(std::memory_order_acquire);
         for (;;) {
-            if (!hasTasks(t))
+            if (!hasTasks(t) || worker > helpers.load(std::memory_order_relaxed))
                 return took;
             const uint64_t next = t & taskMask;
             if (!ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire))
                 continue;
-            took = true;
+            took++;
             void (*const f)(void*, int, int) = run.load(std::memory_order_relaxed);
             void* const c = context.load(std::memory_order_relaxed);
             const int per = chunksPerTask.load(std::memory_order_relaxed), all = chunks.load(std::memory_order_relaxed);
@@ -114,7 +115,9 @@ struct WorkerPool {
             const auto until = std::chrono::steady_clock::now() + idleSpin;
             bool offered = false;
             for (int spin = 1; !offered; spin++) {
-                offered = hasTasks(ticket.load(std::memory_order_relaxed)) || stop.load(std::memory_order_relaxed);
+                offered = (hasTasks(ticket.load(std::memory_order_relaxed)) &&
+                           worker <= helpers.load(std::memory_order_relaxed)) ||
+                          stop.load(std::memory_order_relaxed);
                 if (!offered && spin % 64 == 0 && std::chrono::steady_clock::now() > until)
                     break;
                 spinPause();
@@ -129,14 +132,49 @@ struct WorkerPool {
         }
     }
 
+    // How many workers help with the passes of one kind (one function):
+    // what the last passes showed to pay. A pass whose wall time came out
+    // above the time the caller alone would have taken (its own time per
+    // task, times the tasks) halves the number; one well below it doubles
+    // it. When none helps, one is tried again every `probeEvery` passes, so
+    // a machine that frees its cores is used again.
+    struct Helpers {
+        void (*run)(void*, int, int);
+        int count;
+        int sinceProbe;
+    };
+    std::vector<Helpers> helpersByPass;
+    static constexpr int probeEvery = 64;
+
+    Helpers& helpersFor(void (*f)(void*, int, int))
+    {
+        for (Helpers& h : helpersByPass)
+            if (h.run == f)
+                return h;
+        helpersByPass.push_back({f, (int)threads.size(), 0});
+        return helpersByPass.back();
+    }
+
     void runPass(int n, void (*f)(void*, int, int), void* c)
     {
+        Helpers& kind = helpersFor(f);
+        if (kind.count == 0 && ++kind.sinceProbe < probeEvery) {
+            for (int chunk = 0; chunk < n; chunk++)
+                f(c, chunk, 0);
+            return;
+        }
+        if (kind.count == 0) {
+            kind.count = 1;
+            kind.sinceProbe = 0;
+        }
         const int per = (n + maxTasks - 1) / maxTasks;
         const int tasks = (n + per - 1) / per;
+        const auto start = std::chrono::steady_clock::now();
         run.store(f, std::memory_order_relaxed);
         context.store(c, std::memory_order_relaxed);
         chunks.store(n, std::memory_order_relaxed);
         chunksPerTask.store(per, std::memory_order_relaxed);
+        helpers.store(kind.count, std::memory_order_relaxed);
         done.store(0, std::memory_order_relaxed);
         const uint64_t number = (ticket.load(std::memory_order_relaxed) >> (2 * taskBits)) + 1;
         ticket.store(number << (2 * taskBits) | (uint64_t)tasks << taskBits, std::memory_order_release);
@@ -144,8 +182,9 @@ struct WorkerPool {
         wake.fetch_add(1);
         const int sleeping = sleepers.load();
         if (sleeping > 0)
-            futex(&wake, FUTEX_WAKE_PRIVATE, (uint32_t)std::min(sleeping, tasks - 1));
-        takeTasks(0);
+            futex(&wake, FUTEX_WAKE_PRIVATE, (uint32_t)std::min({sleeping, tasks - 1, kind.count}));
+        const int own = takeTasks(0);
+        const auto ownEnd = std::chrono::steady_clock::now();
         // The tasks others hold are running: wait for them, giving the core
         // away now and then in case their thread waits for it.
         for (int spin = 1; done.load(std::memory_order_acquire) < tasks; spin++) {
@@ -154,6 +193,15 @@ struct WorkerPool {
             else
                 spinPause();
         }
+        const auto end = std::chrono::steady_clock::now();
+        if (own == 0)
+            return;
+        const double wall = std::chrono::duration<double>(end - start).count();
+        const double alone = std::chrono::duration<double>(ownEnd - start).count() / own * tasks;
+        if (wall > alone)
+            kind.count /= 2;
+        else if (wall < 0.75 * alone)
+            kind.count = std::min((int)threads.size(), 2 * kind.count);
     }
 };
 

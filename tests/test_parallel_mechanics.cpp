@@ -462,7 +462,8 @@ TEST(PolarStream, PlacesEngineAtAnyAcceptedAttempt)
         }
         RandomEngine indexed = seededRandomEngine(3);
         PolarStreamIndex index;
-        indexPolarStream(indexed, pairs, true, index);
+        AgentList<Agent> workers;
+        indexPolarStream(indexed, pairs, &workers, index);
         EXPECT_EQ(indexed.state, serial.state) << pairs;
         for (uint64_t k = 0; k < pairs; k += 97) {
             RandomEngine at = engineBeforeAcceptedAttempt(index, k);
