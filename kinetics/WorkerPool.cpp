@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -56,13 +57,17 @@ struct WorkerPool {
     std::atomic<int> chunks{0};
     std::atomic<int> chunksPerTask{1};
     std::atomic<int> helpers{0};   // workers 1 .. helpers may take its tasks
-    // Sleeping workers wait for `wake` to change (a futex).
-    std::atomic<uint32_t> wake{0};
-    std::atomic<int> sleepers{0};
+    // Each worker sleeps on its own word (a futex), so a pass wakes just the
+    // workers that may help it.
+    struct alignas(64) Bell {
+        std::atomic<uint32_t> wake{0};
+        std::atomic<bool> sleeping{false};
+    };
+    std::unique_ptr<Bell[]> bells;   // by worker number (0, the caller, unused)
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
 
-    explicit WorkerPool(int workers)
+    explicit WorkerPool(int workers) : bells(new Bell[(size_t)workers + 1])
     {
         threads.reserve((size_t)workers);
         for (int w = 1; w <= workers; w++)
@@ -71,10 +76,18 @@ struct WorkerPool {
     ~WorkerPool()
     {
         stop.store(true);
-        wake.fetch_add(1);
-        futex(&wake, FUTEX_WAKE_PRIVATE, INT_MAX);
+        for (int w = 1; w <= (int)threads.size(); w++)
+            ring(w);
         for (std::thread& t : threads)
             t.join();
+    }
+
+    void ring(int worker)
+    {
+        Bell& bell = bells[(size_t)worker];
+        bell.wake.fetch_add(1);
+        if (bell.sleeping.load())
+            futex(&bell.wake, FUTEX_WAKE_PRIVATE, 1);
     }
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -108,7 +121,8 @@ struct WorkerPool {
 
     void work(int worker)
     {
-        uint32_t seen = wake.load();
+        Bell& bell = bells[(size_t)worker];
+        uint32_t seen = bell.wake.load();
         while (!stop.load(std::memory_order_relaxed)) {
             takeTasks(worker);
             // Watch for a while, then sleep until the next pass wakes us.
@@ -124,11 +138,11 @@ struct WorkerPool {
             }
             if (offered)
                 continue;
-            sleepers.fetch_add(1);
-            if (wake.load() == seen && !stop.load())
-                futex(&wake, FUTEX_WAIT_PRIVATE, seen);
-            sleepers.fetch_sub(1);
-            seen = wake.load();
+            bell.sleeping.store(true);
+            if (bell.wake.load() == seen && !stop.load())
+                futex(&bell.wake, FUTEX_WAIT_PRIVATE, seen);
+            bell.sleeping.store(false);
+            seen = bell.wake.load();
         }
     }
 
@@ -178,11 +192,10 @@ struct WorkerPool {
         done.store(0, std::memory_order_relaxed);
         const uint64_t number = (ticket.load(std::memory_order_relaxed) >> (2 * taskBits)) + 1;
         ticket.store(number << (2 * taskBits) | (uint64_t)tasks << taskBits, std::memory_order_release);
-        // Sleepers woken: one per task beyond the caller's first, at most.
-        wake.fetch_add(1);
-        const int sleeping = sleepers.load();
-        if (sleeping > 0)
-            futex(&wake, FUTEX_WAKE_PRIVATE, (uint32_t)std::min({sleeping, tasks - 1, kind.count}));
+        // The workers that may help, one per task beyond the caller's first
+        // at most, woken if they sleep.
+        for (int w = 1, last = std::min(tasks - 1, kind.count); w <= last; w++)
+            ring(w);
         const int own = takeTasks(0);
         const auto ownEnd = std::chrono::steady_clock::now();
         // The tasks others hold are running: wait for them, giving the core

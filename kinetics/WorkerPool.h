@@ -9,10 +9,11 @@
 // every pass, which on a busy machine made the default thread count many
 // times slower than one thread.)
 //
-// Only as many sleeping workers are woken as the pass has chunks beyond the
-// caller's first; the chunk sizes of the passes are chosen so that a chunk
-// pays for a worker's wake-up. Results never depend on which thread does a
-// chunk: each chunk writes only its own cells or its own entries.
+// A pass wakes at most one worker per chunk beyond the caller's first, and
+// no more than its kind of pass has lately shown to pay (kinetics/
+// WorkerPool.cpp); the chunk sizes are chosen so that a chunk is worth a
+// wake-up. Results never depend on which thread does a chunk: each chunk
+// writes only its own cells or its own entries.
 #include <type_traits>
 
 #include "model/Agent.h"
