@@ -88,13 +88,19 @@ void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* di
 void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, float dt, RandomEngine& random)
 {
     int dims = vectorComponents(dim);
-    if (dims > 0 && list->movingSlotCount() >= parallelMinimumSlots && workerThreads() > 1)
-        return addBrownianMotionInBlocks(list, dims, diffusion, dt, random);
-    for (int k = 0; k < list->movingSlotCount(); k++) {
-        Agent* cell = list->agents[list->movingSlot(k)];
-        if (cell->type != SubstrateCell)
-            addBrownianForceOn(cell, dims, diffusion, dt, random);
-    }
+    auto serial = [&] {
+        for (int k = 0; k < list->movingSlotCount(); k++) {
+            Agent* cell = list->agents[list->movingSlot(k)];
+            if (cell->type != SubstrateCell)
+                addBrownianForceOn(cell, dims, diffusion, dt, random);
+        }
+    };
+    if (dims == 0 || list->movingSlotCount() < parallelMinimumSlots)
+        return serial();
+    runFasterForm(*list, randomForcePass, serial, [&] {
+        addBrownianMotionInBlocks(list, dims, diffusion, dt, random);
+        return true;
+    });
 }
 
 void addBrownianMotion(AgentList<Agent>* list, int, const float* lengths, RandomEngine& random)

@@ -329,8 +329,8 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
 void updatePositions(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, int mode)
 {
     int dims = vectorComponents(dim);
-    if (list->movingSlotCount() >= parallelMinimumSlots && workerThreads() > 1 &&
-        updatePositionsInParallel(list, dims, boxes, dt, mode))
-        return;
-    updatePositionsInSlotOrder(list, dims, boxes, dt, mode);
+    auto serial = [&] { updatePositionsInSlotOrder(list, dims, boxes, dt, mode); };
+    if (list->movingSlotCount() < parallelMinimumSlots)
+        return serial();
+    runFasterForm(*list, motionPass, serial, [&] { return updatePositionsInParallel(list, dims, boxes, dt, mode); });
 }

@@ -158,6 +158,7 @@ struct WorkerPool {
         int sinceProbe;
     };
     std::vector<Helpers> helpersByPass;
+    FormTimes forms[passesWithTwoForms];
     static constexpr int probeEvery = 64;
 
     Helpers& helpersFor(void (*f)(void*, int, int))
@@ -224,6 +225,22 @@ int passThreads(const AgentList<Agent>& list)
     return workerThreads();
 }
 
+namespace {
+
+WorkerPool& workersOf(const AgentList<Agent>& list, int threads)
+{
+    if (!list.workers || list.workers->size() != threads)
+        list.workers = std::make_shared<WorkerPool>(threads - 1);
+    return *list.workers;
+}
+
+}  // namespace
+
+FormTimes& formTimesOf(const AgentList<Agent>& list, PassWithTwoForms pass)
+{
+    return workersOf(list, std::max(2, passThreads(list))).forms[pass];
+}
+
 void runChunks(const AgentList<Agent>& list, int chunks, void (*run)(void*, int, int), void* context)
 {
     const int threads = passThreads(list);
@@ -232,7 +249,5 @@ void runChunks(const AgentList<Agent>& list, int chunks, void (*run)(void*, int,
             run(context, c, 0);
         return;
     }
-    if (!list.workers || list.workers->size() != threads)
-        list.workers = std::make_shared<WorkerPool>(threads - 1);
-    list.workers->runPass(chunks, run, context);
+    workersOf(list, threads).runPass(chunks, run, context);
 }

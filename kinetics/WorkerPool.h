@@ -14,6 +14,7 @@
 // WorkerPool.cpp); the chunk sizes are chosen so that a chunk is worth a
 // wake-up. Results never depend on which thread does a chunk: each chunk
 // writes only its own cells or its own entries.
+#include <chrono>
 #include <type_traits>
 
 #include "model/Agent.h"
@@ -54,4 +55,46 @@ void forEachChunk(const AgentList<Agent>& list, int chunks, Work&& work)
 inline int chunksOf(int items, int grain)
 {
     return items <= 0 ? 0 : (items + grain - 1) / grain;
+}
+
+// Passes with two forms of one result: the serial one and a parallel one
+// that does more work in all (it pays only when its helpers are running).
+enum PassWithTwoForms { randomForcePass, motionPass, passesWithTwoForms };
+
+// The last time each form of such a pass took on a list's workers.
+struct FormTimes {
+    double serial = 0.0, parallel = 0.0;   // seconds; 0 before a first run
+    int runs = 0;
+};
+
+// The list's record for `pass` (starting its workers if need be).
+FormTimes& formTimesOf(const AgentList<Agent>& list, PassWithTwoForms pass);
+
+// Runs serial(), or parallel() (which returns false, having changed
+// nothing, when it cannot do the step; serial() then does it): on one
+// thread the serial form; otherwise each form once, then whichever was
+// faster at its last run, the other again every 32 runs, so a change of
+// the machine's load is seen.
+template <class Serial, class Parallel>
+void runFasterForm(const AgentList<Agent>& list, PassWithTwoForms pass, Serial&& serial, Parallel&& parallel)
+{
+    if (passThreads(list) == 1)
+        return (void)serial();
+    FormTimes& t = formTimesOf(list, pass);
+    bool useParallel;
+    if (t.parallel == 0.0)
+        useParallel = true;
+    else if (t.serial == 0.0)
+        useParallel = false;
+    else
+        useParallel = (t.parallel <= t.serial) != (++t.runs % 32 == 0);
+    const auto start = std::chrono::steady_clock::now();
+    if (useParallel) {
+        if (!parallel())
+            return (void)serial();
+        t.parallel = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } else {
+        serial();
+        t.serial = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 }

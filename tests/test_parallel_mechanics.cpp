@@ -2,7 +2,8 @@
 // the cheaper powers against std::pow, the packed window scan against a
 // plain forEachInWindow sum, and whole steps on a tissue large enough for
 // the parallel passes, with 1, 2, 4 and every thread; the parallel motion
-// step files the cells as the serial one, and the Brownian force drawn in
+// step files the cells as the serial one (a fresh list takes the parallel
+// form first), and the Brownian force drawn in
 // blocks gives the serial draws; the workers run every chunk of a pass once.
 #include <gtest/gtest.h>
 
