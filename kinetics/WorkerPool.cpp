@@ -147,11 +147,13 @@ struct WorkerPool {
     }
 
     // How many workers help with the passes of one kind (one function):
-    // what the last passes showed to pay. A pass whose wall time came out
-    // above the time the caller alone would have taken (its own time per
-    // task, times the tasks) halves the number; one well below it doubles
-    // it. When none helps, one is tried again every `probeEvery` passes, so
-    // a machine that frees its cores is used again.
+    // what the last passes showed to pay. A pass whose wall time (waking
+    // included) came out above 0.9 of the time the caller alone would have
+    // taken (its own time per task, times the tasks) halves the number, one
+    // below 0.6 of it doubles it: the margins keep what the pass does not
+    // see (the workers' idle watch, the caches they share) from making a
+    // run slower than one thread. When none helps, one is tried again every
+    // `probeEvery` passes, so a machine that frees its cores is used again.
     struct Helpers {
         void (*run)(void*, int, int);
         int count;
@@ -197,6 +199,8 @@ struct WorkerPool {
         // at most, woken if they sleep.
         for (int w = 1, last = std::min(tasks - 1, kind.count); w <= last; w++)
             ring(w);
+        // The caller's own time per task, without the waking.
+        const auto ownStart = std::chrono::steady_clock::now();
         const int own = takeTasks(0);
         const auto ownEnd = std::chrono::steady_clock::now();
         // The tasks others hold are running: wait for them, giving the core
@@ -211,10 +215,10 @@ struct WorkerPool {
         if (own == 0)
             return;
         const double wall = std::chrono::duration<double>(end - start).count();
-        const double alone = std::chrono::duration<double>(ownEnd - start).count() / own * tasks;
-        if (wall > alone)
+        const double alone = std::chrono::duration<double>(ownEnd - ownStart).count() / own * tasks;
+        if (wall > 0.9 * alone)
             kind.count /= 2;
-        else if (wall < 0.75 * alone)
+        else if (wall < 0.6 * alone)
             kind.count = std::min((int)threads.size(), 2 * kind.count);
     }
 };
