@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 #include <algorithm>
 
@@ -16,18 +15,20 @@
 #include "kinetics/PackedGrid.h"
 #include "kinetics/Random.h"
 #include "kinetics/Threads.h"
+#include "kinetics/WorkerPool.h"
 
 void resetAcceleration(AgentList<Agent>* list, int)
 {
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-#pragma omp parallel for schedule(dynamic, 4096) if (slots >= parallelMinimumSlots)
-    for (int k = 0; k < slots; k++) {
-        float* a = agents[list->movingSlot(k)]->acceleration;
-        a[0] = 0.0f;
-        a[1] = 0.0f;
-        a[2] = 0.0f;
-    }
+    forEachChunk(*list, chunksOf(slots, slotsPerChunk), [&](int c, int) {
+        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+            float* a = agents[list->movingSlot(k)]->acceleration;
+            a[0] = 0.0f;
+            a[1] = 0.0f;
+            a[2] = 0.0f;
+        }
+    });
 }
 
 namespace {
@@ -61,27 +62,25 @@ void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* di
     const int slots = list->movingSlotCount();
     const int blocks = (slots + brownianBlockSlots - 1) / brownianBlockSlots;
     std::vector<uint64_t> movingBefore((size_t)blocks + 1, 0);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int b = 0; b < blocks; b++) {
+    forEachChunk(*list, blocks, [&](int b, int) {
         uint64_t moving = 0;
         for (int k = b * brownianBlockSlots, end = std::min(slots, k + brownianBlockSlots); k < end; k++)
             moving += agents[list->movingSlot(k)]->type != SubstrateCell;
         movingBefore[(size_t)b + 1] = moving;
-    }
+    });
     for (int b = 0; b < blocks; b++)
         movingBefore[(size_t)b + 1] += movingBefore[(size_t)b];
     const uint64_t pairsPerCell = (uint64_t)(dims + 1) / 2;
     PolarStreamIndex stream;
-    indexPolarStream(random, pairsPerCell * movingBefore[(size_t)blocks], true, stream);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int b = 0; b < blocks; b++) {
+    indexPolarStream(random, pairsPerCell * movingBefore[(size_t)blocks], list, stream);
+    forEachChunk(*list, blocks, [&](int b, int) {
         RandomEngine own = engineBeforeAcceptedAttempt(stream, pairsPerCell * movingBefore[(size_t)b]);
         for (int k = b * brownianBlockSlots, end = std::min(slots, k + brownianBlockSlots); k < end; k++) {
             Agent* cell = agents[list->movingSlot(k)];
             if (cell->type != SubstrateCell)
                 addBrownianForceOn(cell, dims, diffusion, dt, own);
         }
-    }
+    });
 }
 
 }  // namespace
@@ -89,13 +88,19 @@ void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* di
 void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, float dt, RandomEngine& random)
 {
     int dims = vectorComponents(dim);
-    if (dims > 0 && list->movingSlotCount() >= parallelMinimumSlots && workerThreads() > 1)
-        return addBrownianMotionInBlocks(list, dims, diffusion, dt, random);
-    for (int k = 0; k < list->movingSlotCount(); k++) {
-        Agent* cell = list->agents[list->movingSlot(k)];
-        if (cell->type != SubstrateCell)
-            addBrownianForceOn(cell, dims, diffusion, dt, random);
-    }
+    auto serial = [&] {
+        for (int k = 0; k < list->movingSlotCount(); k++) {
+            Agent* cell = list->agents[list->movingSlot(k)];
+            if (cell->type != SubstrateCell)
+                addBrownianForceOn(cell, dims, diffusion, dt, random);
+        }
+    };
+    if (dims == 0 || list->movingSlotCount() < parallelMinimumSlots)
+        return serial();
+    runFasterForm(*list, randomForcePass, serial, [&] {
+        addBrownianMotionInBlocks(list, dims, diffusion, dt, random);
+        return true;
+    });
 }
 
 void addBrownianMotion(AgentList<Agent>* list, int, const float* lengths, RandomEngine& random)
@@ -166,16 +171,19 @@ void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float*
     modulusBySubstrateOf(elastic, modulusBySubstrate);
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-#pragma omp parallel for schedule(dynamic, 32) if (moving >= parallelMinimumMovingCells)
-    for (int k = 0; k < slots; k++) {
-        Agent* cell = agents[list->movingSlot(k)];
-        if (cell->type == SubstrateCell) {
-            cell->contacts = 0;
-            cell->pressure = 0.0f;
-            continue;
+    const int chunks = moving >= parallelMinimumMovingCells ? chunksOf(slots, contactChunk) : 1;
+    const int size = chunks == 1 ? slots : contactChunk;
+    forEachChunk(*list, chunks, [&](int c, int) {
+        for (int k = c * size, end = std::min(slots, k + size); k < end; k++) {
+            Agent* cell = agents[list->movingSlot(k)];
+            if (cell->type == SubstrateCell) {
+                cell->contacts = 0;
+                cell->pressure = 0.0f;
+                continue;
+            }
+            addContactForcesOn<D>(cell, boxes, adhesion, modulusBySubstrate);
         }
-        addContactForcesOn<D>(cell, boxes, adhesion, modulusBySubstrate);
-    }
+    });
 }
 
 }  // namespace
@@ -188,23 +196,13 @@ void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* bo
     modulusBySubstrateOf(elastic, modulusBySubstrate);
     const int dims = vectorComponents(list->dimensions);
     const int slots = list->movingSlotCount();
-    const int chunks = (slots + contactChunk - 1) / contactChunk;
-    // The lanes' work arrays grow inside the parallel region, which an
-    // exception cannot leave: memory that runs out is thrown after it.
-    bool outOfMemory = false;
-#pragma omp parallel if (moving >= parallelMinimumMovingCells)
-    {
-        ContactLaneWork work;
-#pragma omp for schedule(dynamic, 1)
-        for (int c = 0; c < chunks; c++) try {
-            addContactSumsInLanes(list, *boxes, adhesion, modulusBySubstrate, dims, c * contactChunk,
-                                  std::min(slots, (c + 1) * contactChunk), work);
-        } catch (const std::bad_alloc&) {
-            __atomic_store_n(&outOfMemory, true, __ATOMIC_RELAXED);
-        }
-    }
-    if (outOfMemory)
-        throw std::bad_alloc();
+    const int chunks = moving >= parallelMinimumMovingCells ? chunksOf(slots, contactChunk) : 1;
+    const int size = chunks == 1 ? slots : contactChunk;
+    std::vector<ContactLaneWork> work((size_t)passThreads(*list));
+    forEachChunk(*list, chunks, [&](int c, int worker) {
+        addContactSumsInLanes(list, *boxes, adhesion, modulusBySubstrate, dims, c * size,
+                              std::min(slots, (c + 1) * size), work[(size_t)worker]);
+    });
 }
 
 void addCellCellInteractionForcesOneByOne(AgentList<Agent>* list, Boxes<Agent*>* boxes, float** adhesion,

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <new>
 #include <vector>
 #include <cstdio>
 
 #include "kinetics/Contact.h"
 #include "kinetics/Threads.h"
+#include "kinetics/WorkerPool.h"
 
 namespace {
 
@@ -35,21 +35,28 @@ float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
 {
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-    double least = (double)longestStep;
-#pragma omp parallel for schedule(dynamic, 4096) reduction(min : least) if (slots >= parallelMinimumSlots)
-    for (int k = 0; k < slots; k++) {
-        const Agent* cell = agents[list->movingSlot(k)];
-        if (cell->type == SubstrateCell)
-            continue;
-        for (int k = 0; k < dims; k++) {
-            float a = cell->acceleration[k];
-            if (a == 0.0f || std::isnan(a))
+    const int chunks = chunksOf(slots, slotsPerChunk);
+    std::vector<double> leastOf((size_t)chunks, (double)longestStep);
+    forEachChunk(*list, chunks, [&](int c, int) {
+        double least = (double)longestStep;
+        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+            const Agent* cell = agents[list->movingSlot(k)];
+            if (cell->type == SubstrateCell)
                 continue;
-            double t = std::sqrt((double)twiceMaxDisplacement / std::fabs((double)a));
-            if (t < least)
-                least = t;
+            for (int k = 0; k < dims; k++) {
+                float a = cell->acceleration[k];
+                if (a == 0.0f || std::isnan(a))
+                    continue;
+                double t = std::sqrt((double)twiceMaxDisplacement / std::fabs((double)a));
+                if (t < least)
+                    least = t;
+            }
         }
-    }
+        leastOf[(size_t)c] = least;
+    });
+    double least = (double)longestStep;
+    for (double t : leastOf)
+        least = std::min(least, t);
     return (float)least;
 }
 
@@ -240,15 +247,14 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     m.arrivals.clear();
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-    int moving = 0, refused = 0;
-    // An exception cannot leave a parallel region (it would end the
-    // process): memory that runs out is noted and thrown after it.
-    bool outOfMemory = false;
-#pragma omp parallel reduction(+ : moving, refused)
-    {
-        std::vector<uint64_t> arrivals;
-#pragma omp for schedule(dynamic, 4096)
-        for (int k = 0; k < slots; k++) try {
+    const int slotChunks = chunksOf(slots, slotsPerChunk);
+    std::vector<int> movingOf((size_t)slotChunks, 0), refusedOf((size_t)slotChunks, 0);
+    std::vector<std::vector<uint64_t>> arrivalsOf((size_t)slotChunks);
+    forEachChunk(*list, slotChunks, [&](int c, int) {
+        int& moving = movingOf[(size_t)c];
+        int& refused = refusedOf[(size_t)c];
+        std::vector<uint64_t>& arrivals = arrivalsOf[(size_t)c];
+        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
             const Agent* cell = agents[list->movingSlot(k)];
             if (cell->type == SubstrateCell)
                 continue;
@@ -271,26 +277,22 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
                 __atomic_store_n(&m.touched[to], (uint8_t)1, __ATOMIC_RELAXED);
                 arrivals.push_back((uint64_t)to << 32 | (uint32_t)cell->index);
             }
-        } catch (const std::bad_alloc&) {
-            __atomic_store_n(&outOfMemory, true, __ATOMIC_RELAXED);
         }
-#pragma omp critical
-        try {
-            m.arrivals.insert(m.arrivals.end(), arrivals.begin(), arrivals.end());
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
+    });
+    int moving = 0;
+    for (int c = 0; c < slotChunks; c++) {
+        if (refusedOf[(size_t)c] > 0)
+            return false;
+        moving += movingOf[(size_t)c];
+        m.arrivals.insert(m.arrivals.end(), arrivalsOf[(size_t)c].begin(), arrivalsOf[(size_t)c].end());
     }
-    if (outOfMemory)
-        throw std::bad_alloc();
-    if (refused > 0)
-        return false;
     // Every moving cell filed in the box of its position, once.
-    int filed = 0, misfiled = 0;
     const uint8_t* touched = m.touched.data();
-    const int64_t chunks = (int64_t)((boxes->boxCount() + boxChunk - 1) / boxChunk);
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : filed, misfiled)
-    for (int64_t c = 0; c < chunks; c++)
+    if (boxes->boxCount() / boxChunk >= (size_t)INT32_MAX)
+        return false;
+    const int chunks = (int)((boxes->boxCount() + boxChunk - 1) / boxChunk);
+    std::vector<int> filedOf((size_t)chunks, 0), misfiledOf((size_t)chunks, 0);
+    forEachChunk(*list, chunks, [&](int c, int) {
         for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++) {
             if (!touched[b])
                 continue;
@@ -298,29 +300,27 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
                 const Agent* cell = boxes->elements[b][s];
                 if (cell->type == SubstrateCell)
                     continue;
-                filed++;
-                misfiled += m.fromBox[cell->index] != b;
+                filedOf[(size_t)c]++;
+                misfiledOf[(size_t)c] += m.fromBox[cell->index] != b;
             }
         }
+    });
+    int filed = 0, misfiled = 0;
+    for (int c = 0; c < chunks; c++) {
+        filed += filedOf[(size_t)c];
+        misfiled += misfiledOf[(size_t)c];
+    }
     if (filed != moving || misfiled > 0)
         return false;
     std::sort(m.arrivals.begin(), m.arrivals.end());
     // Each moving cell is filed once, in the box it comes from: it moves
     // when that box is refiled.
-#pragma omp parallel
-    {
-        std::vector<uint64_t> events;
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t c = 0; c < chunks; c++) try {
-            for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
-                if (touched[b])
-                    refileBox(list, boxes, b, events, dims, h, dt, mode);
-        } catch (const std::bad_alloc&) {
-            __atomic_store_n(&outOfMemory, true, __ATOMIC_RELAXED);
-        }
-    }
-    if (outOfMemory)
-        throw std::bad_alloc();
+    std::vector<std::vector<uint64_t>> events((size_t)passThreads(*list));
+    forEachChunk(*list, chunks, [&](int c, int worker) {
+        for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
+            if (touched[b])
+                refileBox(list, boxes, b, events[(size_t)worker], dims, h, dt, mode);
+    });
     return true;
 }
 
@@ -329,8 +329,8 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
 void updatePositions(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, int mode)
 {
     int dims = vectorComponents(dim);
-    if (list->movingSlotCount() >= parallelMinimumSlots && workerThreads() > 1 &&
-        updatePositionsInParallel(list, dims, boxes, dt, mode))
-        return;
-    updatePositionsInSlotOrder(list, dims, boxes, dt, mode);
+    auto serial = [&] { updatePositionsInSlotOrder(list, dims, boxes, dt, mode); };
+    if (list->movingSlotCount() < parallelMinimumSlots)
+        return serial();
+    runFasterForm(*list, motionPass, serial, [&] { return updatePositionsInParallel(list, dims, boxes, dt, mode); });
 }

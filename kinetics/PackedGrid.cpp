@@ -6,6 +6,7 @@
 
 #include "kinetics/NearEntries.h"
 #include "kinetics/Threads.h"
+#include "kinetics/WorkerPool.h"
 
 
 namespace {
@@ -57,11 +58,18 @@ size_t countMovingCells(const AgentList<Agent>& list)
 {
     Agent* const* agents = list.agents;
     const int slots = list.movingSlotCount();
-    int moving = 0;
-#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : moving) if (slots >= parallelMinimumSlots)
-    for (int k = 0; k < slots; k++)
-        moving += agents[list.movingSlot(k)]->type != SubstrateCell;
-    return (size_t)moving;
+    const int chunks = chunksOf(slots, slotsPerChunk);
+    std::vector<int> movingOf((size_t)chunks, 0);
+    forEachChunk(list, chunks, [&](int c, int) {
+        int moving = 0;
+        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++)
+            moving += agents[list.movingSlot(k)]->type != SubstrateCell;
+        movingOf[(size_t)c] = moving;
+    });
+    size_t moving = 0;
+    for (int m : movingOf)
+        moving += (size_t)m;
+    return moving;
 }
 
 // One box either way along an axis of stride `stride` and length `length`
@@ -90,46 +98,47 @@ int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& bo
     std::memset(own, 0, n);
     Agent* const* agents = list.agents;
     const int slots = list.movingSlotCount();
-    const bool parallel = slots >= parallelMinimumSlots;
-    int moving = 0;
-#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : moving) if (parallel)
-    for (int k = 0; k < slots; k++) {
-        const Agent* cell = agents[list.movingSlot(k)];
-        if (cell->type == SubstrateCell)
-            continue;
-        moving++;
-        const float* p = cell->position;
-        const int xi = boxes.coordinate(p[0]), yi = boxes.coordinate(p[1]), zi = boxes.coordinate(p[2]);
-        if (boxes.inside(xi, yi, zi))
-            __atomic_store_n(&own[boxes.boxIndex(xi, yi, zi)], (uint8_t)1, __ATOMIC_RELAXED);
-        else
-            markWindow(boxes, wanted, p);
-    }
+    const int chunks = chunksOf(slots, slotsPerChunk);
+    std::vector<int> movingOf((size_t)chunks, 0);
+    forEachChunk(list, chunks, [&](int c, int) {
+        int moving = 0;
+        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+            const Agent* cell = agents[list.movingSlot(k)];
+            if (cell->type == SubstrateCell)
+                continue;
+            moving++;
+            const float* p = cell->position;
+            const int xi = boxes.coordinate(p[0]), yi = boxes.coordinate(p[1]), zi = boxes.coordinate(p[2]);
+            if (boxes.inside(xi, yi, zi))
+                __atomic_store_n(&own[boxes.boxIndex(xi, yi, zi)], (uint8_t)1, __ATOMIC_RELAXED);
+            else
+                markWindow(boxes, wanted, p);
+        }
+        movingOf[(size_t)c] = moving;
+    });
+    // Each of the three passes over the grid in slabs of whole x planes.
     const int X = boxes.X, Y = boxes.Y, Z = boxes.Z;
-#pragma omp parallel if (parallel)
-    {
-#pragma omp for schedule(dynamic, 1)
-        for (int xi = 0; xi < X; xi++)
+    const int planes = std::max(1, (int)(boxesPerChunk / std::max<size_t>(1, (size_t)Y * Z)));
+    const int slabs = chunksOf(X, planes);
+    auto overPlanes = [&](int slab, auto&& visit) {
+        for (int xi = slab * planes, xEnd = std::min(X, xi + planes); xi < xEnd; xi++)
             for (int yi = 0; yi < Y; yi++)
-                for (int zi = 0; zi < Z; zi++) {
-                    const size_t b = boxes.boxIndex(xi, yi, zi);
-                    grown[b] = spreadAlong(own, b, 1, zi, Z);
-                }
-#pragma omp for schedule(dynamic, 1)
-        for (int xi = 0; xi < X; xi++)
-            for (int yi = 0; yi < Y; yi++)
-                for (int zi = 0; zi < Z; zi++) {
-                    const size_t b = boxes.boxIndex(xi, yi, zi);
-                    own[b] = spreadAlong(grown, b, (size_t)Z, yi, Y);
-                }
-#pragma omp for schedule(dynamic, 1)
-        for (int xi = 0; xi < X; xi++)
-            for (int yi = 0; yi < Y; yi++)
-                for (int zi = 0; zi < Z; zi++) {
-                    const size_t b = boxes.boxIndex(xi, yi, zi);
-                    wanted[b] |= spreadAlong(own, b, (size_t)Y * Z, xi, X);
-                }
-    }
+                for (int zi = 0; zi < Z; zi++)
+                    visit(boxes.boxIndex(xi, yi, zi), xi, yi, zi);
+    };
+    forEachChunk(list, slabs, [&](int slab, int) {
+        overPlanes(slab, [&](size_t b, int, int, int zi) { grown[b] = spreadAlong(own, b, 1, zi, Z); });
+    });
+    forEachChunk(list, slabs, [&](int slab, int) {
+        overPlanes(slab, [&](size_t b, int, int yi, int) { own[b] = spreadAlong(grown, b, (size_t)Z, yi, Y); });
+    });
+    forEachChunk(list, slabs, [&](int slab, int) {
+        overPlanes(slab,
+                   [&](size_t b, int xi, int, int) { wanted[b] |= spreadAlong(own, b, (size_t)Y * Z, xi, X); });
+    });
+    int moving = 0;
+    for (int m : movingOf)
+        moving += m;
     return moving;
 }
 
@@ -154,14 +163,19 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     if (countMovingCells(list) * (size_t)27 > 8 * n) {
         moving = markWindowsBySpreading(list, boxes, packed);
     } else {
-#pragma omp parallel for schedule(dynamic, 4096) reduction(+ : moving) if (slots >= parallelMinimumSlots)
-        for (int k = 0; k < slots; k++) {
-            const Agent* cell = agents[list.movingSlot(k)];
-            if (cell->type != SubstrateCell) {
-                markWindow(boxes, wanted, cell->position);
-                moving++;
+        const int chunks = chunksOf(slots, slotsPerChunk);
+        std::vector<int> movingOf((size_t)chunks, 0);
+        forEachChunk(list, chunks, [&](int c, int) {
+            for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+                const Agent* cell = agents[list.movingSlot(k)];
+                if (cell->type != SubstrateCell) {
+                    markWindow(boxes, wanted, cell->position);
+                    movingOf[(size_t)c]++;
+                }
             }
-        }
+        });
+        for (int m : movingOf)
+            moving += m;
     }
     // Box by box in chunks of boxes: the entries of each chunk's wanted
     // boxes are counted, a chunk's entries start after those of the chunks
@@ -172,13 +186,23 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     const int64_t chunks = (int64_t)((n + packChunk - 1) / packChunk);
     std::vector<size_t> chunkStart((size_t)chunks + 1, 0);
     const int* counts = boxes.counts;
-#pragma omp parallel for schedule(dynamic, 1) if (parallel)
-    for (int64_t c = 0; c < chunks; c++) {
+    // The chunks in groups of at most INT_MAX, each group a pass.
+    auto overChunks = [&](auto&& visit) {
+        for (int64_t first = 0; first < chunks; first += INT32_MAX) {
+            const int size = (int)std::min<int64_t>(INT32_MAX, chunks - first);
+            if (parallel)
+                forEachChunk(list, size, [&](int c, int) { visit(first + c); });
+            else
+                for (int c = 0; c < size; c++)
+                    visit(first + c);
+        }
+    };
+    overChunks([&](int64_t c) {
         size_t entries = 0;
         forEachWanted(wanted, (size_t)c * packChunk, std::min(n, (size_t)(c + 1) * packChunk),
                       [&](size_t b) { entries += (size_t)counts[b]; });
         chunkStart[(size_t)c + 1] = entries;
-    }
+    });
     for (int64_t c = 0; c < chunks; c++)
         chunkStart[(size_t)c + 1] += chunkStart[(size_t)c];
     const size_t total = chunkStart[(size_t)chunks] + (packedPadding > nearTestPadding ? packedPadding : nearTestPadding);
@@ -197,8 +221,7 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     int8_t* __restrict type = packed.type.data();
     int* __restrict index = packed.index.data();
     Agent* const* const* elements = boxes.elements;
-#pragma omp parallel for schedule(dynamic, 1) if (parallel)
-    for (int64_t c = 0; c < chunks; c++) {
+    overChunks([&](int64_t c) {
         size_t e = chunkStart[(size_t)c];
         forEachWanted(wanted, (size_t)c * packChunk, std::min(n, (size_t)(c + 1) * packChunk), [&](size_t b) {
             begin[b] = (int)e;
@@ -214,6 +237,6 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
             }
             end[b] = (int)e;
         });
-    }
+    });
     return moving;
 }

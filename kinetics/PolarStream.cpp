@@ -1,5 +1,7 @@
 #include "kinetics/PolarStream.h"
 
+#include "kinetics/WorkerPool.h"
+
 #include <algorithm>
 
 namespace {
@@ -28,9 +30,13 @@ RandomEngine skipAccepted(uint32_t start, uint64_t b, uint64_t skip)
     return random;
 }
 
+// Blocks per chunk of the parallel count (some tens of microseconds).
+constexpr int64_t blocksPerChunk = 8;
+
 }  // namespace
 
-void indexPolarStream(RandomEngine& random, uint64_t pairs, bool parallel, PolarStreamIndex& index)
+void indexPolarStream(RandomEngine& random, uint64_t pairs, const AgentList<Agent>* workers,
+                      PolarStreamIndex& index)
 {
     index.start = random.state;
     index.acceptedBefore.assign(1, 0);
@@ -42,9 +48,16 @@ void indexPolarStream(RandomEngine& random, uint64_t pairs, bool parallel, Polar
         const uint64_t missing = pairs - index.acceptedBefore.back();
         const int64_t blocks = (int64_t)((missing * 13 / 10) / polarBlockAttempts + 2);
         counts.assign((size_t)blocks, 0);
-#pragma omp parallel for schedule(dynamic, 1) if (parallel)
-        for (int64_t b = 0; b < blocks; b++)
-            counts[(size_t)b] = countAccepted(index.start, first + (uint64_t)b);
+        auto count = [&](int c, int) {
+            for (int64_t b = (int64_t)c * blocksPerChunk, end = std::min(blocks, b + blocksPerChunk); b < end; b++)
+                counts[(size_t)b] = countAccepted(index.start, first + (uint64_t)b);
+        };
+        const int chunks = (int)((blocks + blocksPerChunk - 1) / blocksPerChunk);
+        if (workers)
+            forEachChunk(*workers, chunks, count);
+        else
+            for (int c = 0; c < chunks; c++)
+                count(c, 0);
         for (uint64_t c : counts)
             index.acceptedBefore.push_back(index.acceptedBefore.back() + c);
     }

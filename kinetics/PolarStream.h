@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/Agent.h"
 #include "model/RandomEngine.h"
 
 // One attempt of the polar method: u1 then u2, each u = 2*(q*2^-31) - 1
@@ -57,10 +58,12 @@ struct PolarStreamIndex {
     std::vector<uint64_t> acceptedBefore;
 };
 
-// Indexes the stream from `random` (in parallel when `parallel`) until it
-// holds `pairs` accepted attempts, and leaves `random` just after the last
-// of them, as drawing them one after the other would.
-void indexPolarStream(RandomEngine& random, uint64_t pairs, bool parallel, PolarStreamIndex& index);
+// Indexes the stream from `random` (shared with the workers of `workers`,
+// or on the calling thread alone when it is null) until it holds `pairs`
+// accepted attempts, and leaves `random` just after the last of them, as
+// drawing them one after the other would.
+void indexPolarStream(RandomEngine& random, uint64_t pairs, const AgentList<Agent>* workers,
+                      PolarStreamIndex& index);
 
 // An engine whose next accepted attempt is accepted attempt number `k`
 // (from 0) of the indexed stream.

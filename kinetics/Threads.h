@@ -1,9 +1,10 @@
 #pragma once
-// The worker threads of the parallel passes (OpenMP). By default every
-// core, or OMP_NUM_THREADS when it is set. The setting belongs to the
+// The number of threads of the parallel passes: by default every core, or
+// OMP_NUM_THREADS when it is set (the count is OpenMP's setting). The setting belongs to the
 // thread that calls it, so a scenario thread sets it for itself. Results do
 // not depend on it: parallel passes only compute what each cell's own
 // inputs decide.
+#include <cstddef>
 
 // Makes the calling thread's parallel passes use n worker threads (n >= 1).
 void setWorkerThreads(int n);
@@ -11,10 +12,18 @@ void setWorkerThreads(int n);
 // The number of worker threads the calling thread's parallel passes use.
 int workerThreads();
 
-// A pass starts worker threads only when it has enough work: below these
-// sizes, waking the workers costs more than they save, and on a busy
-// machine one worker that is not scheduled stalls the whole pass. (The
-// crypt, a few hundred moving cells on some 7,600 substrate cells, stays
-// below them.) The result is the same either way.
-constexpr int parallelMinimumMovingCells = 1024;   // passes with a pair search per moving cell
-constexpr int parallelMinimumSlots = 32768;        // passes with a little arithmetic per slot
+// The parallel passes share their chunks with the list's workers
+// (kinetics/WorkerPool.h); a pass of one chunk runs on the calling thread
+// alone. A chunk is sized to be worth a worker's wake-up (some tens of
+// microseconds of work), so a pass wakes only as many workers as its work
+// pays for. The result is the same whoever does a chunk.
+constexpr int slotsPerChunk = 8192;       // passes with a little arithmetic per slot
+constexpr size_t boxesPerChunk = 16384;   // passes over the grid's boxes
+
+// Sizes below which passes stay on the calling thread: a pair search per
+// moving cell, and the passes (the random force, the motion step) whose
+// parallel form does more work in all than the serial one. (The crypt, a
+// few hundred moving cells on some 7,600 substrate cells, stays below
+// them.)
+constexpr int parallelMinimumMovingCells = 1024;
+constexpr int parallelMinimumSlots = 16384;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -58,6 +59,9 @@ struct Agent {
     int contacts = 0;       // touching substrate cells, recounted by the contact pass
 };
 
+// The worker threads of the parallel passes (kinetics/WorkerPool.h).
+struct WorkerPool;
+
 template <class T>
 struct AgentList {
     T** agents = nullptr;   // slots 0 .. count-1 hold the cells
@@ -81,6 +85,10 @@ struct AgentList {
     // moving cells without stepping through every substrate record.
     std::vector<int> movingSlots;
     bool movingIndexed = false;
+
+    // The threads that share this list's parallel passes with the thread
+    // that runs them, started by the first such pass (kinetics/WorkerPool.h).
+    mutable std::shared_ptr<WorkerPool> workers;
 
     AgentList() = default;
     AgentList(const AgentList&) = delete;

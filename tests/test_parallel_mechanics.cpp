@@ -2,10 +2,13 @@
 // the cheaper powers against std::pow, the packed window scan against a
 // plain forEachInWindow sum, and whole steps on a tissue large enough for
 // the parallel passes, with 1, 2, 4 and every thread; the parallel motion
-// step files the cells as the serial one, and the Brownian force drawn in
-// blocks gives the serial draws.
+// step files the cells as the serial one (a fresh list takes the parallel
+// form first), and the Brownian force drawn in
+// blocks gives the serial draws; the workers run every chunk of a pass once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "kinetics/PackedGrid.h"
 #include "kinetics/PolarStream.h"
 #include "kinetics/Threads.h"
+#include "kinetics/WorkerPool.h"
 #include "scenarios/crypt/CryptStep.h"
 #include "scenarios/crypt/FateRules.h"
 #include "tests/support/TestSupport.h"
@@ -459,7 +463,8 @@ TEST(PolarStream, PlacesEngineAtAnyAcceptedAttempt)
         }
         RandomEngine indexed = seededRandomEngine(3);
         PolarStreamIndex index;
-        indexPolarStream(indexed, pairs, true, index);
+        AgentList<Agent> workers;
+        indexPolarStream(indexed, pairs, &workers, index);
         EXPECT_EQ(indexed.state, serial.state) << pairs;
         for (uint64_t k = 0; k < pairs; k += 97) {
             RandomEngine at = engineBeforeAcceptedAttempt(index, k);
@@ -505,4 +510,41 @@ TEST(PackedWindows, WantsTheBoxesOfTheMovingCellsWindows)
         const std::vector<uint8_t> wanted(boxes.packed.wanted.begin(), boxes.packed.wanted.begin() + boxes.boxCount());
         EXPECT_TRUE(wanted == expected) << crowd << " cells";
     }
+}
+
+// The workers' passes: every chunk runs once, with a worker number below the
+// thread count, for chunk counts below, at and above what the claiming
+// counter holds, on any thread count; and passes run back to back never
+// reach a pass that has ended (a late worker would run its chunks again).
+TEST(WorkerPool, RunsEveryChunkOnceAndOnlyInItsOwnPass)
+{
+    const int every = (int)std::max(1u, std::thread::hardware_concurrency());
+    AgentList<Agent> list;
+    for (int threads : {1, 2, 4, every, 3}) {
+        setWorkerThreads(threads);
+        for (int chunks : {0, 1, 2, 3, 64, 5000, (1 << 20) + 3}) {
+            std::vector<std::atomic<int>> runs((size_t)chunks);
+            std::atomic<int> badWorker{0};
+            forEachChunk(list, chunks, [&](int c, int worker) {
+                runs[(size_t)c].fetch_add(1, std::memory_order_relaxed);
+                if (worker < 0 || worker >= passThreads(list))
+                    badWorker.fetch_add(1);
+            });
+            int wrong = 0;
+            for (const std::atomic<int>& r : runs)
+                wrong += r.load() != 1;
+            EXPECT_EQ(wrong, 0) << chunks << " chunks on " << threads << " threads";
+            EXPECT_EQ(badWorker.load(), 0) << chunks << " chunks on " << threads << " threads";
+        }
+        const int passes = 2000, chunks = 7;
+        std::vector<std::atomic<int>> runs((size_t)passes * chunks);
+        for (int p = 0; p < passes; p++)
+            forEachChunk(list, chunks, [&](int c, int) { runs[(size_t)p * chunks + c].fetch_add(1); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int wrong = 0;
+        for (const std::atomic<int>& r : runs)
+            wrong += r.load() != 1;
+        EXPECT_EQ(wrong, 0) << passes << " passes on " << threads << " threads";
+    }
+    setWorkerThreads(every);
 }

@@ -1,0 +1,114 @@
+#pragma once
+// The worker threads of the parallel passes over one list of cells. A pass
+// is cut into chunks; the calling thread and every worker that is awake take
+// chunks one at a time from a shared counter, and the call returns as soon
+// as every chunk is done. So a worker that the machine does not schedule
+// delays a pass by the one chunk it holds at most, and one that has not
+// woken yet delays nothing: the others, the caller among them, take its
+// share. (A team that meets at a barrier waits for its slowest member at
+// every pass, which on a busy machine made the default thread count many
+// times slower than one thread.)
+//
+// A pass wakes at most one worker per chunk beyond the caller's first, and
+// no more than its kind of pass has lately shown to pay (kinetics/
+// WorkerPool.cpp); the chunk sizes are chosen so that a chunk is worth a
+// wake-up. Results never depend on which thread does a chunk: each chunk
+// writes only its own cells or its own entries.
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <type_traits>
+
+#include "model/Agent.h"
+
+struct WorkerPool;
+
+// The thread count the passes over `list` use now (workerThreads() of the
+// calling thread); the worker numbers a pass hands out are below it, the
+// caller being 0.
+int passThreads(const AgentList<Agent>& list);
+
+// Runs run(context, chunk, worker) for every chunk in [0, chunks) on the
+// calling thread and the list's workers (started with its first parallel
+// pass, again when the thread count changes) and returns when all are done.
+void runChunks(const AgentList<Agent>& list, int chunks, void (*run)(void*, int, int), void* context);
+
+// work(chunk, worker) for every chunk in [0, chunks): on the calling thread
+// alone for a single chunk or a single thread, otherwise shared with the
+// list's workers.
+template <class Work>
+void forEachChunk(const AgentList<Agent>& list, int chunks, Work&& work)
+{
+    if (chunks <= 0)
+        return;
+    if (chunks == 1 || passThreads(list) == 1) {
+        for (int c = 0; c < chunks; c++)
+            work(c, 0);
+        return;
+    }
+    // An exception cannot leave a worker thread (it would end the process):
+    // memory that runs out in a chunk is noted and thrown after the pass.
+    std::atomic<bool> outOfMemory{false};
+    auto guarded = [&work, &outOfMemory](int chunk, int worker) {
+        try {
+            work(chunk, worker);
+        } catch (const std::bad_alloc&) {
+            outOfMemory.store(true, std::memory_order_relaxed);
+        }
+    };
+    using W = decltype(guarded);
+    runChunks(
+        list, chunks, [](void* context, int chunk, int worker) { (*static_cast<W*>(context))(chunk, worker); },
+        (void*)&guarded);
+    if (outOfMemory.load())
+        throw std::bad_alloc();
+}
+
+// The chunks of a pass over `items` items of about `grain` items each (at
+// least one chunk of work per chunk: the last may be shorter).
+inline int chunksOf(int items, int grain)
+{
+    return items <= 0 ? 0 : (items + grain - 1) / grain;
+}
+
+// Passes with two forms of one result: the serial one and a parallel one
+// that does more work in all (it pays only when its helpers are running).
+enum PassWithTwoForms { randomForcePass, motionPass, passesWithTwoForms };
+
+// The last time each form of such a pass took on a list's workers.
+struct FormTimes {
+    double serial = 0.0, parallel = 0.0;   // seconds; 0 before a first run
+    int runs = 0;
+};
+
+// The list's record for `pass` (starting its workers if need be).
+FormTimes& formTimesOf(const AgentList<Agent>& list, PassWithTwoForms pass);
+
+// Runs serial(), or parallel() (which returns false, having changed
+// nothing, when it cannot do the step; serial() then does it): on one
+// thread the serial form; otherwise each form once, then whichever was
+// faster at its last run, the other again every 32 runs, so a change of
+// the machine's load is seen.
+template <class Serial, class Parallel>
+void runFasterForm(const AgentList<Agent>& list, PassWithTwoForms pass, Serial&& serial, Parallel&& parallel)
+{
+    if (passThreads(list) == 1)
+        return (void)serial();
+    FormTimes& t = formTimesOf(list, pass);
+    bool useParallel;
+    if (t.parallel == 0.0)
+        useParallel = true;
+    else if (t.serial == 0.0)
+        useParallel = false;
+    else
+        useParallel = (t.parallel <= t.serial) != (++t.runs % 32 == 0);
+    const auto start = std::chrono::steady_clock::now();
+    if (useParallel) {
+        if (!parallel())
+            return (void)serial();
+        t.parallel = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } else {
+        serial();
+        t.serial = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+}
