@@ -228,7 +228,7 @@ TEST_F(MonolayerTest, DivisionGrowsAFullStateBlock)
     }
     std::vector<double> before(run.block.values.begin(), run.block.values.end());
 
-    moveAndDivideCells(run, 0.001f);
+    ASSERT_EQ(stepSimulation(run).status, StepStatus::running);   // the first step, 0.001 h
 
     ASSERT_EQ(list.count, 4);
     EXPECT_GE(list.stateRows, 4);
@@ -258,8 +258,7 @@ TEST_F(MonolayerTest, HourMarkIntegratesEveryRow)
     ASSERT_TRUE(setUpSimulation(run, error)) << error;
     for (int s = 0; s < 2; s++)
         list.agents[s]->radius = 7.0f;
-    moveAndDivideCells(run, run.dt);
-    run.t += run.dt;
+    ASSERT_EQ(stepSimulation(run).status, StepStatus::running);
     ASSERT_EQ(list.count, 4);
 
     testing::internal::CaptureStdout();
@@ -267,13 +266,13 @@ TEST_F(MonolayerTest, HourMarkIntegratesEveryRow)
     float lastStart = run.t;
     while (run.t < 1.0f) {
         lastStart = run.t;
-        ASSERT_TRUE(stepMonolayer(run));
+        ASSERT_EQ(stepSimulation(run).status, StepStatus::running);
         steps++;
     }
     std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_GT(steps, 10);
-    EXPECT_EQ(readTime(&time), lastStart) << "a step publishes the time it starts at";
+    EXPECT_EQ(readTime(&time), run.t) << "a step publishes the time it reached";
     // one line: t0 and 18 values, each followed by a blank
     ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     ASSERT_EQ(std::count(out.begin(), out.end(), ' '), 19) << out;
@@ -297,12 +296,13 @@ TEST_F(MonolayerTest, RunEndsExactlyAtTheEndTime)
     run.endTime = 0.5f;
     std::string error;
     ASSERT_TRUE(setUpSimulation(run, error)) << error;
-    run.t = 0.001f;
     testing::internal::CaptureStdout();
-    while (stepMonolayer(run)) {
+    StepResult result;
+    while ((result = stepSimulation(run)).status == StepStatus::running) {
         ASSERT_LE(run.t, 0.5f);
         ASSERT_LE(run.dt, 0.1f);
     }
+    EXPECT_EQ(result.status, StepStatus::finished);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(run.t, 0.5f);
     EXPECT_EQ(readTime(&time), 0.5f);
