@@ -24,7 +24,7 @@ std::unique_ptr<W> makePlaneRun(const py::object& params, const py::object& seed
         if (value < 0 || value > largestSeed)
             throw InputError("seed must be a whole number from 0 to " + std::to_string(largestSeed) + ", not " +
                              std::to_string(value));
-        simulation.random = seededRandomEngine((uint32_t)value);
+        simulation.seed = (uint32_t)value;
     }
     std::string error;
     {

@@ -175,6 +175,7 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
     Boxes<Agent*>* boxes = cylinder.boxes;
     std::lock_guard hold(list->mutex);
     std::setlocale(LC_ALL, "C");
+    cylinder.random = seededRandomEngine(cylinder.seed);
     list->dimensions = dimension;
     if (cylinder.verbose)
         std::fputs("ADD BOUNDARY\n", stderr);

@@ -58,6 +58,7 @@ struct CylinderSimulation {
 
     // How the run goes; set before setUpSimulation.
     float endTime;   // hours; the parameters' end time unless the run ends early
+    uint32_t seed = 1;   // of the generator; 1 (and 0) give the program's run without --seed
     std::string folder;   // where "height.dat" goes; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
     bool verbose = true;  // "ADD BOUNDARY", "ADD CELLS" and "SIMULATE (%i)" on standard error

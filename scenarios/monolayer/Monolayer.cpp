@@ -79,6 +79,7 @@ bool setUpSimulation(MonolayerSimulation& run, std::string& error)
     }
     std::lock_guard hold(list->mutex);
     std::setlocale(LC_ALL, "C");
+    run.random = seededRandomEngine(run.seed);
     list->dimensions = planar;
     if (run.verbose)
         std::fprintf(stderr, "ADD CELLS\n");

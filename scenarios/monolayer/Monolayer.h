@@ -62,6 +62,7 @@ struct MonolayerSimulation {
 
     // How the run goes; set before setUpSimulation.
     float endTime;   // hours; the parameters' end time unless the run ends early
+    uint32_t seed = 1;   // of the generator; 1 (and 0) give the program's run without --seed
     size_t blockLength = monolayerStateBlockLength;
     std::string folder;   // where "state.dat" goes and "countApt.dat" is opened; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex

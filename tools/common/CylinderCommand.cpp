@@ -12,7 +12,7 @@ static std::string cylinderUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
                         " cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                        "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
+                        "       [--seed N] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
                         "  cells grow from a floor into channels between walls; the height profile\n"
                         "  goes to \"height.dat\" every 10 simulated hours\n"
                         "options:\n"
@@ -22,7 +22,7 @@ static std::string cylinderUsage(const ScenarioProgram& program)
         usage += "  --window     (watch the run with tissue-gui cylinder instead)\n";
     return usage +
            "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
-           "  --plot       draw height.dat into height.png at the end (needs H > 0)\n" + std::string(progressUsage) +
+           "  --plot       draw height.dat into height.png at the end (needs H > 0)\n" + std::string(progressUsage) + planeOptionsUsage() +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +
            parameterOptionsUsage + "  --help       show this text\n";

@@ -12,7 +12,7 @@ static std::string monolayerUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
                         " monolayer [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                        "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
+                        "       [--seed N] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
                         "  --out DIR    write state.dat, countApt.dat, params.toml and run.json into DIR (created\n"
                         "               if missing; default: here)\n"
                         "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
@@ -20,7 +20,7 @@ static std::string monolayerUsage(const ScenarioProgram& program)
         usage += "  --window     (watch the colony with tissue-gui monolayer instead)\n";
     return usage +
            "  --vtk        write the cells every half hour as VTK frames (vtk/cells.pvd for ParaView)\n" +
-           "  --plot       draw state.dat into state.png at the end (needs H >= 1)\n" + std::string(progressUsage) +
+           "  --plot       draw state.dat into state.png at the end (needs H >= 1)\n" + std::string(progressUsage) + planeOptionsUsage() +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +
            parameterOptionsUsage + "  --help       show this text\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/ProgramGuard.h"
+#include "model/RandomEngine.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/ProgressDisplay.h"
@@ -16,9 +17,18 @@
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
 
-// The command line: the options every scenario takes, --window where no
-// view presents the run, the parameter options, and --hours up to the
-// scenario's end or a later end_time that a file or --set gives.
+// Seeds 1 .. this give distinct streams of the generator (0 is 1's).
+constexpr long largestPlaneSeed = (long)randomModulus - 1;
+
+// The usage lines of the options only the 2-D scenarios take.
+inline const char* planeOptionsUsage()
+{
+    return "  --seed N     seed the run's generator with N (0 .. 2147483646; 0 and 1 give the run without it)\n";
+}
+
+// The command line: the options every scenario takes, --seed, --window
+// where no view presents the run, the parameter options, and --hours up to
+// the scenario's end or a later end_time that a file or --set gives.
 // Reads argv[2..] into `line`, `parameters` and `options`. Returns -1 to go
 // on; otherwise the exit status, after --help, --version or --print-params
 // (0) or a bad line (2).
@@ -27,6 +37,7 @@ int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, 
                          const char* scenario, CommandLine& line, Parameters& parameters, ScenarioOptions& options)
 {
     std::vector<OptionSpec> specs = scenarioOptionSpecs();
+    specs.push_back({"seed", true});
     if (!program.present)
         specs.push_back({"window", false});
     int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, line);
@@ -35,8 +46,15 @@ int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, 
     status = readParameterOptions(line, program.name, usage.c_str(), scenario, parameters);
     if (status >= 0)
         return status;
-    return readScenarioOptions(line, program, usage.c_str(), parameters.endTime,
-                               std::max(parameters.endTime, Parameters().endTime), options);
+    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime,
+                                 std::max(parameters.endTime, Parameters().endTime), options);
+    if (status >= 0)
+        return status;
+    std::string error;
+    if (!integerOption(line, "seed", 0, largestPlaneSeed, options.seed, error))
+        return commandLineError(program.name, usage.c_str(), error);
+    options.seeded = line.has("seed");
+    return -1;
 }
 
 // What a 2-D scenario's run writes besides its VTK series.
@@ -66,6 +84,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     // start now).
     RunFiles files;
     files.record = scenarioRunRecord(program.name, scenario, argc, argv, options.hours);
+    files.record["seed"] = options.seeded ? nlohmann::ordered_json(options.seed) : nlohmann::ordered_json("default");
     files.planned = outputs.planned;
     files.opened = outputs.opened;
     if (options.vtk)
@@ -78,6 +97,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     // --hours is part of the set the run records.
     parameters.endTime = (float)options.hours;
     Simulation simulation(parameters);
+    simulation.seed = (uint32_t)options.seed;
     simulation.verbose = !options.quiet;
     ProgressDisplay progress = makeProgressDisplay(options.progress, scenario);
     simulation.progress = progressCallback(progress);

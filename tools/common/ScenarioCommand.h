@@ -41,6 +41,8 @@ struct ScenarioOptions {
     bool plot = false;    // --plot: the chart of the run's result file at the end
     bool quiet = false;   // --quiet: no start lines and no progress
     ProgressMode progress = ProgressMode::none;   // --progress MODE, or the program's default
+    bool seeded = false;  // --seed N given (the 2-D scenarios')
+    long seed = 1;        // --seed N; 1 without it
 };
 
 // The specs of those options, of the parameter options
