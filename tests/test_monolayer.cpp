@@ -309,4 +309,71 @@ TEST_F(MonolayerTest, RunEndsExactlyAtTheEndTime)
     tearDownMonolayer(run);
 }
 
+// Every constant of the caspase-8 network and of the hourly integration
+// takes effect: set to another value, two simulated hours end in another
+// state (cells' rows and the medium, bit for bit) or another ODE step.
+struct ConstantCase {
+    const char* assignment;
+};
+
+void PrintTo(const ConstantCase& c, std::ostream* os) { *os << c.assignment; }
+
+const ConstantCase constantCases[] = {
+    {"caspase8.B=1.6e-3"},  {"caspase8.Ba=200"},   {"caspase8.Bb=9"},      {"caspase8.Bc=300"},
+    {"caspase8.Bd=2000"},   {"caspase8.Be=16"},    {"caspase8.E=0.01"},    {"caspase8.M=1e-3"},
+    {"caspase8.P4=1e-3"},   {"caspase8.P5=3e-3"},  {"caspase8.P6=3e-3"},   {"caspase8.D=0.2"},
+    {"caspase8.F8=0.02"},   {"caspase8.G=1e-3"},   {"caspase8.H=7e-3"},    {"caspase8.F10=0.02"},
+    {"caspase8.K=1e-3"},    {"caspase8.V=7e-3"},   {"ode.tolerance=1e-3"}, {"ode.safety=0.5"},
+    {"ode.exponent=0.25"},  {"ode.least_step=0.05"},
+};
+
+struct TwoHours {
+    std::vector<double> block;
+    double h = 0;
+};
+
+TwoHours runTwoHours(const MonolayerParameters& parameters)
+{
+    AgentList<Agent> list;
+    Boxes<Agent*> boxes(10, 10, 1, 14.0f);
+    float time = 0.0f;
+    MonolayerSimulation run(&list, &boxes, &time, parameters);
+    run.blockLength = 0;
+    run.verbose = false;
+    run.endTime = 2.0f;
+    std::string error;
+    EXPECT_TRUE(setUpSimulation(run, error)) << error;
+    testing::internal::CaptureStdout();
+    StepResult result = runToEnd(run);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result.status, StepStatus::finished) << result.message;
+    TwoHours end{run.block.values, run.h};
+    tearDownMonolayer(run);
+    return end;
+}
+
+class MonolayerConstant : public MonolayerTest, public ::testing::WithParamInterface<ConstantCase> {};
+
+TEST_P(MonolayerConstant, ChangesTheRun)
+{
+    MonolayerParameters changed;
+    ParameterList keys = listParameters(changed);
+    std::string error;
+    ASSERT_TRUE(assignParameter(GetParam().assignment, keys, error)) << error;
+    const TwoHours reference = runTwoHours(MonolayerParameters());
+    const TwoHours other = runTwoHours(changed);
+    ASSERT_EQ(other.block.size(), reference.block.size());
+    EXPECT_TRUE(other.block != reference.block || other.h != reference.h) << "the run is the default one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MonolayerConstant, ::testing::ValuesIn(constantCases),
+                         [](const auto& info) {
+                             std::string name = info.param.assignment;
+                             name = name.substr(0, name.find('='));
+                             for (char& c : name)
+                                 if (c == '.')
+                                     c = '_';
+                             return name;
+                         });
+
 }  // namespace

@@ -96,6 +96,7 @@ bool setUpSimulation(MonolayerSimulation& run, std::string& error)
     normrnd(run.block.values.data(), (int)run.block.values.size(), p.mediumMean, p.mediumDeviation, run.random);
     reserveRungeKuttaWork(run.work, run.block.values.size());
     run.context = {list, boxes, &run.parameters.medium};
+    run.context.caspase8 = &run.parameters.rates;
     for (int s = 0; s < list->count; s++) {
         if (run.verbose)
             std::fprintf(stderr, "INITIALIZE\n");
@@ -149,7 +150,7 @@ bool integrateCaspase8Hour(MonolayerSimulation& run, float t, std::string& error
     weighMedium(run.weights, run.boxes, run.parameters.medium);
     run.context.weights = &run.weights;
     integrateRungeKutta(rungekuttafehlberg, Caspase8Model, &run.context, n, run.block.values.data(), t0, t1, run.h,
-                        run.work);
+                        run.work, run.parameters.ode);
     run.context.weights = nullptr;
     std::string line;
     appendFormatted(line, "%e ", t0);
