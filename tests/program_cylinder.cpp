@@ -120,7 +120,7 @@ TEST(CylinderProgram, HelpShowsTheUsage)
     ProgramResult r = runProgram(cylinder + " --help", dir.path);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                          "       [--seed N] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n",
+                          "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n",
                           0),
               0u);
     EXPECT_FALSE(fileExists(dir.file("height.dat")));

@@ -5,6 +5,7 @@
 
 #include "scenarios/cylinder/Cylinder.h"
 #include "tools/common/PlaneCommand.h"
+#include "tools/common/PlaneReplicates.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 
@@ -12,7 +13,7 @@ static std::string cylinderUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
                         " cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                        "       [--seed N] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
+                        "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
                         "  cells grow from a floor into channels between walls; the height profile\n"
                         "  goes to \"height.dat\" every 10 simulated hours\n"
                         "options:\n"
@@ -43,6 +44,9 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     // A run of no time writes no block.
     if (options.plot && !(options.hours > 0))
         return commandLineError(program.name, usage.c_str(), "option '--plot' needs a run longer than 0 hours");
+    if (line.has("replicates"))
+        return runPlaneReplicates(argc, argv, program, "cylinder", usage, planeOptionSpecs(program), line, options,
+                                  cylinderSeries());
     PlaneOutputs outputs;
     outputs.planned = {"height.dat", runParametersFileName};
     outputs.vtkSubstrate = true;

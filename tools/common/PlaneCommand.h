@@ -23,7 +23,22 @@ constexpr long largestPlaneSeed = (long)randomModulus - 1;
 // The usage lines of the options only the 2-D scenarios take.
 inline const char* planeOptionsUsage()
 {
-    return "  --seed N     seed the run's generator with N (0 .. 2147483646; 0 and 1 give the run without it)\n";
+    return "  --seed N     seed the run's generator with N (0 .. 2147483646; 0 and 1 give the run without it)\n"
+           "  --replicates K  (tissue-run) run seeds N .. N+K-1 (N from --seed, default 1) as separate processes\n"
+           "               into DIR/replicate-S, then write the mean and standard deviation of their series\n"
+           "  --jobs J     at most J replicates at once (default: one per core)\n";
+}
+
+// The options of the 2-D scenario commands.
+inline std::vector<OptionSpec> planeOptionSpecs(const ScenarioProgram& program)
+{
+    std::vector<OptionSpec> specs = scenarioOptionSpecs();
+    specs.push_back({"seed", true});
+    specs.push_back({"replicates", true});
+    specs.push_back({"jobs", true});
+    if (!program.present)
+        specs.push_back({"window", false});
+    return specs;
 }
 
 // The command line: the options every scenario takes, --seed, --window
@@ -36,11 +51,7 @@ template <class Parameters>
 int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, const std::string& usage,
                          const char* scenario, CommandLine& line, Parameters& parameters, ScenarioOptions& options)
 {
-    std::vector<OptionSpec> specs = scenarioOptionSpecs();
-    specs.push_back({"seed", true});
-    if (!program.present)
-        specs.push_back({"window", false});
-    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, line);
+    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), planeOptionSpecs(program), line);
     if (status >= 0)
         return status;
     status = readParameterOptions(line, program.name, usage.c_str(), scenario, parameters);
@@ -54,6 +65,8 @@ int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, 
     if (!integerOption(line, "seed", 0, largestPlaneSeed, options.seed, error))
         return commandLineError(program.name, usage.c_str(), error);
     options.seeded = line.has("seed");
+    if (line.has("jobs") && !line.has("replicates"))
+        return commandLineError(program.name, usage.c_str(), "option '--jobs' needs '--replicates'");
     return -1;
 }
 
