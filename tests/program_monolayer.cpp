@@ -97,7 +97,9 @@ TEST(MonolayerProgram, RunRepeatsItselfAndCreatesCountApt)
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(lines(first.out).size(), 2u);
     EXPECT_EQ(first.out, second.out);
-    EXPECT_EQ(first.err, second.err);
+    // The lines repeat but for the processor seconds of the phases.
+    const std::regex clock("clock \\([^)]*\\)");
+    EXPECT_EQ(std::regex_replace(first.err, clock, "clock"), std::regex_replace(second.err, clock, "clock"));
     EXPECT_TRUE(fileExists(dir.file("a/countApt.dat")));
     EXPECT_EQ(readFile(dir.file("b/countApt.dat")), "");
 }

@@ -56,7 +56,7 @@ struct MonolayerSimulation {
     SimulatedPopulation population;
     AgentList<Agent>* list;
     Boxes<Agent*>* boxes;
-    float* time;   // published at the start of every step
+    float* time;   // published after every step
 
     MonolayerParameters parameters;   // the model; fixed once the run is set up
 
