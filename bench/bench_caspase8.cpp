@@ -120,12 +120,13 @@ void BM_MonolayerHour(benchmark::State& state)
         state.PauseTiming();
         Colony colony((int)state.range(0));
         colony.run.t = 10.5f;
+        colony.run.step = 1;   // an adaptive step, not the first one
         int steps = 0;
         {
             Silence quiet;
             state.ResumeTiming();
             for (; colony.run.t < 11.5f; steps++)
-                stepMonolayer(colony.run);
+                stepSimulation(colony.run);
             state.PauseTiming();
         }
         state.counters["cells"] = colony.list.count;

@@ -17,26 +17,25 @@ double mediumAt(const Boxes<Agent*>* boxes, const float* position)
 }
 
 // One cell's network; every sum is taken left to right as written.
-void computeCellDerivatives(double L, const double* y, double* dydt)
+void computeCellDerivatives(const Caspase8Rates& r, double L, const double* y, double* dydt)
 {
     // Receptor binding of the medium, a saturating function of L and of the
-    // receptor level y[1] (237.16 = 15.4^2, 276.584 = 2*8.98*15.4,
-    // 2129.6968 = 8.98*15.4^2).
+    // receptor level y[1].
     double y1 = y[1];
-    double B = y1 * y1 * y1 * 237.16 * L /
-               ((8.98 * (L * L) + 237.16 * (y1 * y1) + 276.584 * L + 2129.6968) * (15.4 + L)) * 8.12e-4 * y[2];
-    double E = 0.00567 * y[7];
-    double M = 4.92e-4 * y[3] * y[7];
-    double P4 = 5.29e-4 * y[4] * (y[10] + y[11]);
-    double P5 = 0.00152 * y[5] * (y[10] + y[11]);
-    double P6 = 0.00152 * y[6] * y[11];
-    double D = 0.095 * y[11];
-    double F8 = 0.0114 * y[8];
-    double G = 4.47e-4 * y[8] * (y[8] + y[9]);
-    double H = 0.00344 * y[8] * y[10];
-    double F10 = 0.0114 * y[10];
-    double K = 4.47e-4 * y[9] * (y[8] + y[9]);
-    double V = 0.00344 * y[9] * y[10];
+    double B = y1 * y1 * y1 * r.Ba * L / ((r.Bb * (L * L) + r.Ba * (y1 * y1) + r.Bc * L + r.Bd) * (r.Be + L)) * r.B *
+               y[2];
+    double E = r.E * y[7];
+    double M = r.M * y[3] * y[7];
+    double P4 = r.P4 * y[4] * (y[10] + y[11]);
+    double P5 = r.P5 * y[5] * (y[10] + y[11]);
+    double P6 = r.P6 * y[6] * y[11];
+    double D = r.D * y[11];
+    double F8 = r.F8 * y[8];
+    double G = r.G * y[8] * (y[8] + y[9]);
+    double H = r.H * y[8] * y[10];
+    double F10 = r.F10 * y[10];
+    double K = r.K * y[9] * (y[8] + y[9]);
+    double V = r.V * y[9] * y[10];
 
     dydt[0] = 0.0;
     dydt[1] = 0.0;
@@ -179,9 +178,12 @@ int Caspase8Model(double t, const double* y, double* dydt, void* params)
     const AgentList<Agent>* list = context->list;
     const Boxes<Agent*>* boxes = context->boxes;
     size_t field = boxes->boxCount();
+    // A copy on the stack: no store through dydt can change it, so the
+    // rates stay in registers across the cells.
+    const Caspase8Rates rates = context->caspase8 ? *context->caspase8 : Caspase8Rates();
     for (int s = 0; s < list->count; s++) {
         size_t row = field + (size_t)caspase8Species * s;
-        computeCellDerivatives(mediumAt(boxes, list->agents[s]->position), y + row, dydt + row);
+        computeCellDerivatives(rates, mediumAt(boxes, list->agents[s]->position), y + row, dydt + row);
     }
     const MediumParameters medium = context->medium ? *context->medium : MediumParameters();
     if (context->weights)

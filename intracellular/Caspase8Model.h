@@ -15,6 +15,27 @@
 
 constexpr int caspase8Species = 18;
 
+// The network's rate constants, named after the terms they enter. The
+// receptor term is B = y1^3 Ba L / ((Bb L^2 + Ba y1^2 + Bc L + Bd) (Be + L))
+// B y2; its coefficients are related (Ba = Be^2, Bc = 2 Bb Be, Bd = Bb
+// Be^2) but each is its own constant, so the sums round as written.
+struct Caspase8Rates {
+    double B = 8.12e-4;   // receptor binding
+    double Ba = 237.16, Bb = 8.98, Bc = 276.584, Bd = 2129.6968, Be = 15.4;
+    double E = 0.00567;
+    double M = 4.92e-4;
+    double P4 = 5.29e-4;
+    double P5 = 0.00152;
+    double P6 = 0.00152;
+    double D = 0.095;
+    double F8 = 0.0114;
+    double G = 4.47e-4;
+    double H = 0.00344;
+    double F10 = 0.0114;
+    double K = 4.47e-4;
+    double V = 0.00344;
+};
+
 // The box field's constants.
 struct MediumParameters {
     double transfer = 0.001;          // exchange factor between neighbouring boxes, per hour
@@ -37,7 +58,8 @@ struct ModelContext;
 void weighMedium(MediumWeights& weights, const Boxes<Agent*>* boxes, const MediumParameters& medium);
 
 // Right-hand side for integrateRungeKutta; params is a ModelContext, whose
-// `medium` gives the box field's constants (the defaults when null). The
+// `caspase8` gives the rates and `medium` the box field's constants (the
+// defaults when null). The
 // cells read the medium (L) through the grid's `values`, that is the box
 // field at the start of the current integration step, not the stage
 // state. With the context's `weights` (made by weighMedium for the grid as

@@ -7,11 +7,6 @@
 
 namespace {
 
-const float hillThreshold = 0.1f;
-const int hillExponent = 2;
-const double exchangeRate = 0.1;
-const double sideValue = 1.0;
-
 // Mean Delta level of the cells touching the cell in `slot` (d^2 <= (r_i +
 // r_c)^2 over the list's dimensions, partners in window order); 0 when none
 // touches. A cell outside the grid is filed nowhere and touches nothing.
@@ -42,13 +37,13 @@ float meanNeighbourDelta(const AgentList<Agent>& list, const Boxes<Agent*>& boxe
 // Hill terms: the quotient in single precision, the power and the rest in
 // double precision, narrowed to float. A mean Delta of 0 gives an infinite
 // quotient and no activation.
-float notchActivation(float meanDelta)
+float notchActivation(const DeltaNotchParameters& p, float meanDelta)
 {
-    return (float)(1.0 / (1.0 + std::pow((double)(hillThreshold / meanDelta), hillExponent)));
+    return (float)(1.0 / (1.0 + std::pow((double)(p.hillThreshold / meanDelta), p.hillExponent)));
 }
-float deltaRepression(float notch)
+float deltaRepression(const DeltaNotchParameters& p, float notch)
 {
-    return (float)(1.0 / (1.0 + std::pow((double)(notch / hillThreshold), hillExponent)));
+    return (float)(1.0 / (1.0 + std::pow((double)(notch / p.hillThreshold), p.hillExponent)));
 }
 
 } // namespace
@@ -56,6 +51,7 @@ float deltaRepression(float notch)
 int DeltaNotchModel(double, const double* y, double* dydt, void* params)
 {
     const ModelContext* context = static_cast<const ModelContext*>(params);
+    const DeltaNotchParameters p = context->deltaNotch ? *context->deltaNotch : DeltaNotchParameters();
     const AgentList<Agent>& list = *context->list;
     const Boxes<Agent*>& boxes = *context->boxes;
     const int X = boxes.X, Y = boxes.Y, Z = boxes.Z;
@@ -67,8 +63,8 @@ int DeltaNotchModel(double, const double* y, double* dydt, void* params)
     const double* cells = y + N;
     double* cellRates = dydt + N;
     for (int i = 0; i < list.count; i++) {
-        float h = notchActivation(meanNeighbourDelta(list, boxes, i, cells));
-        float g = deltaRepression((float)cells[2 * i + 1]);
+        float h = notchActivation(p, meanNeighbourDelta(list, boxes, i, cells));
+        float g = deltaRepression(p, (float)cells[2 * i + 1]);
         cellRates[2 * i + 1] = h - cells[2 * i + 1];
         cellRates[2 * i] = g - cells[2 * i];
     }
@@ -83,9 +79,9 @@ int DeltaNotchModel(double, const double* y, double* dydt, void* params)
                 double phi = y[b];
                 double exchange;
                 if (i == 0 || i == X - 1 || j == 0 || j == Y - 1) {
-                    exchange = sideValue - phi;
+                    exchange = p.sideValue - phi;
                 } else {
-                    exchange = exchangeRate * ((y[boxes.boxIndex(i - 1, j, k)] - phi) +
+                    exchange = p.exchangeRate * ((y[boxes.boxIndex(i - 1, j, k)] - phi) +
                                                (y[boxes.boxIndex(i, j - 1, k)] - phi) +
                                                (y[boxes.boxIndex(i + 1, j, k)] - phi) +
                                                (y[boxes.boxIndex(i, j + 1, k)] - phi));

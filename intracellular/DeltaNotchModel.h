@@ -9,7 +9,18 @@
 //   N + 2c + 1   Notch level of the cell whose index is c
 // Both hold at least N + 2*count values.
 
-// `params` is a ModelContext*; the cells must be filed in its grid at their
+// The model's constants: the Hill functions' threshold (in float, as the
+// quotients are taken) and exponent, the field's exchange between
+// neighbouring boxes and the level its x and y sides are held towards.
+struct DeltaNotchParameters {
+    float hillThreshold = 0.1f;
+    int hillExponent = 2;
+    double exchangeRate = 0.1;
+    double sideValue = 1.0;
+};
+
+// `params` is a ModelContext*, whose `deltaNotch` gives the constants (the
+// defaults when null); the cells must be filed in its grid at their
 // current positions. `t` is not used. Prints "[N=%i]\n" on standard error
 // and returns 1.
 int DeltaNotchModel(double t, const double* y, double* dydt, void* params);

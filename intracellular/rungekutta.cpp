@@ -145,7 +145,7 @@ void advanceSolution(const ButcherTableau& tableau, int n, double* __restrict y,
 }  // namespace
 
 void integrateRungeKutta(const ButcherTableau& tableau, RightHandSide f, void* params, int n, double* y, double t0,
-                         double t1, double& h, RungeKuttaWork& work)
+                         double t1, double& h, RungeKuttaWork& work, const RungeKuttaControl& control)
 {
     if (n < 0)
         n = 0;
@@ -160,16 +160,17 @@ void integrateRungeKutta(const ButcherTableau& tableau, RightHandSide f, void* p
             h = t1 - t;
         computeStageIncrements(tableau, f, params, n, y, t, h, work);
         double err = estimateError(tableau, n, work);
-        double hNew = rungeKuttaSafety * h * std::pow(rungeKuttaTolerance / err, rungeKuttaExponent);
+        const double tolerance = control.tolerance, leastStep = control.leastStep;
+        double hNew = control.safety * h * std::pow(tolerance / err, control.exponent);
         // At the least step size a failing step is taken anyway: shrinking
         // further is not allowed, and repeating it would never end.
-        bool atLeastStep = h <= rungeKuttaLeastStep;
-        if (err <= rungeKuttaTolerance || atLeastStep) {
+        bool atLeastStep = h <= leastStep;
+        if (err <= tolerance || atLeastStep) {
             advanceSolution(tableau, n, y, work);
-            t += h > rungeKuttaLeastStep ? h : rungeKuttaLeastStep;
-            h = err <= rungeKuttaTolerance ? hNew : rungeKuttaLeastStep;
+            t += h > leastStep ? h : leastStep;
+            h = err <= tolerance ? hNew : leastStep;
         } else {
-            h = hNew > rungeKuttaLeastStep ? hNew : rungeKuttaLeastStep;
+            h = hNew > leastStep ? hNew : leastStep;
         }
     }
 }

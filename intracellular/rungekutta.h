@@ -43,11 +43,15 @@ struct RungeKuttaWork {
 // Makes room for n components (never shrinks); allocates only when growing.
 void reserveRungeKuttaWork(RungeKuttaWork& work, size_t n);
 
-// Step-size control of integrateRungeKutta.
-constexpr double rungeKuttaTolerance = 1e-6;   // bound on the summed absolute error of one step
-constexpr double rungeKuttaSafety = 0.9;
-constexpr double rungeKuttaExponent = 1.0 / 6.0;
-constexpr double rungeKuttaLeastStep = 1e-7;
+// Step-size control of integrateRungeKutta: a step is accepted when its
+// error estimate is within the tolerance, and the next one tried is
+// safety * h * (tolerance / error)^exponent, never below the least step.
+struct RungeKuttaControl {
+    double tolerance = 1e-6;   // bound on the summed absolute error of one step
+    double safety = 0.9;
+    double exponent = 1.0 / 6.0;
+    double leastStep = 1e-7;
+};
 
 // Advances y (n components) from t0 to t1 in steps whose error estimate
 // sum_l |sum_s (b[s]-bStar[s]) k[l][s]| stays within the tolerance. h is the
@@ -56,4 +60,5 @@ constexpr double rungeKuttaLeastStep = 1e-7;
 // fails even at the least step size is accepted at that size, so every call
 // ends.
 void integrateRungeKutta(const ButcherTableau& tableau, RightHandSide f, void* params, int n, double* y, double t0,
-                         double t1, double& h, RungeKuttaWork& work);
+                         double t1, double& h, RungeKuttaWork& work,
+                         const RungeKuttaControl& control = RungeKuttaControl());

@@ -123,6 +123,36 @@ Json describeResultFile(const std::string& name)
         return file("text", "replaced with one line more at every whole simulated hour; the lines of standard output",
                     nullptr, out);
     }
+    if (name == "state_mean.dat" || name == "state_std.dat") {
+        const bool mean = name == "state_mean.dat";
+        Json out = columns({{"hour", "h", "k: the line of the replicates' state.dat that integrated up to about hour k"},
+                            {"t0", "h", mean ? "mean over the replicates of t0" : "deviation of t0"}});
+        for (int k = 0; k < 18; k++)
+            out.push_back({{"name", speciesNames[k]},
+                           {"unit", "amount"},
+                           {"meaning", std::string(mean ? "mean" : "population standard deviation") +
+                                           " over the replicates of species y" + std::to_string(k) +
+                                           " of the cell in slot 0"}});
+        return file("text", "at the end, from the replicates", nullptr, out);
+    }
+    if (name == "height_mean.dat" || name == "height_std.dat") {
+        const std::string of = name == "height_mean.dat" ? "mean over the replicates that list the bin of the "
+                                                          : "population standard deviation over the replicates "
+                                                            "that list the bin of the ";
+        Json table = columns({{"time", "h", "the block's label"},
+                              {"bin", "1", "k: the bin 7 k <= x < 7 (k + 1) along the floor"}});
+        for (const Column& c : std::vector<Column>{{"height", "length", "largest y"},
+                                                   {"pressure", "force/length^2", "largest pressure"},
+                                                   {"shiftX", "length", "summed a_x dt"},
+                                                   {"shiftY", "length", "summed a_y dt"}})
+            table.push_back({{"name", c.name}, {"unit", c.unit}, {"meaning", of + c.meaning}});
+        table.push_back({{"name", "replicates"}, {"unit", "1"}, {"meaning", "how many replicates list the bin in "
+                                                                             "this block"}});
+        return file("text", "at the end, from the replicates",
+                    "one block per block of the replicates' height.dat, bins rising; blocks end with two empty "
+                    "lines",
+                    table);
+    }
     if (name == "height.dat")
         return file("text", "replaced with one block more every 10 simulated hours and at the end",
                     "one block per output, bins rising, only bins an ordinary cell covered since the last block; "

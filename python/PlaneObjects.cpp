@@ -25,7 +25,7 @@ std::unique_ptr<W> makePlaneRun(const ParametersArgument& params, const Optional
     simulation.verbose = verbose;
     showStates(simulation, verbose);
     if (!seed.is_none())
-        simulation.random = seededRandomEngine((uint32_t)seedArgument(seed));
+        simulation.seed = (uint32_t)seedArgument(seed);
     nlohmann::ordered_json record = startRunRecord("", scenarioName(*o), {});
     record["endTime"] = shortestDouble(simulation.endTime);
     noteRunFiles(*o, record, resultFileNames(*o));

@@ -1,5 +1,6 @@
 #include "scenarios/ParameterPage.h"
 
+#include "scenarios/DeltaNotchParameters.h"
 #include "scenarios/crypt/CryptParameters.h"
 #include "scenarios/cylinder/CylinderParameters.h"
 #include "scenarios/monolayer/MonolayerParameters.h"
@@ -9,6 +10,7 @@ std::string parameterPage()
     CryptParameters crypt;
     MonolayerParameters monolayer;
     CylinderParameters cylinder;
+    DeltaNotchParameters deltaNotch;
     return "# Parameters\n"
            "\n"
            "Every model constant of the three scenarios, with its default. A TOML file\n"
@@ -41,5 +43,13 @@ std::string parameterPage()
            "\n"
            "## Cylinder (`tissue-run cylinder`, `tissue-gui cylinder`)\n"
            "\n" +
-           describeParameters(listParameters(cylinder));
+           describeParameters(listParameters(cylinder)) +
+           "\n"
+           "## Delta–Notch model\n"
+           "\n"
+           "The constants of the lateral-inhibition model (`intracellular/DeltaNotchModel.h`). No scenario\n"
+           "runs it yet: these are the keys a run that drives it reads, in its parameters' table\n"
+           "`[delta_notch]`.\n"
+           "\n" +
+           describeParameters(listParameters(deltaNotch));
 }

@@ -6,9 +6,9 @@
 // A simulation is a struct of its scenario (CryptSimulation,
 // MonolayerSimulation, CylinderSimulation) with free functions over it:
 // setUpSimulation builds the starting population, stepSimulation runs one
-// time step and says whether the run goes on. Each step holds the
-// population's mutex for its whole length (a view copies between steps)
-// and publishes the simulated time.
+// time step and says whether the run goes on. Every step has one shape
+// (scenarios/StepDriver.h): it holds the population's mutex for its whole
+// length (a view copies between steps) and publishes the simulated time.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -50,14 +50,12 @@ struct StepResult {
 inline StepResult failedStep(const std::string& message) { return {StepStatus::failed, message}; }
 
 // Steps `simulation` (set up or resumed) until it finishes or fails, or
-// until its `stopRequest` (when set) becomes true: the run then stops
+// until its `stopRequest` (when set) becomes true: the step then stops it
 // between two steps, its result files as the last step left them.
 template <class Simulation>
 StepResult runToEnd(Simulation& simulation)
 {
     for (;;) {
-        if (simulation.stopRequest && simulation.stopRequest->load())
-            return {StepStatus::stopped, ""};
         StepResult result = stepSimulation(simulation);
         if (result.status != StepStatus::running)
             return result;

@@ -2,6 +2,8 @@
 // "height.dat", --help, and bad command lines that write nothing.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <ostream>
 
 #include <cstdio>
@@ -74,7 +76,7 @@ TEST(CylinderProgram, TwentyFiveHoursWriteAProfileEveryTenHours)
     ProgramResult r = runProgram(cylinder + " --out out --hours 25 --progress=steps", dir.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.rfind("ADD BOUNDARY\nADD CELLS\nSIMULATE (", 0), 0u) << r.err.substr(0, 200);
-    EXPECT_NE(r.err.find("\r time = 25.00 hours,  dt =  "), std::string::npos);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("\r time = 25\\.00 hours, clock \\([^)]*\\),  dt =  ")));
 
     std::string height = readFile(dir.file("out/height.dat"));
     ASSERT_FALSE(height.empty());
@@ -107,7 +109,9 @@ TEST(CylinderProgram, ShortRunsRepeatThemselves)
     std::string a = readFile(dir.file("a/height.dat"));
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, readFile(dir.file("b/height.dat")));
-    EXPECT_EQ(first.err, second.err);
+    // The lines repeat but for the processor seconds of the phases.
+    const std::regex clock("clock \\([^)]*\\)");
+    EXPECT_EQ(std::regex_replace(first.err, clock, "clock"), std::regex_replace(second.err, clock, "clock"));
 }
 
 TEST(CylinderProgram, HelpShowsTheUsage)
@@ -116,7 +120,7 @@ TEST(CylinderProgram, HelpShowsTheUsage)
     ProgramResult r = runProgram(cylinder + " --help", dir.path);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                          "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n",
+                          "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n",
                           0),
               0u);
     EXPECT_FALSE(fileExists(dir.file("height.dat")));

@@ -69,7 +69,8 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
 
     std::vector<std::string> progress = progressLines(result.err);
     ASSERT_GT(progress.size(), 30u);
-    EXPECT_EQ(progress.front().rfind("\r time = 0.00 hours,  dt =  ", 0), 0u) << progress.front();
+    EXPECT_TRUE(std::regex_search(progress.front(), std::regex("^\r time = 0\\.00 hours, clock \\([^)]*\\),  dt =  ")))
+        << progress.front();
     EXPECT_NE(progress.front().find(", h = 1.000000e-03 \b"), std::string::npos) << progress.front();
     EXPECT_EQ(progress.back().rfind("\r time = 3.00 hours,", 0), 0u) << progress.back();
 
@@ -96,7 +97,9 @@ TEST(MonolayerProgram, RunRepeatsItselfAndCreatesCountApt)
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(lines(first.out).size(), 2u);
     EXPECT_EQ(first.out, second.out);
-    EXPECT_EQ(first.err, second.err);
+    // The lines repeat but for the processor seconds of the phases.
+    const std::regex clock("clock \\([^)]*\\)");
+    EXPECT_EQ(std::regex_replace(first.err, clock, "clock"), std::regex_replace(second.err, clock, "clock"));
     EXPECT_TRUE(fileExists(dir.file("a/countApt.dat")));
     EXPECT_EQ(readFile(dir.file("b/countApt.dat")), "");
 }

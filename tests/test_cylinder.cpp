@@ -3,6 +3,8 @@
 // cell leaves the plane.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <ostream>
 
 #include <csignal>
@@ -201,8 +203,11 @@ TEST(CylinderRun, ShortRunEndsExactlyAtItsEndTime)
     EXPECT_EQ(run.height.rfind("0 0 ", 0), 0u) << run.height.substr(0, 80);
     EXPECT_EQ(run.height.substr(run.height.size() - 3), "\n\n\n");
     EXPECT_EQ(run.height.find("\n\n"), run.height.size() - 3) << "exactly one block";
-    EXPECT_NE(run.err.find("\r time = 1.00 hours,  dt =  0.000000e+00 \b"), std::string::npos);
-    EXPECT_NE(run.err.find("\r time = 0.00 hours,  dt =  "), std::string::npos);
+    // The lines of the first and the last step, the last with no next step.
+    const std::string clock = "clock \\((\\d+\\.\\d\\d, ){5}\\d+\\.\\d\\d\\)";
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("\r time = 1\\.00 hours, " + clock + ",  dt =  0\\.000000e\\+00 \b")))
+        << run.err.substr(run.err.size() > 400 ? run.err.size() - 400 : 0);
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("\r time = 0\\.00 hours, " + clock + ",  dt =  ")));
 
     // An hour is too short to divide (the radius grows by at most 2/24 an
     // hour) or to leave the grid: the slots keep their cells.

@@ -13,6 +13,7 @@
 #include "intracellular/DeltaNotchModel.h"
 #include "intracellular/ModelContext.h"
 #include "intracellular/Regulation.h"
+#include "scenarios/DeltaNotchParameters.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -240,6 +241,52 @@ TEST(DeltaNotch, PrintsTheSizeAtEveryCall)
     DeltaNotchModel(1.0, y.data(), dydt.data(), &context);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[N=30]\n[N=30]\n");
 }
+
+// Every constant takes effect: set to another value, the right-hand side of
+// two touching cells in an uneven field changes.
+const char* const constantAssignments[] = {
+    "delta_notch.hill_threshold=0.3",
+    "delta_notch.hill_exponent=3",
+    "delta_notch.exchange_rate=0.5",
+    "delta_notch.side_value=2",
+};
+
+std::vector<double> rightHandSide(const DeltaNotchParameters& parameters)
+{
+    AgentList<Agent> list;
+    list.dimensions = 3;
+    Boxes<Agent*> boxes(4, 4, 1, 14.0f);
+    addCell(list, &boxes, 21, 21, 7);
+    addCell(list, &boxes, 28, 21, 7);
+    std::vector<double> y(16 + 4), dydt(y.size());
+    for (size_t k = 0; k < 16; k++)
+        y[k] = 0.5 + 0.1 * k;
+    y[16] = 0.3, y[17] = 0.05, y[18] = 0.02, y[19] = 0.4;   // Delta and Notch of both cells
+    ModelContext context{&list, &boxes};
+    context.deltaNotch = &parameters;
+    testing::internal::CaptureStderr();
+    DeltaNotchModel(0.0, y.data(), dydt.data(), &context);
+    testing::internal::GetCapturedStderr();
+    return dydt;
+}
+
+class DeltaNotchConstant : public testing::TestWithParam<const char*> {};
+
+TEST_P(DeltaNotchConstant, ChangesTheRightHandSide)
+{
+    DeltaNotchParameters changed;
+    ParameterList keys = listParameters(changed);
+    std::string error;
+    ASSERT_TRUE(assignParameter(GetParam(), keys, error)) << error;
+    EXPECT_NE(rightHandSide(changed), rightHandSide(DeltaNotchParameters()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DeltaNotchConstant, testing::ValuesIn(constantAssignments),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(name.find('.') + 1);
+                             return name.substr(0, name.find('='));
+                         });
 
 // ----------------------------------------------------------------- box field
 

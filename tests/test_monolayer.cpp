@@ -228,7 +228,7 @@ TEST_F(MonolayerTest, DivisionGrowsAFullStateBlock)
     }
     std::vector<double> before(run.block.values.begin(), run.block.values.end());
 
-    moveAndDivideCells(run, 0.001f);
+    ASSERT_EQ(stepSimulation(run).status, StepStatus::running);   // the first step, 0.001 h
 
     ASSERT_EQ(list.count, 4);
     EXPECT_GE(list.stateRows, 4);
@@ -258,8 +258,7 @@ TEST_F(MonolayerTest, HourMarkIntegratesEveryRow)
     ASSERT_TRUE(setUpSimulation(run, error)) << error;
     for (int s = 0; s < 2; s++)
         list.agents[s]->radius = 7.0f;
-    moveAndDivideCells(run, run.dt);
-    run.t += run.dt;
+    ASSERT_EQ(stepSimulation(run).status, StepStatus::running);
     ASSERT_EQ(list.count, 4);
 
     testing::internal::CaptureStdout();
@@ -267,13 +266,13 @@ TEST_F(MonolayerTest, HourMarkIntegratesEveryRow)
     float lastStart = run.t;
     while (run.t < 1.0f) {
         lastStart = run.t;
-        ASSERT_TRUE(stepMonolayer(run));
+        ASSERT_EQ(stepSimulation(run).status, StepStatus::running);
         steps++;
     }
     std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_GT(steps, 10);
-    EXPECT_EQ(readTime(&time), lastStart) << "a step publishes the time it starts at";
+    EXPECT_EQ(readTime(&time), run.t) << "a step publishes the time it reached";
     // one line: t0 and 18 values, each followed by a blank
     ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     ASSERT_EQ(std::count(out.begin(), out.end(), ' '), 19) << out;
@@ -297,16 +296,84 @@ TEST_F(MonolayerTest, RunEndsExactlyAtTheEndTime)
     run.endTime = 0.5f;
     std::string error;
     ASSERT_TRUE(setUpSimulation(run, error)) << error;
-    run.t = 0.001f;
     testing::internal::CaptureStdout();
-    while (stepMonolayer(run)) {
+    StepResult result;
+    while ((result = stepSimulation(run)).status == StepStatus::running) {
         ASSERT_LE(run.t, 0.5f);
         ASSERT_LE(run.dt, 0.1f);
     }
+    EXPECT_EQ(result.status, StepStatus::finished);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(run.t, 0.5f);
     EXPECT_EQ(readTime(&time), 0.5f);
     tearDownMonolayer(run);
 }
+
+// Every constant of the caspase-8 network and of the hourly integration
+// takes effect: set to another value, two simulated hours end in another
+// state (cells' rows and the medium, bit for bit) or another ODE step.
+struct ConstantCase {
+    const char* assignment;
+};
+
+void PrintTo(const ConstantCase& c, std::ostream* os) { *os << c.assignment; }
+
+const ConstantCase constantCases[] = {
+    {"caspase8.B=1.6e-3"},  {"caspase8.Ba=200"},   {"caspase8.Bb=9"},      {"caspase8.Bc=300"},
+    {"caspase8.Bd=2000"},   {"caspase8.Be=16"},    {"caspase8.E=0.01"},    {"caspase8.M=1e-3"},
+    {"caspase8.P4=1e-3"},   {"caspase8.P5=3e-3"},  {"caspase8.P6=3e-3"},   {"caspase8.D=0.2"},
+    {"caspase8.F8=0.02"},   {"caspase8.G=1e-3"},   {"caspase8.H=7e-3"},    {"caspase8.F10=0.02"},
+    {"caspase8.K=1e-3"},    {"caspase8.V=7e-3"},   {"ode.tolerance=1e-3"}, {"ode.safety=0.5"},
+    {"ode.exponent=0.25"},  {"ode.least_step=0.05"},
+};
+
+struct TwoHours {
+    std::vector<double> block;
+    double h = 0;
+};
+
+TwoHours runTwoHours(const MonolayerParameters& parameters)
+{
+    AgentList<Agent> list;
+    Boxes<Agent*> boxes(10, 10, 1, 14.0f);
+    float time = 0.0f;
+    MonolayerSimulation run(&list, &boxes, &time, parameters);
+    run.blockLength = 0;
+    run.verbose = false;
+    run.endTime = 2.0f;
+    std::string error;
+    EXPECT_TRUE(setUpSimulation(run, error)) << error;
+    testing::internal::CaptureStdout();
+    StepResult result = runToEnd(run);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result.status, StepStatus::finished) << result.message;
+    TwoHours end{run.block.values, run.h};
+    tearDownMonolayer(run);
+    return end;
+}
+
+class MonolayerConstant : public MonolayerTest, public ::testing::WithParamInterface<ConstantCase> {};
+
+TEST_P(MonolayerConstant, ChangesTheRun)
+{
+    MonolayerParameters changed;
+    ParameterList keys = listParameters(changed);
+    std::string error;
+    ASSERT_TRUE(assignParameter(GetParam().assignment, keys, error)) << error;
+    const TwoHours reference = runTwoHours(MonolayerParameters());
+    const TwoHours other = runTwoHours(changed);
+    ASSERT_EQ(other.block.size(), reference.block.size());
+    EXPECT_TRUE(other.block != reference.block || other.h != reference.h) << "the run is the default one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MonolayerConstant, ::testing::ValuesIn(constantCases),
+                         [](const auto& info) {
+                             std::string name = info.param.assignment;
+                             name = name.substr(0, name.find('='));
+                             for (char& c : name)
+                                 if (c == '.')
+                                     c = '_';
+                             return name;
+                         });
 
 }  // namespace

@@ -237,7 +237,7 @@ TEST(IntegrateRungeKutta, UnmeetableErrorStillEnds)
     long steps = rhs.calls / 6;
     EXPECT_GE(steps, 100);
     EXPECT_LE(steps, 110);
-    EXPECT_EQ(h, rungeKuttaLeastStep);
+    EXPECT_EQ(h, RungeKuttaControl().leastStep);
     EXPECT_TRUE(std::isfinite(y));
 }
 

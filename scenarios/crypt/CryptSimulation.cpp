@@ -1,13 +1,14 @@
 #include "scenarios/crypt/CryptSimulation.h"
 
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 
 #include "kinetics/Division.h"
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
 #include "model/Matrix.h"
+#include "scenarios/PhaseClock.h"
+#include "scenarios/StepDriver.h"
 #include "scenarios/crypt/CryptSetup.h"
 #include "scenarios/crypt/CryptStep.h"
 #include "scenarios/crypt/FateRules.h"
@@ -45,82 +46,72 @@ ViewedModel viewedModel(CryptSimulation& crypt)
 
 namespace {
 
-// Processor time of the calling thread, in microseconds: the phases of the
-// step are timed without the work of a view drawing on another thread.
-int64_t processorMicroseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return (int64_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
-}
-
-// Adds the time since the last mark to `phase` and sets the mark to now.
-void lap(StepClock& clock, int64_t& phase)
-{
-    int64_t now = processorMicroseconds();
-    phase += now - clock.mark;
-    clock.mark = now;
-}
-
-float seconds(int64_t microseconds) { return (float)microseconds / 1000000.0f; }
-
 // The progress line of the step just taken: the time reached, the
 // processor seconds of the phases so far and the step length.
-void reportProgress(const CryptSimulation& crypt)
+ProgressReport reportCryptProgress(const CryptSimulation& crypt)
 {
     const StepClock& c = crypt.clock;
     char line[256];
     std::snprintf(line, sizeof line, "\r time = %.2lf hours, clock (%.2lf, %.2lf, %.2lf, %.2lf, %.2lf),  dt =  %e \b",
-                  crypt.t, seconds(c.removalAndBrownian), seconds(c.contactForces), seconds(c.motion),
-                  seconds(c.division), seconds(c.timeStep), crypt.dt);
-    crypt.progress({crypt.t, crypt.endTime, crypt.list->movingSlotCount(), line});
+                  crypt.t, phaseSeconds(c.removalAndBrownian), phaseSeconds(c.contactForces), phaseSeconds(c.motion),
+                  phaseSeconds(c.division), phaseSeconds(c.timeStep), crypt.dt);
+    return {crypt.t, crypt.endTime, crypt.list->movingSlotCount(), line};
 }
 
 StepResult fileFailure(const std::string& error) { return failedStep("crypt: " + error); }
 
-// The mechanics and fates of one time step, then the step's result files.
-StepResult runCryptStep(CryptSimulation& crypt)
+// The crypt's passes of one time step: forces, removal, the random force,
+// the step length, motion, division, fates, then the day mark's files.
+StepResult runCryptPasses(CryptSimulation& crypt)
 {
     AgentList<Agent>* list = crypt.list;
     Boxes<Agent*>* boxes = crypt.boxes;
     CryptParameters& p = crypt.parameters;
+    StepClock& clock = crypt.clock;
     MatrixRows<float, cellTypeCount> adhesion(p.adhesion);
     const GrowthRule growth = {p.newbornRadius, p.divisionRadius, p.cycleTime, p.pressureThreshold};   // not by WNT
     std::string failure;
 
     resetAcceleration(list, 3);
     addCellCellInteractionForces(list, 3, boxes, adhesion.rows, p.elastic);   // also pressure and substrate contacts
-    lap(crypt.clock, crypt.clock.contactForces);
+    lap(clock, clock.contactForces);   // from the last mark of the previous step: also fates, output and hooks
 
     removeDetachedCells(list, boxes);                                   // cells touching no substrate cell
     addBrownianMotion(list, 3, p.diffusion, crypt.dt, crypt.random);   // still the previous step's length
-    lap(crypt.clock, crypt.clock.removalAndBrownian);
+    lap(clock, clock.removalAndBrownian);
 
     float tn;
     limitStepLength(getTimeStep(list, 3, overdampedMode), p.longestStep, crypt.t, crypt.endTime, crypt.dt, tn);
-    lap(crypt.clock, crypt.clock.timeStep);
+    lap(clock, clock.timeStep);
 
     updatePositions(list, 3, boxes, crypt.dt, overdampedMode);   // cells leaving the grid are erased
-    lap(crypt.clock, crypt.clock.motion);
+    lap(clock, clock.motion);
 
-    bool divided = performCellDivisionAlongSubstrate(list, 3, boxes, crypt.dt, growth, crypt.random, &failure);
-    lap(crypt.clock, crypt.clock.division);
-    if (!divided)
+    if (!performCellDivisionAlongSubstrate(list, 3, boxes, crypt.dt, growth, crypt.random, &failure))
         return failedStep(failure);
+    lap(clock, clock.division);
 
     if (crypt.t > p.fateRulesStart)
-        updateCellFates(list, boxes, p, crypt.knockouts, crypt.random);
+        updateCellFates(list, boxes, p, crypt.knockouts, crypt.random);   // timed with the next step's forces
 
     crypt.t = tn;
-    publishTime(crypt.time, tn);
-    if (crypt.progress)
-        reportProgress(crypt);
     std::string error;
     if (isDayMark(p, tn, crypt.dt) &&
         !writeDayMarkFiles(list, p, tn, crypt.writeSnapshots, crypt.profiles, crypt.folder, error))
         return fileFailure(error);
     return {};
 }
+
+bool writeDueCryptCheckpoint(CryptSimulation& crypt, float t0, std::string& error)
+{
+    if (!isCheckpointDue(crypt.checkpointing.everyHours, t0, crypt.t, crypt.endTime) ||
+        writeCryptCheckpoint(crypt, crypt.checkpointing, error))
+        return true;
+    error = "crypt: " + error;
+    return false;
+}
+
+const ScenarioStep<CryptSimulation> cryptStep = {runCryptPasses, reportCryptProgress, writeDueCryptCheckpoint};
 
 }  // namespace
 
@@ -150,25 +141,4 @@ bool resumeSimulation(CryptSimulation& crypt, const CryptCheckpoint& checkpoint,
     return restoreResultFiles(checkpoint, crypt.folder, error);
 }
 
-StepResult stepSimulation(CryptSimulation& crypt)
-{
-    if (!(crypt.t < crypt.endTime))
-        return {StepStatus::finished, ""};
-    if (crypt.waitToStep)
-        crypt.waitToStep(crypt.t);
-    std::lock_guard hold(crypt.list->mutex);
-    if (crypt.hooks.beforeStep)
-        crypt.hooks.beforeStep(crypt.step, crypt.t);
-    float t0 = crypt.t;
-    StepResult result = runCryptStep(crypt);
-    if (result.status == StepStatus::failed)
-        return result;
-    if (crypt.hooks.afterStep)
-        crypt.hooks.afterStep(crypt.step, crypt.t);
-    crypt.step++;
-    std::string error;
-    if (isCheckpointDue(crypt.checkpointing.everyHours, t0, crypt.t, crypt.endTime) &&
-        !writeCryptCheckpoint(crypt, crypt.checkpointing, error))
-        return fileFailure(error);
-    return {crypt.t < crypt.endTime ? StepStatus::running : StepStatus::finished, ""};
-}
+StepResult stepSimulation(CryptSimulation& crypt) { return driveStep(crypt, cryptStep); }

@@ -66,7 +66,7 @@ struct CryptSimulation {
     std::function<void(float t)> waitToStep;
     CryptCheckpointing checkpointing;   // a checkpoint at the end of each interval
     ProgressCallback progress;    // after every step; empty: no progress is reported
-    const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
+    const std::atomic<bool>* stopRequest = nullptr;   // set: the next step stops the run
 
     // The run's state from step to step.
     RandomEngine random;   // every draw of the run
@@ -75,6 +75,7 @@ struct CryptSimulation {
     float t = 0;        // time at the start of the step, hours
     float dt = 1e-10f;  // length of the last step; the first Brownian force gets this
     long step = 0;      // steps taken
+    bool finished = false;   // ended before its end time: never, a crypt runs to it
 };
 
 // What the views and the VTK frames read of the crypt besides its cells: its
@@ -95,6 +96,7 @@ bool setUpSimulation(CryptSimulation& crypt, std::string& error);
 // interval stay as set.
 bool resumeSimulation(CryptSimulation& crypt, const CryptCheckpoint& checkpoint, std::string& error);
 
-// One time step, under the population's mutex, with its hooks, its day-mark
-// files and its checkpoint; finished once the end time is reached.
+// One time step (scenarios/StepDriver.h): the crypt's passes under the
+// population's mutex with its hooks, its day-mark files, its checkpoint and
+// its progress; finished once the end time is reached.
 StepResult stepSimulation(CryptSimulation& crypt);

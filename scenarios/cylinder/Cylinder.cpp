@@ -16,6 +16,8 @@
 #include "model/Matrix.h"
 #include "model/RandomEngine.h"
 #include "io/ResultFile.h"
+#include "scenarios/PhaseClock.h"
+#include "scenarios/StepDriver.h"
 
 // Wall x positions: from 0, a step of the first channel's width (200) that
 // halves after every wall, so the channels between walls are 200, 100, 50,
@@ -172,6 +174,7 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
     AgentList<Agent>* list = cylinder.list;
     Boxes<Agent*>* boxes = cylinder.boxes;
     std::lock_guard hold(list->mutex);
+    cylinder.random = seededRandomEngine(cylinder.seed);
     list->dimensions = dimension;
     if (cylinder.verbose)
         std::fputs("ADD BOUNDARY\n", stderr);
@@ -192,91 +195,119 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
     }
     cylinder.t = 0.0f;
     cylinder.dt = cylinder.parameters.firstTimeStep;
+    cylinder.clock.mark = processorMicroseconds();
     return true;
 }
 
-// The mechanics of one step, under the population's mutex, then the next
-// step length. Sets offPlane when a cell has left the plane z = 0.
-static StepResult moveCylinderCells(CylinderSimulation& cylinder, float& taken, bool& offPlane)
+namespace {
+
+// The next step, from the forces of the step just taken, shortened so the
+// run ends exactly at its end time. A step that is not a positive number
+// would never reach the end (0) or would make t a non-number: false then,
+// with `error`.
+bool chooseCylinderStep(CylinderSimulation& cylinder, std::string& error)
+{
+    float dt = getTimeStep(cylinder.list, dimension, overdampedMode);
+    if (cylinder.t + dt > cylinder.endTime)
+        dt = cylinder.endTime - cylinder.t;
+    cylinder.dt = dt;
+    if (cylinder.t < cylinder.endTime && !(dt > 0.0f)) {
+        char message[128];
+        std::snprintf(message, sizeof message, "Time step %e does not advance the run at t = %f; stopping", dt,
+                      cylinder.t);
+        error = message;
+        return false;
+    }
+    return true;
+}
+
+// At a 10-hour mark, or at the end, the profile gathered since the last
+// block goes to "height.dat" (replaced whole) and starts again. A cell off
+// the plane makes the step that moved it the last: its block is marked as
+// the end of the run. False with `error` when the file cannot be written.
+bool writeHeightBlock(CylinderSimulation& cylinder, float taken, bool offPlane, std::string& error)
+{
+    const float mark = offPlane ? cylinder.endTime : cylinder.t;
+    const bool last = !(mark < cylinder.endTime);
+    if (!passedOutputMark(mark, taken, cylinder.parameters.outputPeriod) && !last)
+        return true;
+    composeProfileBlock(cylinder.profile, (int)std::trunc(mark - taken), cylinder.block);
+    std::string heights = cylinder.heights + cylinder.block;
+    if (int code = replaceFileContent(resultPath(cylinder.folder, heightFileName), heights)) {
+        error = "cannot write \"height.dat\": " + std::string(std::strerror(code));
+        return false;
+    }
+    cylinder.heights.swap(heights);
+    resetProfile(cylinder.profile);
+    cylinder.finished = last;
+    return true;
+}
+
+// The cylinder's passes of one time step, with the step length the last
+// one chose: the random force, the contact forces, motion and division
+// along the substrate, then the next step's length, the height profile
+// and, at a mark, its block.
+StepResult runCylinderPasses(CylinderSimulation& cylinder)
 {
     AgentList<Agent>* list = cylinder.list;
     Boxes<Agent*>* boxes = cylinder.boxes;
     CylinderParameters& p = cylinder.parameters;
+    CylinderClock& clock = cylinder.clock;
     MatrixRows<float, cellTypeCount> adhesion(p.adhesion);
     const GrowthRule growth = {p.initialRadius, p.divisionRadius, p.cycleTime, p.pressureThreshold};
-    std::lock_guard hold(list->mutex);
-    if (cylinder.hooks.beforeStep)
-        cylinder.hooks.beforeStep(cylinder.step, cylinder.t);
     // The first step is first_time_step long, which may lie beyond the end;
     // every later one was clipped when it was chosen.
     float dt = cylinder.dt;
     if (cylinder.t + dt > cylinder.endTime)
         dt = cylinder.endTime - cylinder.t;
+    std::string failure;
+
     resetAcceleration(list, dimension);
     addBrownianMotion(list, dimension, p.diffusion, dt, cylinder.random);
+    lap(clock, clock.brownian);   // from the last mark of the previous step: also hooks
+
     addCellCellInteractionForces(list, dimension, boxes, adhesion.rows, p.elastic);
+    lap(clock, clock.contactForces);
+
     updatePositions(list, dimension, boxes, dt, overdampedMode);
-    std::string failure;
+    lap(clock, clock.motion);
+
     if (!performCellDivisionAlongSubstrate(list, dimension, boxes, dt, growth, cylinder.random, &failure))
         return failedStep(failure);   // a cell with no direction to divide in
-    taken = dt;
+    lap(clock, clock.division);
+
     cylinder.t = cylinder.t + dt;
-    publishTime(cylinder.time, cylinder.t);
-    dt = getTimeStep(list, dimension, overdampedMode);   // for the next step
-    if (cylinder.t + dt > cylinder.endTime)
-        dt = cylinder.endTime - cylinder.t;
-    cylinder.dt = dt;
-    offPlane = recordProfile(list, cylinder.profile, dt, p.binWidth);
-    if (cylinder.hooks.afterStep)
-        cylinder.hooks.afterStep(cylinder.step, cylinder.t);
-    cylinder.step++;
+    if (!chooseCylinderStep(cylinder, failure))   // for the next step
+        return failedStep(failure);
+    lap(clock, clock.timeStep);
+
+    const bool offPlane = recordProfile(list, cylinder.profile, cylinder.dt, p.binWidth);   // summed with the next dt
+    if (!writeHeightBlock(cylinder, dt, offPlane, failure))
+        return failedStep(failure);
+    lap(clock, clock.profile);
     return {};
 }
 
-StepResult stepSimulation(CylinderSimulation& cylinder)
+// The progress line of the step just taken: the time reached, the
+// processor seconds of the phases so far and the next step.
+ProgressReport reportCylinderProgress(const CylinderSimulation& cylinder)
 {
-    if (cylinder.finished || !(cylinder.t < cylinder.endTime))
-        return {StepStatus::finished, ""};
-    float taken = 0.0f;
-    bool offPlane = false;
-    StepResult moved = moveCylinderCells(cylinder, taken, offPlane);
-    if (moved.status == StepStatus::failed)
-        return moved;
-
-    float t = cylinder.t, dt = cylinder.dt;
-    if (cylinder.progress) {
-        char line[96];
-        std::snprintf(line, sizeof line, "\r time = %.2lf hours,  dt =  %e \b", t, dt);
-        int cells = 0;
-        for (int i = 0; i < cylinder.list->count; i++)
-            cells += cylinder.list->agents[i]->type != SubstrateCell;
-        cylinder.progress({t, cylinder.endTime, cells, line});
-    }
-    // A step that is not a positive number would never reach the end (0)
-    // or would make t a non-number: the run cannot go on.
-    if (t < cylinder.endTime && !(dt > 0.0f)) {
-        char message[128];
-        std::snprintf(message, sizeof message, "Time step %e does not advance the run at t = %f; stopping", dt, t);
-        return failedStep(message);
-    }
-    // A cell off the plane makes this step the last: its block is marked
-    // as the end of the run.
-    float mark = offPlane ? cylinder.endTime : t;
-    bool last = !(mark < cylinder.endTime);
-    // The last block holds what the run gathered since the last mark.
-    if (passedOutputMark(mark, taken, cylinder.parameters.outputPeriod) || last) {
-        composeProfileBlock(cylinder.profile, (int)std::trunc(mark - taken), cylinder.block);
-        std::string heights = cylinder.heights + cylinder.block;
-        if (int code = replaceFileContent(resultPath(cylinder.folder, heightFileName), heights))
-            return failedStep("cannot write \"height.dat\": " + std::string(std::strerror(code)));
-        cylinder.heights.swap(heights);
-        resetProfile(cylinder.profile);
-    }
-    if (!last)
-        return {};
-    cylinder.finished = true;
-    return {StepStatus::finished, ""};
+    const CylinderClock& c = cylinder.clock;
+    char line[192];
+    std::snprintf(line, sizeof line, "\r time = %.2lf hours, clock (%.2lf, %.2lf, %.2lf, %.2lf, %.2lf, %.2lf),  dt =  %e \b",
+                  cylinder.t, phaseSeconds(c.brownian), phaseSeconds(c.contactForces), phaseSeconds(c.motion),
+                  phaseSeconds(c.division), phaseSeconds(c.timeStep), phaseSeconds(c.profile), cylinder.dt);
+    int cells = 0;
+    for (int i = 0; i < cylinder.list->count; i++)
+        cells += cylinder.list->agents[i]->type != SubstrateCell;
+    return {cylinder.t, cylinder.endTime, cells, line};
 }
+
+const ScenarioStep<CylinderSimulation> cylinderStep = {runCylinderPasses, reportCylinderProgress};
+
+}  // namespace
+
+StepResult stepSimulation(CylinderSimulation& cylinder) { return driveStep(cylinder, cylinderStep); }
 
 bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float endTime, const StepHooks& hooks)
 {

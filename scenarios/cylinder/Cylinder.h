@@ -6,7 +6,9 @@
 // directory (replaced whole with one block more each time): one block per output, lines "time bin height pressure sumX
 // sumY" for every 7-wide bin along x that an ordinary cell covered since the
 // last block, blocks separated by two empty lines.
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,17 @@
 struct HeightProfile {
     std::vector<float> height, pressure, shiftX, shiftY;
     HeightProfile();
+};
+
+// Processor time spent in the phases of the step, for the progress line.
+struct CylinderClock {
+    int64_t mark = 0;   // end of the last timed phase
+    int64_t brownian = 0;   // from the last mark of the previous step: also hooks
+    int64_t contactForces = 0;
+    int64_t motion = 0;
+    int64_t division = 0;
+    int64_t timeStep = 0;
+    int64_t profile = 0;   // the height profile and its blocks
 };
 
 // One cylinder run: the population it drives and the loop's state.
@@ -45,20 +58,25 @@ struct CylinderSimulation {
 
     // How the run goes; set before setUpSimulation.
     float endTime;   // hours; the parameters' end time unless the run ends early
+    uint32_t seed = 1;   // of the generator; 1 (and 0) give the program's run without --seed
     std::string folder;   // where "height.dat" goes; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
     bool verbose = true;  // "ADD BOUNDARY", "ADD CELLS" and "SIMULATE (%i)" on standard error
+    // Before each step (given the time it starts at), on the simulation
+    // thread and without the mutex: a watched run's pace and pause.
+    std::function<void(float t)> waitToStep;
     ProgressCallback progress;   // after every step; empty: none
-    const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
+    const std::atomic<bool>* stopRequest = nullptr;   // set: the next step stops the run
 
     RandomEngine random;   // every draw of the run
     HeightProfile profile;
     std::string block;     // the next block of "height.dat"
     std::string heights;   // what this run has written into "height.dat" so far
+    CylinderClock clock;
     float t = 0.0f;   // hours
     float dt = 0.0f;  // the next step
     long step = 0;    // steps taken
-    bool finished = false;
+    bool finished = false;   // a cell has left the plane: the run ended before its end time
 };
 
 // The walls' x positions into `x`: from 0, a step of the first channel's
@@ -73,8 +91,8 @@ float wallPositions(const CylinderParameters& parameters, std::vector<float>& x)
 // not be written in the folder.
 bool setUpSimulation(CylinderSimulation& cylinder, std::string& error);
 
-// One step under the population's mutex with its hooks; then its progress
-// and, at a 10-hour mark or at the end, the height block. Finished at
+// One time step (scenarios/StepDriver.h) under the population's mutex with
+// its hooks and progress; at a 10-hour mark or at the end, the height block. Finished at
 // the end time or once a cell has left the plane z = 0; failed when a cell
 // has no direction to divide in, the next step would not advance the run,
 // or "height.dat" cannot be written.

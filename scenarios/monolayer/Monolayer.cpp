@@ -13,6 +13,8 @@
 #include "intracellular/Caspase8Model.h"
 #include "intracellular/StateText.h"
 #include "io/ResultFile.h"
+#include "scenarios/PhaseClock.h"
+#include "scenarios/StepDriver.h"
 
 namespace {
 
@@ -75,6 +77,7 @@ bool setUpSimulation(MonolayerSimulation& run, std::string& error)
         return false;
     }
     std::lock_guard hold(list->mutex);
+    run.random = seededRandomEngine(run.seed);
     list->dimensions = planar;
     if (run.verbose)
         std::fprintf(stderr, "ADD CELLS\n");
@@ -91,6 +94,7 @@ bool setUpSimulation(MonolayerSimulation& run, std::string& error)
     normrnd(run.block.values.data(), (int)run.block.values.size(), p.mediumMean, p.mediumDeviation, run.random);
     reserveRungeKuttaWork(run.work, run.block.values.size());
     run.context = {list, boxes, &run.parameters.medium};
+    run.context.caspase8 = &run.parameters.rates;
     for (int s = 0; s < list->count; s++) {
         if (run.verbose)
             std::fprintf(stderr, "INITIALIZE\n");
@@ -102,27 +106,40 @@ bool setUpSimulation(MonolayerSimulation& run, std::string& error)
     run.t = 0.0f;
     run.dt = p.firstTimeStep;
     run.h = p.firstOdeStep;
+    run.clock.mark = processorMicroseconds();
     return true;
 }
 
-void moveAndDivideCells(MonolayerSimulation& run, float dt)
+namespace {
+
+// The step from t: the first takes the first time step as it is; every
+// later one getTimeStep's proposal (kept for the progress line) bounded.
+// Each is shortened so the run ends exactly at its end time.
+float chooseMonolayerStep(MonolayerSimulation& run)
 {
-    AgentList<Agent>* list = run.list;
-    Boxes<Agent*>* boxes = run.boxes;
-    MonolayerParameters& p = run.parameters;
-    MatrixRows<float, cellTypeCount> adhesion(p.adhesion);
-    resetAcceleration(list, planar);
-    addBrownianMotion(list, planar, p.diffusion, dt, run.random);
-    addCellCellInteractionForces(list, planar, boxes, adhesion.rows, p.elastic);
-    updatePositions(list, planar, boxes, dt, overdampedMode);
-    // A pass divides each cell at most once (a daughter divides in a later
-    // pass): twice the cells' rows are enough for every daughter.
-    if (reserveStateRows(run.block, list, boxes, 2 * list->count))
-        reserveRungeKuttaWork(run.work, run.block.values.size());
-    performCellDivision(list, planar, boxes, dt, growthRule(p), run.random);
+    if (run.step == 0)
+        run.proposedStep = run.dt;
+    else
+        run.proposedStep = getTimeStep(run.list, planar, overdampedMode);
+    float dt = run.step == 0 ? run.dt : boundTimeStep(run.parameters, run.proposedStep);
+    if (run.t + dt > run.endTime)
+        dt = run.endTime - run.t;
+    return dt;
 }
 
-void integrateCaspase8Hour(MonolayerSimulation& run, float t)
+// Daughters take rows of the state block: a pass divides each cell at most
+// once (a daughter divides in a later pass), so twice the cells' rows are
+// enough for every daughter.
+void reserveDaughterRows(MonolayerSimulation& run)
+{
+    if (reserveStateRows(run.block, run.list, run.boxes, 2 * run.list->count))
+        reserveRungeKuttaWork(run.work, run.block.values.size());
+}
+
+// Advances the cells and the medium from t to t + 1 hours, prints the
+// hourly line and adds it to "state.dat"; false with `error` when the
+// file cannot be written.
+bool integrateCaspase8Hour(MonolayerSimulation& run, float t, std::string& error)
 {
     AgentList<Agent>* list = run.list;
     int n = caspase8Species * list->count + (int)run.boxes->boxCount();
@@ -131,7 +148,7 @@ void integrateCaspase8Hour(MonolayerSimulation& run, float t)
     weighMedium(run.weights, run.boxes, run.parameters.medium);
     run.context.weights = &run.weights;
     integrateRungeKutta(rungekuttafehlberg, Caspase8Model, &run.context, n, run.block.values.data(), t0, t1, run.h,
-                        run.work);
+                        run.work, run.parameters.ode);
     run.context.weights = nullptr;
     std::string line;
     appendFormatted(line, "%e ", t0);
@@ -148,37 +165,71 @@ void integrateCaspase8Hour(MonolayerSimulation& run, float t)
     // The same line in "state.dat", replaced whole with one line more.
     std::string states = run.states + line;
     if (int code = replaceFileContent(resultPath(run.folder, monolayerStateFileName), states)) {
-        run.failure = "cannot write \"" + std::string(monolayerStateFileName) + "\": " + std::strerror(code);
-        return;
+        error = "cannot write \"" + std::string(monolayerStateFileName) + "\": " + std::strerror(code);
+        return false;
     }
     run.states.swap(states);
-}
-
-bool stepMonolayer(MonolayerSimulation& run)
-{
-    float t = run.t;
-    publishTime(run.time, t);
-    float dtNew = getTimeStep(run.list, planar, overdampedMode);
-    if (run.progress) {
-        char line[128];
-        std::snprintf(line, sizeof line, "\r time = %.2lf hours,  dt =  %e, h = %e \b", (double)t, (double)dtNew,
-                      run.h);
-        run.progress({t, run.endTime, run.list->count, line});
-    }
-    float dt = boundTimeStep(run.parameters, dtNew);
-    if (t + dt > run.endTime)
-        dt = run.endTime - t;
-    if (!(t < run.endTime))
-        return false;
-    moveAndDivideCells(run, dt);
-    float tNew = t + dt;
-    // dt <= 0.1, so each hour mark is crossed by one step only
-    if ((int)t != (int)tNew)
-        integrateCaspase8Hour(run, t);
-    run.dt = dt;
-    run.t = tNew;
     return true;
 }
+
+// The monolayer's passes of one time step: the step length, the random
+// force, the contact forces, motion and division of the plane's cells,
+// then, across an hour mark, the caspase-8 hour of every cell and box.
+StepResult runMonolayerPasses(MonolayerSimulation& run)
+{
+    AgentList<Agent>* list = run.list;
+    Boxes<Agent*>* boxes = run.boxes;
+    MonolayerParameters& p = run.parameters;
+    MonolayerClock& clock = run.clock;
+    MatrixRows<float, cellTypeCount> adhesion(p.adhesion);
+    const float t = run.t;
+
+    const float dt = chooseMonolayerStep(run);   // from the forces of the last step
+    lap(clock, clock.timeStep);   // from the last mark of the previous step: also output and hooks
+
+    resetAcceleration(list, planar);
+    addBrownianMotion(list, planar, p.diffusion, dt, run.random);
+    lap(clock, clock.brownian);
+
+    addCellCellInteractionForces(list, planar, boxes, adhesion.rows, p.elastic);
+    lap(clock, clock.contactForces);
+
+    updatePositions(list, planar, boxes, dt, overdampedMode);
+    lap(clock, clock.motion);
+
+    reserveDaughterRows(run);
+    performCellDivision(list, planar, boxes, dt, growthRule(p), run.random);
+    lap(clock, clock.division);
+
+    const float tNew = t + dt;
+    std::string error;
+    if ((int)t != (int)tNew && !integrateCaspase8Hour(run, t, error))   // dt <= 0.1: one step per mark
+        return failedStep(error);
+    lap(clock, clock.caspase8);
+
+    run.dt = dt;
+    run.t = tNew;
+    return {};
+}
+
+// The progress line of the step just taken: the time reached, the
+// processor seconds of the phases so far, the step's proposal (before
+// bounding) and the ODE step size.
+ProgressReport reportMonolayerProgress(const MonolayerSimulation& run)
+{
+    const MonolayerClock& c = run.clock;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "\r time = %.2lf hours, clock (%.2lf, %.2lf, %.2lf, %.2lf, %.2lf, %.2lf),  dt =  %e, h = %e \b",
+                  (double)run.t, phaseSeconds(c.timeStep), phaseSeconds(c.brownian), phaseSeconds(c.contactForces),
+                  phaseSeconds(c.motion), phaseSeconds(c.division), phaseSeconds(c.caspase8),
+                  (double)run.proposedStep, run.h);
+    return {run.t, run.endTime, run.list->count, line};
+}
+
+const ScenarioStep<MonolayerSimulation> monolayerStep = {runMonolayerPasses, reportMonolayerProgress};
+
+}  // namespace
 
 void tearDownMonolayer(MonolayerSimulation& run)
 {
@@ -191,35 +242,7 @@ void tearDownMonolayer(MonolayerSimulation& run)
     run.work = RungeKuttaWork();
 }
 
-StepResult stepSimulation(MonolayerSimulation& run)
-{
-    if (run.finished)
-        return {StepStatus::finished, ""};
-    std::lock_guard hold(run.list->mutex);
-    const StepHooks& hooks = run.hooks;
-    // The first step takes the first time step as it is, without the
-    // adaptive choice or the progress line.
-    if (run.step == 0) {
-        if (hooks.beforeStep)
-            hooks.beforeStep(run.step, run.t);
-        moveAndDivideCells(run, run.dt);
-        run.t = run.t + run.dt;
-    } else {
-        // stepMonolayer takes no step once the end time is reached.
-        if (hooks.beforeStep && run.t < run.endTime)
-            hooks.beforeStep(run.step, run.t);
-        if (!stepMonolayer(run)) {
-            run.finished = true;
-            return {StepStatus::finished, ""};
-        }
-        if (!run.failure.empty())
-            return failedStep(run.failure);
-    }
-    if (hooks.afterStep)
-        hooks.afterStep(run.step, run.t);
-    run.step++;
-    return {};
-}
+StepResult stepSimulation(MonolayerSimulation& run) { return driveStep(run, monolayerStep); }
 
 // Each step is taken under the population's mutex, so a view copies the
 // cells, their rows and the box field only between steps.

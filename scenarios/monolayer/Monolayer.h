@@ -5,7 +5,9 @@
 // simulated hour the ODE system of all cells and boxes is advanced by one
 // hour and the first cell's state is printed.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "model/Agent.h"
@@ -28,6 +30,17 @@ constexpr size_t monolayerStateBlockLength = 100000;
 // The hourly state lines of standard output, also kept as a result file.
 constexpr const char* monolayerStateFileName = "state.dat";
 
+// Processor time spent in the phases of the step, for the progress line.
+struct MonolayerClock {
+    int64_t mark = 0;   // end of the last timed phase
+    int64_t timeStep = 0;   // from the last mark of the previous step: also output and hooks
+    int64_t brownian = 0;
+    int64_t contactForces = 0;
+    int64_t motion = 0;
+    int64_t division = 0;
+    int64_t caspase8 = 0;   // the hours' integrations and their lines
+};
+
 // One monolayer run: the population it drives, the per-type parameters,
 // the ODE state of the cells and the medium, and the loop's state.
 struct MonolayerSimulation {
@@ -43,22 +56,26 @@ struct MonolayerSimulation {
     SimulatedPopulation population;
     AgentList<Agent>* list;
     Boxes<Agent*>* boxes;
-    float* time;   // published at the start of every step
+    float* time;   // published after every step
 
     MonolayerParameters parameters;   // the model; fixed once the run is set up
 
     // How the run goes; set before setUpSimulation.
     float endTime;   // hours; the parameters' end time unless the run ends early
+    uint32_t seed = 1;   // of the generator; 1 (and 0) give the program's run without --seed
     size_t blockLength = monolayerStateBlockLength;
     std::string folder;   // where "state.dat" goes and "countApt.dat" is opened; "" is the working directory
     StepHooks hooks;      // at the start and end of every step, under the mutex
     bool verbose = true;  // "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE" on standard error
     bool printStates = true;   // each hour's line of "state.dat" also on standard output
-    ProgressCallback progress;   // before every adaptive step and at the end; empty: none
+    // Before each step (given the time it starts at), on the simulation
+    // thread and without the mutex: a watched run's pace and pause.
+    std::function<void(float t)> waitToStep;
+    ProgressCallback progress;   // after every step; empty: none
     // Before each hourly state line on standard output: a progress bar drawn
     // in place on the same terminal clears its line first. Empty: nothing.
     std::function<void()> beforeStateLine;
-    const std::atomic<bool>* stopRequest = nullptr;   // set: runToEnd stops before the next step
+    const std::atomic<bool>* stopRequest = nullptr;   // set: the next step stops the run
 
     StateBlock block;
     RungeKuttaWork work;
@@ -67,12 +84,13 @@ struct MonolayerSimulation {
     RandomEngine random;   // every draw of the run
     FILE* countApt = nullptr;
     std::string states;    // what this run has written into "state.dat" so far
-    std::string failure;   // why the run cannot go on ("state.dat" cannot be written); empty: it can
+    MonolayerClock clock;
     float t = 0.0f;     // hours
-    float dt = 0.0f;    // mechanics step
+    float dt = 0.0f;    // mechanics step: the first one, then the last one taken
+    float proposedStep = 0.0f;   // getTimeStep's choice for the last step, before bounding
     double h = 0.0;     // ODE step size, carried from hour to hour
     long step = 0;      // steps taken
-    bool finished = false;
+    bool finished = false;   // ended before its end time: never, a monolayer runs to it
 };
 
 // The two cells, the parameters, the state block (blockLength doubles, more
@@ -81,13 +99,12 @@ struct MonolayerSimulation {
 // `error` when "state.dat" could not be written in the folder.
 bool setUpSimulation(MonolayerSimulation& monolayer, std::string& error);
 
-// One step under the population's mutex with its hooks: the first moves
-// and divides the cells with the first time step; each later one takes the
-// adaptive step, reports its progress and, across an hour mark,
-// integrates the caspase-8 system, prints the first cell's state and adds
-// the same line to "state.dat" (replaced whole). The call after the last
-// step reports the last progress and returns finished; a step whose line
-// cannot be written fails.
+// One time step (scenarios/StepDriver.h) under the population's mutex with
+// its hooks and progress: the first moves and divides the cells with the
+// first time step, each later one with the adaptive step; a step across an
+// hour mark integrates the caspase-8 system, prints the first cell's state
+// and adds the same line to "state.dat" (replaced whole). Finished once the
+// end time is reached; a step whose line cannot be written fails.
 StepResult stepSimulation(MonolayerSimulation& monolayer);
 
 // Sets `monolayer` up and runs it to its end, then gives back its state
@@ -103,15 +120,6 @@ bool runMonolayer(MonolayerSimulation& monolayer);
 void simMonolayer(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
                   float endTime = MonolayerParameters().endTime, const StepHooks& hooks = StepHooks());
 
-// The parts of a step, for tests. One mechanics step: forces, motion and
-// division, the state block made large enough for every daughter first.
-void moveAndDivideCells(MonolayerSimulation& monolayer, float dt);
-// Advances the cells and the medium from t to t + 1 hours, prints the
-// hourly line and adds it to "state.dat" (sets `failure` when it cannot).
-void integrateCaspase8Hour(MonolayerSimulation& monolayer, float t);
-// One turn of the time loop after the first step; false once the end time
-// is reached.
-bool stepMonolayer(MonolayerSimulation& monolayer);
 // Closes "countApt.dat" and gives back the state block (the list's state
 // and the grid's values are then null).
 void tearDownMonolayer(MonolayerSimulation& monolayer);

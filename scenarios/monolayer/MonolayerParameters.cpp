@@ -9,6 +9,44 @@
 
 #include "scenarios/ParameterLists.h"
 
+namespace {
+
+// "caspase8.<term>": the rate of each term of every cell's network, and
+// the coefficients of the receptor term B.
+void addCaspase8RateParameters(ParameterList& list, Caspase8Rates& r)
+{
+    const struct {
+        const char* term;
+        double& rate;
+        const char* unit;
+        const char* meaning;
+    } rates[] = {
+        {"B", r.B, "", "rate of receptor binding, the term B that turns y2 into y7"},
+        {"Ba", r.Ba, "", "coefficient a of B = y1^3 a L / ((b L^2 + a y1^2 + c L + d) (e + L)) B y2"},
+        {"Bb", r.Bb, "", "coefficient b of B"},
+        {"Bc", r.Bc, "", "coefficient c of B"},
+        {"Bd", r.Bd, "", "coefficient d of B"},
+        {"Be", r.Be, "", "coefficient e of B"},
+        {"E", r.E, "1/h", "rate of E = E y7, back from y7 to y2"},
+        {"M", r.M, "", "rate of M = M y3 y7"},
+        {"P4", r.P4, "", "rate of P4 = P4 y4 (y10 + y11)"},
+        {"P5", r.P5, "", "rate of P5 = P5 y5 (y10 + y11)"},
+        {"P6", r.P6, "", "rate of P6 = P6 y6 y11"},
+        {"D", r.D, "1/h", "rate of D = D y11, the decay of y11 into y12"},
+        {"F8", r.F8, "1/h", "rate of F8 = F8 y8"},
+        {"G", r.G, "", "rate of G = G y8 (y8 + y9)"},
+        {"H", r.H, "", "rate of H = H y8 y10"},
+        {"F10", r.F10, "1/h", "rate of F10 = F10 y10"},
+        {"K", r.K, "", "rate of K = K y9 (y8 + y9)"},
+        {"V", r.V, "", "rate of V = V y9 y10"},
+    };
+    for (const auto& rate : rates)
+        list.push_back(realParameter(std::string("caspase8.") + rate.term, rate.rate, 0, unbounded, rate.unit,
+                                     rate.meaning));
+}
+
+}  // namespace
+
 ParameterList listParameters(MonolayerParameters& p)
 {
     ParameterList list = {
@@ -42,6 +80,15 @@ ParameterList listParameters(MonolayerParameters& p)
                       "level the domain's edge boxes are drawn towards"),
         realParameter("medium.edge_supply_start", p.medium.edgeSupplyStart, 0, unbounded, "h",
                       "hours after which the edges supply the medium"),
+        realParameter("ode.tolerance", p.ode.tolerance, 0, unbounded, "",
+                      "an hour's Runge-Kutta step is accepted when its summed absolute error estimate is at most "
+                      "this", true),
+        realParameter("ode.safety", p.ode.safety, 0, unbounded, "",
+                      "factor of the next Runge-Kutta step size proposed", true),
+        realParameter("ode.exponent", p.ode.exponent, 0, unbounded, "",
+                      "exponent of tolerance / error in the next Runge-Kutta step size proposed", true),
+        realParameter("ode.least_step", p.ode.leastStep, 0, unbounded, "h",
+                      "the Runge-Kutta step size is at least this; a step that fails there is taken anyway", true),
         realParameter("end_time", p.endTime, 0, unbounded, "h", "the run ends here", true),
         realParameter("frame_interval", p.frameInterval, 0, unbounded, "h",
                       "the views' pictures and the VTK frames are this far apart", true),
@@ -51,6 +98,7 @@ ParameterList listParameters(MonolayerParameters& p)
         realParameter("grid.box_length", p.boxLength, 0, unbounded, "length", "edge of a box", true),
     };
     list.insert(list.end(), rest.begin(), rest.end());
+    addCaspase8RateParameters(list, p.rates);
     return list;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "intracellular/Caspase8Model.h"
+#include "intracellular/rungekutta.h"
 #include "io/ParameterFile.h"
 #include "kinetics/Contact.h"
 #include "model/Agent.h"
@@ -34,6 +35,8 @@ struct MonolayerParameters {
     double mediumMean = 100.0;
     double mediumDeviation = 1.0;
     MediumParameters medium;
+    Caspase8Rates rates;
+    RungeKuttaControl ode;   // the hourly integration's step control
 
     // The run.
     float endTime = 1500.0f;   // hours

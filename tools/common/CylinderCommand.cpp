@@ -6,6 +6,7 @@
 
 #include "scenarios/cylinder/Cylinder.h"
 #include "tools/common/PlaneCommand.h"
+#include "tools/common/PlaneReplicates.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 
@@ -13,7 +14,7 @@ static std::string cylinderUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
                         " cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                        "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
+                        "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
                         "  cells grow from a floor into channels between walls; the height profile\n"
                         "  goes to \"height.dat\" every 10 simulated hours\n"
                         "options:\n"
@@ -27,7 +28,7 @@ static std::string cylinderUsage(const ScenarioProgram& program)
     return usage +
            "  --vtk        write the cells as VTK frames (vtk/cells.pvd for ParaView) every frame_interval\n"
            "               (half an hour by default)\n" +
-           "  --plot       draw height.dat into height.png at the end (needs H > 0)\n" + std::string(progressUsage) +
+           "  --plot       draw height.dat into height.png at the end (needs H > 0)\n" + std::string(progressUsage) + planeOptionsUsage() +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +
            parameterOptionsUsage + "  --help       show this text\n";
@@ -48,6 +49,9 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     // A run of no time writes no block.
     if (options.plot && !(options.hours > 0))
         return commandLineError(program.name, usage.c_str(), "option '--plot' needs a run longer than 0 hours");
+    if (line.has("replicates"))
+        return runPlaneReplicates(argc, argv, program, "cylinder", usage, planeOptionSpecs(program), line, options,
+                                  cylinderSeries());
     PlaneOutputs outputs;
     outputs.planned = {"height.dat", runParametersFileName};
     outputs.vtkSubstrate = true;

@@ -5,6 +5,7 @@
 
 #include "scenarios/monolayer/Monolayer.h"
 #include "tools/common/PlaneCommand.h"
+#include "tools/common/PlaneReplicates.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
 
@@ -12,7 +13,7 @@ static std::string monolayerUsage(const ScenarioProgram& program)
 {
     std::string usage = std::string("usage: ") + program.name +
                         " monolayer [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                        "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
+                        "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
                         "  --out DIR    write state.dat, countApt.dat, params.toml and run.json into DIR (created\n"
                         "               if missing; default: here)\n"
                         "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
@@ -24,7 +25,7 @@ static std::string monolayerUsage(const ScenarioProgram& program)
     return usage +
            "  --vtk        write the cells as VTK frames (vtk/cells.pvd for ParaView) every frame_interval\n"
            "               (half an hour by default)\n" +
-           "  --plot       draw state.dat into state.png at the end (needs H >= 1)\n" + std::string(progressUsage) +
+           "  --plot       draw state.dat into state.png at the end (needs H >= 1)\n" + std::string(progressUsage) + planeOptionsUsage() +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +
            parameterOptionsUsage + "  --help       show this text\n"
@@ -47,6 +48,9 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     if (options.plot && options.hours < 1)
         return commandLineError(program.name, usage.c_str(),
                                 "option '--plot' needs a run that reaches its first hour (--hours 1 or more)");
+    if (line.has("replicates"))
+        return runPlaneReplicates(argc, argv, program, "monolayer", usage, planeOptionSpecs(program), line, options,
+                                  monolayerSeries());
     PlaneOutputs outputs;
     outputs.planned = {"countApt.dat", monolayerStateFileName, runParametersFileName};
     outputs.opened = {"countApt.dat"};   // opened for appending, never written

@@ -11,6 +11,7 @@
 
 #include "io/ProgramGuard.h"
 #include "io/RunFiles.h"
+#include "model/RandomEngine.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/ProgressDisplay.h"
@@ -18,9 +19,35 @@
 #include "tools/common/ScenarioCommand.h"
 #include "tools/common/VtkOutput.h"
 
-// The command line: the options every scenario takes, --window where no
-// view presents the run, the parameter options, and --hours up to the
-// scenario's end or a later end_time that a file or --set gives.
+// Seeds 1 .. this give distinct streams of the generator (0 is 1's).
+constexpr long largestPlaneSeed = (long)randomModulus - 1;
+
+// The usage lines of the options only the 2-D scenarios take.
+inline const char* planeOptionsUsage()
+{
+    return "  --seed N     seed the run's generator with N (0 .. 2147483646; 0 and 1 give the run without it)\n"
+           "  --replicates K  (tissue-run) run seeds N .. N+K-1 (N from --seed, default 1) as separate processes\n"
+           "               into DIR/replicate-S, then write the mean and standard deviation of their series\n"
+           "  --jobs J     at most J replicates at once (default: one per core)\n";
+}
+
+// The options of the 2-D scenario commands.
+inline std::vector<OptionSpec> planeOptionSpecs(const ScenarioProgram& program)
+{
+    std::vector<OptionSpec> specs = scenarioOptionSpecs();
+    specs.push_back({"seed", true});
+    specs.push_back({"replicates", true});
+    specs.push_back({"jobs", true});
+    if (!program.present)
+        specs.push_back({"window", false});
+    else
+        specs.push_back({"close-at-end", false});
+    return specs;
+}
+
+// The command line: the options every scenario takes, --seed, --window
+// where no view presents the run, the parameter options, and --hours up to
+// the scenario's end or a later end_time that a file or --set gives.
 // Reads argv[2..] into `line`, `parameters` and `options`. Returns -1 to go
 // on; otherwise the exit status, after --help, --version or --print-params
 // (0) or a bad line (2).
@@ -28,19 +55,23 @@ template <class Parameters>
 int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, const std::string& usage,
                          const char* scenario, CommandLine& line, Parameters& parameters, ScenarioOptions& options)
 {
-    std::vector<OptionSpec> specs = scenarioOptionSpecs();
-    if (!program.present)
-        specs.push_back({"window", false});
-    else
-        specs.push_back({"close-at-end", false});
-    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), specs, line);
+    int status = readScenarioCommandLine(argc, argv, program, usage.c_str(), planeOptionSpecs(program), line);
     if (status >= 0)
         return status;
     status = readParameterOptions(line, program.name, usage.c_str(), scenario, parameters);
     if (status >= 0)
         return status;
-    return readScenarioOptions(line, program, usage.c_str(), parameters.endTime,
-                               std::max(parameters.endTime, Parameters().endTime), options);
+    status = readScenarioOptions(line, program, usage.c_str(), parameters.endTime,
+                                 std::max(parameters.endTime, Parameters().endTime), options);
+    if (status >= 0)
+        return status;
+    std::string error;
+    if (!integerOption(line, "seed", 0, largestPlaneSeed, options.seed, error))
+        return commandLineError(program.name, usage.c_str(), error);
+    options.seeded = line.has("seed");
+    if (line.has("jobs") && !line.has("replicates"))
+        return commandLineError(program.name, usage.c_str(), "option '--jobs' needs '--replicates'");
+    return -1;
 }
 
 // Whether a simulation writes result lines to standard output (the
@@ -83,6 +114,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     // start now).
     RunFiles files;
     files.record = scenarioRunRecord(program.name, scenario, argc, argv, options.hours);
+    files.record["seed"] = options.seeded ? nlohmann::ordered_json(options.seed) : nlohmann::ordered_json("default");
     files.planned = outputs.planned;
     files.opened = outputs.opened;
     if (options.vtk)
@@ -95,6 +127,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     // --hours is part of the set the run records.
     parameters.endTime = (float)options.hours;
     Simulation simulation(parameters);
+    simulation.seed = (uint32_t)options.seed;
     simulation.verbose = !options.quiet;
     ProgressDisplay progress = makeProgressDisplay(options.progress, scenario);
     simulation.progress = progressCallback(progress);

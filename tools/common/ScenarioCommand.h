@@ -63,6 +63,8 @@ struct ScenarioOptions {
     bool quiet = false;   // --quiet: no start lines and no progress
     ProgressMode progress = ProgressMode::none;   // --progress MODE, or the program's default
     bool closeAtEnd = false;   // --close-at-end (a program with a view)
+    bool seeded = false;  // --seed N given (the 2-D scenarios')
+    long seed = 1;        // --seed N; 1 without it
 };
 
 // The line a program that closes its window at the end prints: where the

@@ -22,8 +22,8 @@
 #include "io/RunFiles.h"
 #include "io/RunRecord.h"
 #include "scenarios/crypt/CryptStep.h"
-#include "tools/common/ChildProcess.h"
 #include "tools/common/Interrupt.h"
+#include "tools/common/ReplicateRuns.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 
@@ -31,72 +31,6 @@ namespace {
 
 const char* const meanFileName = "profiles_avg_mean.dat";
 const char* const deviationFileName = "profiles_avg_std.dat";
-// The options a replicate gets its own value of.
-const char* const replicateOwnOptions[] = {"replicates", "jobs", "seed", "out", "quiet", "progress"};
-
-bool isReplicateOwn(const std::string& name)
-{
-    for (const char* own : replicateOwnOptions)
-        if (name == own)
-            return true;
-    return false;
-}
-
-// argv[2..] without the options each replicate gets its own value of.
-std::vector<std::string> passedOnArguments(int argc, char** argv, const std::vector<OptionSpec>& specs)
-{
-    std::vector<std::string> kept;
-    for (int k = 2; k < argc; k++) {
-        std::string word = argv[k];
-        if (word.compare(0, 2, "--") != 0 || word == "--") {
-            kept.push_back(word);
-            continue;
-        }
-        std::string name = word.substr(2);
-        bool inlineValue = name.find('=') != std::string::npos;
-        name = name.substr(0, name.find('='));
-        bool takesValue = false;
-        for (const OptionSpec& option : specs)
-            if (option.name == name)
-                takesValue = option.takesValue;
-        bool drop = isReplicateOwn(name);
-        if (!drop)
-            kept.push_back(word);
-        if (takesValue && !inlineValue && k + 1 < argc) {
-            k++;
-            if (!drop)
-                kept.push_back(argv[k]);
-        }
-    }
-    return kept;
-}
-
-std::string replicateFolder(const std::string& top, long seed)
-{
-    return (std::filesystem::path(top) / ("replicate-" + std::to_string(seed))).string();
-}
-
-// This program's environment, with the worker threads of each replicate's
-// parallel passes set to its share of the cores unless the user chose them:
-// the replicates run side by side, so threads for every core in each of
-// them would only wait for each other. The results do not depend on it.
-std::vector<std::string> replicateEnvironment(const CommandLine& line, long cores, long jobs)
-{
-    std::vector<std::string> environment = currentEnvironment();
-    if (!std::getenv("OMP_NUM_THREADS") && !line.has("threads"))
-        environment.push_back("OMP_NUM_THREADS=" + std::to_string(cores / jobs > 1 ? cores / jobs : 1));
-    return environment;
-}
-
-std::string describeStatus(int status)
-{
-    if (WIFEXITED(status))
-        return "exit status " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return std::string("signal ") + strsignal(WTERMSIG(status));
-    return "status " + std::to_string(status);
-}
-
 
 // The ensemble's files in its folder: the mean and the deviation, listed
 // in its record after the crypt's members and the replicates' folders (each
@@ -197,75 +131,20 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         return 1;
     }
 
-    std::vector<std::string> passedOn = passedOnArguments(argc, argv, specs);
-    std::vector<std::string> environment =
-        replicateEnvironment(line, cores > 0 ? cores : 1, jobs < count ? jobs : count);
-    std::map<pid_t, long> running;   // process -> seed
-    std::vector<std::string> failures;
-    long next = first, finished = 0, completed = 0;
-    bool stopping = false;
-    while (next < first + count || !running.empty()) {
-        while (failures.empty() && !stop->load() && next < first + count && (long)running.size() < jobs) {
-            // This program again; its standard output (the fit value, 0
-            // without a reference) is dropped, its messages go to this
-            // program's standard error. It ends with this program, so an
-            // ensemble stopped early leaves no runs behind.
-            ChildSpec replicate;
-            replicate.program = "/proc/self/exe";
-            replicate.name = argv[0];
-            replicate.arguments = {"crypt"};
-            replicate.arguments.insert(replicate.arguments.end(), passedOn.begin(), passedOn.end());
-            for (const std::string& extra :
-                 {std::string("--seed"), std::to_string(next), std::string("--out"), replicateFolder(top, next),
-                  std::string("--quiet")})
-                replicate.arguments.push_back(extra);
-            replicate.environment = environment;
-            replicate.outPath = "/dev/null";
-            std::string startError;
-            pid_t pid = startChild(replicate, startError);
-            if (pid < 0) {
-                failures.push_back("cannot start replicate seed " + std::to_string(next) + ": " + startError);
-                break;
-            }
-            running[pid] = next++;
-        }
-        if (running.empty())
-            break;
-        if (stop->load() && !stopping) {
-            stopping = true;
-            for (const auto& child : running)
-                kill(child.first, SIGTERM);
-        }
-        int status = 0;
-        // Polled: a wait would be resumed after the stop signal's handler,
-        // and the signal seen only when a replicate ends.
-        pid_t done = waitpid(-1, &status, WNOHANG);
-        if (done == 0) {
-            struct timespec pause = {0, 50 * 1000 * 1000};
-            nanosleep(&pause, nullptr);
-            continue;
-        }
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            failures.push_back(std::string("cannot wait for the replicates: ") + std::strerror(errno));
-            break;
-        }
-        auto found = running.find(done);
-        if (found == running.end())
-            continue;
-        long seed = found->second;
-        running.erase(found);
-        finished++;
-        bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        completed += succeeded;
-        if (!succeeded && stop->load())
-            continue;   // stopped with the ensemble
-        if (!succeeded)
-            failures.push_back("replicate seed " + std::to_string(seed) + " failed (" + describeStatus(status) + ")");
-        else if (!quiet)
-            std::fprintf(stderr, "replicate seed %ld done (%ld of %ld)\n", seed, finished, count);
-    }
+    ReplicateRuns runs;
+    runs.program = "tissue-run";
+    runs.programName = argv[0];
+    runs.command = "crypt";
+    runs.passedOn = passedOnArguments(argc, argv, specs);
+    runs.top = top;
+    runs.first = first;
+    runs.count = count;
+    runs.jobs = jobs;
+    runs.threadsChosen = line.has("threads");
+    runs.quiet = quiet;
+    runs.stop = stop;
+    long completed = 0;
+    std::vector<std::string> failures = runReplicateProcesses(runs, completed);
     if (stop->load()) {
         for (const std::string& failure : failures)
             std::fprintf(stderr, "tissue-run: %s\n", failure.c_str());
