@@ -80,6 +80,11 @@ struct DefaultRun {
 };
 DefaultRun defaultCryptRun();
 
+// How long a view test waits for its window to show or to redraw, in
+// milliseconds: on a loaded machine software GL can take seconds (Qt's
+// own default is five).
+constexpr int windowWaitMs = 30000;
+
 // The start of a shell command that runs the rest on a virtual display of
 // its own, 1024 x 1024 pixels, e.g. onVirtualDisplay() + "sh drive.sh".
 std::string onVirtualDisplay();
