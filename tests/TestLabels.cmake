@@ -2,7 +2,8 @@
 # every test of each program with the kind of its file, and with `slow`
 # in place of `unit` when it is one of SLOW_TESTS; the slow tests of
 # SLOW_SAMPLED_TESTS also get `sampled` (the sanitized suite runs them);
-# the tests of DEFAULT_RUN_TESTS require the shared default run. The
+# the tests of DEFAULT_RUN_TESTS require the shared default run; the view
+# tests get their environment (software GL, the sanitizers' settings). The
 # variables come from TestLabelsSettings.cmake, written by tests/CMakeLists.txt.
 foreach(entry IN LISTS TEST_PROGRAM_KINDS)
   string(REPLACE ":" ";" entry "${entry}")
@@ -25,6 +26,10 @@ foreach(entry IN LISTS TEST_PROGRAM_KINDS)
       endif()
     endif()
     set_tests_properties("${name}" PROPERTIES LABELS "${labels}")
+    if(kind STREQUAL "gui")
+      set_tests_properties("${name}" PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1"
+        ENVIRONMENT_MODIFICATION "${GUI_ENVIRONMENT_MODIFICATION}")
+    endif()
     list(FIND DEFAULT_RUN_TESTS "${plain}" shared)
     if(NOT shared EQUAL -1)
       set_tests_properties("${name}" PROPERTIES FIXTURES_REQUIRED default_crypt_run)
