@@ -79,7 +79,7 @@ protected:
         view->make(*view);
         view->window->resize(300, 300);
         view->window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window.get(), windowWaitMs));
         addCell(view->list, &view->boxes, 100, 100, 300, DifferentiatedCell);
     }
 
@@ -151,7 +151,7 @@ TEST(FrameFileReader, NeverSeesAPartialPicture)
     WindowGL window(&list, &boxes, &time);
     window.resize(406, 406);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, windowWaitMs));
     ASSERT_TRUE(QMetaObject::invokeMethod(&window, "animate"));
     ASSERT_TRUE(isWholePng(readFile("test300.png")));
     int32_t written = window.framesWritten();   // the view's own timer may have ticked too

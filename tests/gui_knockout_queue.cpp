@@ -27,7 +27,7 @@ protected:
         window->setKnockoutQueue(&queue);
         window->resize(300, 300);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), windowWaitMs));
     }
 
     void tick() { ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "animate")); }

@@ -44,7 +44,7 @@ protected:
         window = std::make_unique<WindowGL>(&list, boxes.get(), &time);
         window->resize(side, side);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), windowWaitMs));
     }
 
     QImage render()

@@ -370,7 +370,7 @@ protected:
         window = std::make_unique<ProbeWindow>(&list, boxes.get(), &time);
         window->resize(side, side);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), windowWaitMs));
     }
 
     void tick() { ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "animate")); }
@@ -580,7 +580,7 @@ TEST_F(View, TicksRedrawOnlyWhenSomethingShownChanged)
     EXPECT_EQ(window->framesPainted(), idle) << "an idle window draws nothing";
     // A resize repaints by itself, without a tick.
     window->resize(300, 300);
-    QTRY_VERIFY(window->framesPainted() > idle);
+    QTRY_VERIFY_WITH_TIMEOUT(window->framesPainted() > idle, windowWaitMs);
 }
 
 // Runs in a scratch folder as the working directory, as a run does.
@@ -821,7 +821,7 @@ TEST_F(View, TextLinesAreDrawnAndTheGridModeHasNoTitle)
 TEST_F(View, TitleEndsBeforeTheTimeLineInEveryMode)
 {
     window->resize(800, 800);   // the size it starts with, so the time line is whole
-    QTRY_COMPARE(window->width(), 800);
+    QTRY_COMPARE_WITH_TIMEOUT(window->width(), 800, windowWaitMs);
     time = 300.0f;
     QFontMetrics metrics(overlayFont());
     for (Qt::Key key : {Qt::Key_T, Qt::Key_W, Qt::Key_D, Qt::Key_N, Qt::Key_P, Qt::Key_M}) {

@@ -128,9 +128,10 @@ void runConcurrently(std::vector<WritingRun>& runs)
 TEST(CryptProgram, FullRunWritesFourDayMarksRepeatsItselfAndCompares)
 {
     ScratchDir scratch;
+    // The second run is the suite's shared default run.
+    const DefaultRun second = defaultCryptRun();
     std::vector<WritingRun> runs = {
         {scratch.file("first"), "--progress=steps", {}},
-        {scratch.file("second"), "", {}},
         {scratch.file("explicit defaults"), "--tpwnt 0.8 --tpnotch=1 --tdwnt 0.2", {}},
         {scratch.file("higher tdwnt"), "--tdwnt=0.3", {}},
     };
@@ -179,11 +180,11 @@ TEST(CryptProgram, FullRunWritesFourDayMarksRepeatsItselfAndCompares)
     // thresholds given explicitly; a different threshold changes the run.
     for (const char* name : resultFiles) {
         std::string mine = readFile(first.folder + "/" + name);
+        EXPECT_EQ(mine, readFile(second.folder + "/" + name)) << name;
         EXPECT_EQ(mine, readFile(runs[1].folder + "/" + name)) << name;
-        EXPECT_EQ(mine, readFile(runs[2].folder + "/" + name)) << name;
     }
-    EXPECT_EQ(runs[1].result.out, first.result.out);
-    EXPECT_NE(readFile(runs[3].folder + "/cells.dat"), readFile(first.folder + "/cells.dat"));
+    EXPECT_EQ(second.out, first.result.out);
+    EXPECT_NE(readFile(runs[2].folder + "/cells.dat"), readFile(first.folder + "/cells.dat"));
 
     // Comparison against the run's own snapshots: a finite fit value, the
     // snapshots untouched, and the same simulation otherwise.
@@ -196,13 +197,13 @@ TEST(CryptProgram, FullRunWritesFourDayMarksRepeatsItselfAndCompares)
     EXPECT_TRUE(std::isfinite(value)) << fit[0];
     EXPECT_GE(value, 0.0);
     for (const char* name : resultFiles)
-        EXPECT_EQ(readFile(first.folder + "/" + name), readFile(runs[1].folder + "/" + name)) << name;
+        EXPECT_EQ(readFile(first.folder + "/" + name), readFile(second.folder + "/" + name)) << name;
 }
 
 TEST(CryptProgram, WindowedApplicationWritesTheSameFiles)
 {
-    ScratchDir headless, windowed;
-    std::thread reference([&] { EXPECT_EQ(runProgram(tissueRun("--quiet"), headless.path).exitCode, 0); });
+    ScratchDir windowed;
+    const DefaultRun headless = defaultCryptRun();
     // The window stays open after the run: stop it (the process this test
     // started, by its id) once it reports the end of the simulation.
     std::string script = "LIBGL_ALWAYS_SOFTWARE=1 timeout 900 " + onVirtualDisplay() + "sh -c '" +
@@ -211,13 +212,12 @@ TEST(CryptProgram, WindowedApplicationWritesTheSameFiles)
                          "while ! grep -q \"STOPPED SIM\" gui.err; do sleep 1; kill -0 $pid || break; done; "
                          "kill $pid; wait $pid; exit 0'";
     ProgramResult gui = runProgram(script, windowed.path);
-    reference.join();
     ASSERT_EQ(gui.exitCode, 0) << gui.err;
     std::string guiErr = readFile(windowed.file("gui.err"));
     ASSERT_NE(guiErr.find("STOPPED SIM\n"), std::string::npos) << guiErr.substr(0, 2000);
     EXPECT_NE(guiErr.find("time = 300.00 hours"), std::string::npos);
     for (const char* name : resultFiles)
-        EXPECT_EQ(readFile(windowed.file(name)), readFile(headless.file(name))) << name;
+        EXPECT_EQ(readFile(windowed.file(name)), readFile(headless.folder + "/" + name)) << name;
     EXPECT_EQ(splitLines(readFile(windowed.file("gui.out"))).back(), "0.000000e+00");
 }
 

@@ -1,10 +1,10 @@
 // tissue-run cylinder as a program: a run of 25 simulated hours and its
-// "height.dat", --help, and bad command lines that write nothing.
+// "height.dat" (what it shares with the monolayer is tested in
+// program_plane_scenarios.cpp).
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include <ostream>
+#include <regex>
 
 #include <cstdio>
 #include <filesystem>
@@ -97,81 +97,6 @@ TEST(CylinderProgram, TwentyFiveHoursWriteAProfileEveryTenHours)
         EXPECT_GE(block.bins.back(), 50);
         EXPECT_LE(block.bins.back(), 57);
     }
-}
-
-TEST(CylinderProgram, ShortRunsRepeatThemselves)
-{
-    ScratchDir dir;
-    ProgramResult first = runProgram(cylinder + " --out a --hours 12 --progress=steps", dir.path);
-    ProgramResult second = runProgram(cylinder + " --out b --hours 12 --progress=steps", dir.path);
-    ASSERT_EQ(first.exitCode, 0) << first.err;
-    ASSERT_EQ(second.exitCode, 0) << second.err;
-    std::string a = readFile(dir.file("a/height.dat"));
-    EXPECT_FALSE(a.empty());
-    EXPECT_EQ(a, readFile(dir.file("b/height.dat")));
-    // The lines repeat but for the processor seconds of the phases.
-    const std::regex clock("clock \\([^)]*\\)");
-    EXPECT_EQ(std::regex_replace(first.err, clock, "clock"), std::regex_replace(second.err, clock, "clock"));
-}
-
-TEST(CylinderProgram, HelpShowsTheUsage)
-{
-    ScratchDir dir;
-    ProgramResult r = runProgram(cylinder + " --help", dir.path);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.rfind("usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                          "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n",
-                          0),
-              0u);
-    EXPECT_FALSE(fileExists(dir.file("height.dat")));
-}
-
-struct BadLine {
-    const char* name;
-    const char* arguments;
-    const char* message;   // part of the one-line error
-};
-
-const BadLine badLines[] = {
-    {"HoursNotANumber", "--hours abc", "'--hours'"},
-    {"HoursNegative", "--hours -1", "'--hours'"},
-    {"HoursBeyondTheRun", "--hours 1500.5", "'--hours'"},
-    {"HoursWithoutValue", "--hours", "'--hours'"},
-    {"HoursWithTrailingText", "--hours 10h", "'--hours'"},
-    {"UnknownOption", "--speed 3", "'--speed'"},
-    {"FlagWithValue", "--window=yes", "'--window'"},
-    {"StrayArgument", "fast", "'fast'"},
-};
-
-void PrintTo(const BadLine& c, std::ostream* out) { *out << c.name; }
-
-class CylinderBadLine : public testing::TestWithParam<BadLine> {};
-
-TEST_P(CylinderBadLine, ExitsWithTwoAndWritesNothing)
-{
-    const BadLine& c = GetParam();
-    ScratchDir dir;
-    ProgramResult r = runProgram(cylinder + " --out out " + c.arguments, dir.path);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err.rfind("tissue-run: ", 0), 0u) << r.err;
-    std::string firstLine = r.err.substr(0, r.err.find('\n'));
-    EXPECT_NE(firstLine.find(c.message), std::string::npos) << firstLine;
-    EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nsee 'tissue-run cylinder --help'\n") << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "nothing may be written";
-}
-
-INSTANTIATE_TEST_SUITE_P(CylinderProgram, CylinderBadLine, testing::ValuesIn(badLines),
-                         [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
-
-TEST(CylinderProgram, UnusableOutputFolderFails)
-{
-    ScratchDir dir;
-    writeFile(dir.file("taken"), "a file, not a folder\n");
-    ProgramResult r = runProgram(cylinder + " --out taken/out --hours 1", dir.path);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.rfind("tissue-run: cannot create output folder", 0), 0u) << r.err;
-    EXPECT_FALSE(fileExists(dir.file("height.dat")));
 }
 
 } // namespace

@@ -569,11 +569,9 @@ void runKillTrial(KillTrial& trial)
 
 TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
 {
-    // The earlier run: complete, 300 h.
+    // The earlier run: complete, 300 h (the suite's shared default run).
     ScratchDir scratch;
-    std::string complete = scratch.file("complete");
-    ProgramResult base = runProgram(tissueRun() + " crypt --quiet --out " + shellQuoted(complete));
-    ASSERT_EQ(base.exitCode, 0) << base.err;
+    const std::string complete = defaultCryptRun().folder;
     std::map<std::string, std::string> earlier = folderContents(complete);
     for (const char* name : cryptResultFiles)
         ASSERT_TRUE(earlier.count(name)) << name;

@@ -60,7 +60,10 @@ TEST(Frames, OffscreenPicturesEqualTheWindows)
     ProgramResult windowed = runProgram(onVirtualDisplay() + "sh -c '" + binary("tissue-gui") +
                                             " --every-frame --hours 6 --out window >window.out 2>window.err & "
                                             "pid=$!; while ! grep -q \"STOPPED SIM\" window.err; do sleep 0.2; "
-                                            "kill -0 $pid || exit 1; done; sleep 0.5; kill $pid; wait $pid; exit 0'",
+                                            "kill -0 $pid || exit 1; done; "
+                                            // the last frame may be saved after the run's end (60 s at most)
+                                            "for i in $(seq 1 600); do [ -f window/test012.png ] && break; "
+                                            "sleep 0.1; done; kill $pid; wait $pid; exit 0'",
                                         scratch.path);
     ASSERT_EQ(windowed.exitCode, 0) << readFile(scratch.file("window.err")).substr(0, 800);
     ProgramResult offscreen = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") +

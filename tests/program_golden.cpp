@@ -60,6 +60,14 @@ const GoldenRun goldenRuns[] = {
          {"height.dat", "614ff255aba8cff5c971948b0f24ccd492f8bfd8f632301d3b7853d9f7677d4d"},
          {"stdout", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
      }},
+    // A floor 180000 wide: some 35000 cells from the first step, past the
+    // size at which the Brownian force and the motion step run in parallel
+    // (parallelMinimumSlots), which the default runs never reach.
+    {"largeCylinder", "cylinder --set first_channel_width=90000 --set grid.x=13500 --hours 0.02",
+     {
+         {"height.dat", "7224ae46524e19bb893ca74de8ed66ca3b2dadaf3ecaa0b0ac4943f1bee51118"},
+         {"stdout", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+     }},
 };
 
 void PrintTo(const GoldenRun& run, std::ostream* out) { *out << run.arguments; }

@@ -396,8 +396,9 @@ from=$(date +%s.%N)
 reach 100 || exit 1
 echo "$(date +%s.%N) $from" >paced.txt
 xdotool key space
+# the title says so once the pause has taken effect (up to 60 s on a loaded machine)
+for i in $(seq 1 600); do xdotool search --name 'paused' >/dev/null && { echo yes >titled.txt; break; }; sleep 0.1; done
 settle; now >paused.txt
-xdotool search --name 'paused' >/dev/null && echo yes >titled.txt
 sleep 1; now >still.txt
 xdotool key s; moved; now >step1.txt
 xdotool key s; moved; now >step2.txt

@@ -1,4 +1,6 @@
-// tissue-run monolayer, run as a program on real folders.
+// tissue-run monolayer, run as a program on real folders: its state lines,
+// progress and result files (what it shares with the cylinder is tested in
+// program_plane_scenarios.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,79 +90,4 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
     EXPECT_EQ(record["files"][1]["columns"].size(), 19u);
 }
 
-TEST(MonolayerProgram, RunRepeatsItselfAndCreatesCountApt)
-{
-    ScratchDir dir;
-    ProgramResult first = runProgram(binary("tissue-run") + " monolayer --hours 2 --out a --progress=steps", dir.path);
-    ProgramResult second = runProgram(binary("tissue-run") + " monolayer --out=b --hours=2 --progress steps", dir.path);
-    ASSERT_EQ(first.exitCode, 0) << first.err;
-    ASSERT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_EQ(lines(first.out).size(), 2u);
-    EXPECT_EQ(first.out, second.out);
-    // The lines repeat but for the processor seconds of the phases.
-    const std::regex clock("clock \\([^)]*\\)");
-    EXPECT_EQ(std::regex_replace(first.err, clock, "clock"), std::regex_replace(second.err, clock, "clock"));
-    EXPECT_TRUE(fileExists(dir.file("a/countApt.dat")));
-    EXPECT_EQ(readFile(dir.file("b/countApt.dat")), "");
-}
-
-TEST(MonolayerProgram, HelpPrintsUsage)
-{
-    ScratchDir dir;
-    ProgramResult result = runProgram(binary("tissue-run") + " monolayer --help", dir.path);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out.rfind("usage: tissue-run monolayer", 0), 0u) << result.out;
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
-}
-
-struct BadLine {
-    const char* name;
-    const char* arguments;
-    const char* message;   // part of the one-line error
-};
-
-void PrintTo(const BadLine& c, std::ostream* os) { *os << c.name; }
-
-const BadLine badLines[] = {
-    {"hoursNotANumber", "--hours abc", "'--hours'"},
-    {"hoursNegative", "--hours -1", "'--hours'"},
-    {"hoursBeyondTheEnd", "--hours 1501", "'--hours'"},
-    {"hoursMissing", "--hours", "'--hours' needs a value"},
-    {"unknownOption", "--speed 3", "unknown option '--speed'"},
-    {"flagWithValue", "--window=yes", "'--window' takes no value"},
-    {"positional", "extra", "unexpected argument 'extra'"},
-    {"badBeforeOut", "--out made --hours x", "'--hours'"},
-};
-
-class MonolayerBadLine : public ::testing::TestWithParam<BadLine> {};
-
-TEST_P(MonolayerBadLine, ExitsWithOneLineAndWritesNothing)
-{
-    ScratchDir dir;
-    ProgramResult result = runProgram(binary("tissue-run") + " monolayer " + GetParam().arguments, dir.path);
-    EXPECT_EQ(result.exitCode, 2);
-    std::vector<std::string> err = lines(result.err);
-    ASSERT_EQ(err.size(), 2u) << result.err;
-    EXPECT_EQ(err[0].rfind("tissue-run: ", 0), 0u) << err[0];
-    EXPECT_NE(err[0].find(GetParam().message), std::string::npos) << err[0];
-    EXPECT_EQ(err[1], "see 'tissue-run monolayer --help'");
-    EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "something was written";
-}
-
-INSTANTIATE_TEST_SUITE_P(MonolayerProgram, MonolayerBadLine, ::testing::ValuesIn(badLines),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 }  // namespace
-
-TEST(MonolayerProgram, UnusableOutputFolderFails)
-{
-    ScratchDir dir;
-    writeFile(dir.file("taken"), "a file, not a folder\n");
-    ProgramResult r = runProgram(binary("tissue-run") + " monolayer --out taken/out --hours 1", dir.path);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.rfind("tissue-run: cannot create output folder", 0), 0u) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_FALSE(fileExists(dir.file("countApt.dat")));
-}
-

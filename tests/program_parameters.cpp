@@ -305,6 +305,9 @@ TEST(ResumedParameters, ComeFromTheCheckpointAndMustNotDiffer)
     } refused[] = {
         {"--params a/params.toml --set cycle_time.stem=7",
          "with these parameters: key 'cycle_time.stem' is 6.0 in the checkpoint, not 7.0\n"},
+        // --set alone is checked against the checkpoint just the same.
+        {"--set pressure_threshold=900 --set cycle_time.stem=7",
+         "with these parameters: key 'cycle_time.stem' is 6.0 in the checkpoint, not 7.0\n"},
         {"--params a/params.toml --set end_time=5",
          "with these parameters: key 'end_time' is 3.0 in the checkpoint, not 5.0 (--hours moves the end of a "
          "resumed run)\n"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <pty.h>
 #include <regex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tools/common/ProgressDisplay.h"
 
 namespace {
 
@@ -202,6 +204,39 @@ TEST(Progress, RedirectedRunWritesAFewPlainLines)
             EXPECT_LT(t, c.marks[k] + 0.11) << lines[k];
         }
     }
+}
+
+// The rate, and the remaining time from it, are taken over the last ten
+// seconds (over the whole run while it is younger): a run that speeds up
+// from 1 h/s to 5 h/s after 20 s shows 5 h/s at 30 s, not its mean of 2.3.
+TEST(Progress, RateAndRemainingTimeAreThoseOfTheLastTenSeconds)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    ProgressDisplay display = makeProgressDisplay(ProgressMode::lines, "crypt");
+    display.out = out;
+    const std::chrono::steady_clock::time_point start{};
+    int milliseconds = 0;
+    display.clock = [&] { return start + std::chrono::milliseconds(milliseconds); };
+    ProgressReport report;
+    report.endTime = 100;
+    report.cells = 7;
+    for (; milliseconds <= 30000; milliseconds += 100) {
+        // Whole hours reached exactly, so the lines fall on the samples.
+        report.t = milliseconds <= 20000 ? milliseconds / 1000.0 : 20 + 5 * (milliseconds - 20000) / 1000.0;
+        showProgress(display, report);
+    }
+    std::fclose(out);
+    std::string lines(text, size);
+    std::free(text);
+    EXPECT_NE(lines.find("crypt: t = 5.0 of 100 h (5%), 1 h/s, elapsed 0:05, remaining 1:35, 7 cells\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("crypt: t = 70.0 of 100 h (70%), 5 h/s, elapsed 0:30, remaining 0:06, 7 cells\n"),
+              std::string::npos)
+        << lines;
 }
 
 TEST(Progress, StepsGiveTheLineOfEveryStepAndQuietNothing)

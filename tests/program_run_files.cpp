@@ -5,7 +5,9 @@
 // far it came.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tools/common/Interrupt.h"
 
 namespace {
 
@@ -260,4 +263,21 @@ TEST(RunFiles, StopSignalsEndTheRunWithOneLineAndStatus128PlusTheSignal)
             EXPECT_EQ(entry["written"], listed) << name;
         }
     }
+}
+
+// The first Ctrl-C only asks for a stop; one more while that stop (the last
+// step, the result files) is still under way ends the process at once.
+TEST(RunFiles, SecondCtrlCDuringTheStopEndsTheProcessAtOnce)
+{
+    EXPECT_EXIT(
+        {
+            std::signal(SIGINT, SIG_DFL);   // as in a run started from a terminal
+            const std::atomic<bool>* stop = stopOnInterrupt();
+            std::raise(SIGINT);
+            if (!stop->load())
+                std::_Exit(3);
+            std::raise(SIGINT);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "");
 }

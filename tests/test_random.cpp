@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kinetics/Random.h"
@@ -119,53 +120,46 @@ TEST(Random, SphereOfRadiusFromKnownSequence)
 }
 
 // n values come from ceil(n/2) accepted pairs, u1 of each pair first; the
-// last pair of an odd n gives one value.
-TEST(Random, NormalFloatFromKnownSequence)
+// last pair of an odd n gives one value. The pair is accepted, and the
+// values are made, in the precision of the sample.
+template <typename T>
+class NormalSample : public testing::Test {};
+
+struct NormalSampleNames {
+    template <typename T>
+    static std::string GetName(int) { return sizeof(T) == sizeof(float) ? "float" : "double"; }
+};
+
+using Precisions = testing::Types<float, double>;
+TYPED_TEST_SUITE(NormalSample, Precisions, NormalSampleNames);
+
+TYPED_TEST(NormalSample, ValuesFromKnownSequence)
 {
-    const float mean = 1.5f, sd = 0.25f;
+    using T = TypeParam;
+    const T mean = sizeof(T) == sizeof(float) ? T(1.5) : T(-2.0);
+    const T sd = sizeof(T) == sizeof(float) ? T(0.25) : T(3.0);
     for (unsigned seed : seeds)
         for (int n : {1, 2, 3, 4, 5}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", n " << n);
             RandomEngine random = seededRandomEngine(seed);
             QrandModel q(seed);
-            std::vector<float> expected;
+            std::vector<T> expected;
             while ((int)expected.size() < n) {
-                Pair p = acceptedFloatPair(q);
-                float u1 = (float)p.u1, u2 = (float)p.u2, s = u1 * u1 + u2 * u2;
-                float f = (float)std::sqrt(-2.0 * std::log((double)s) / s);
+                T u1, u2;
+                do {
+                    u1 = (T)uniform(q);
+                    u2 = (T)uniform(q);
+                } while (!(u1 * u1 + u2 * u2 < T(1)));
+                T s = u1 * u1 + u2 * u2;
+                T f = (T)std::sqrt(-2.0 * std::log((double)s) / s);
                 expected.push_back((u1 * sd) * f + mean);
                 expected.push_back((u2 * sd) * f + mean);
             }
-            std::vector<float> out(n + 1, -999.0f);
+            std::vector<T> out(n + 1, T(-999));
             normrnd(out.data(), n, mean, sd, random);
             for (int i = 0; i < n; i++)
                 EXPECT_EQ(out[i], expected[i]) << "element " << i;
-            EXPECT_EQ(out[n], -999.0f) << "wrote past n";
-            expectNextDraw(random, q);
-        }
-}
-
-TEST(Random, NormalDoubleFromKnownSequence)
-{
-    const double mean = -2.0, sd = 3.0;
-    for (unsigned seed : seeds)
-        for (int n : {1, 2, 3, 4, 5}) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << ", n " << n);
-            RandomEngine random = seededRandomEngine(seed);
-            QrandModel q(seed);
-            std::vector<double> expected;
-            while ((int)expected.size() < n) {
-                Pair p = acceptedDoublePair(q);
-                double s = p.u1 * p.u1 + p.u2 * p.u2;
-                double f = std::sqrt(-2.0 * std::log(s) / s);
-                expected.push_back((p.u1 * sd) * f + mean);
-                expected.push_back((p.u2 * sd) * f + mean);
-            }
-            std::vector<double> out(n + 1, -999.0);
-            normrnd(out.data(), n, mean, sd, random);
-            for (int i = 0; i < n; i++)
-                EXPECT_EQ(out[i], expected[i]) << "element " << i;
-            EXPECT_EQ(out[n], -999.0) << "wrote past n";
+            EXPECT_EQ(out[n], T(-999)) << "wrote past n";
             expectNextDraw(random, q);
         }
 }

@@ -2,6 +2,8 @@
 
 #include "io/FolderLock.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +92,16 @@ void writeFile(const std::string& path, const std::string& content)
 std::string binary(const std::string& name) { return std::string(TISSUE_BIN_DIR) + "/" + name; }
 
 std::string testHelper(const std::string& name) { return std::string(TISSUE_TEST_BIN_DIR) + "/" + name; }
+
+DefaultRun defaultCryptRun()
+{
+    DefaultRun run{TISSUE_DEFAULT_CRYPT_DIR, ""};
+    nlohmann::json record = readRunJson(run.folder + "/run.json");
+    EXPECT_EQ(record.value("state", ""), "finished")
+        << "no finished default run in " << run.folder << ": run this test through ctest, whose fixture makes it";
+    run.out = readFile(run.folder + ".out");
+    return run;
+}
 
 std::string onVirtualDisplay()
 {

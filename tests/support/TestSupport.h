@@ -69,6 +69,22 @@ void writeFile(const std::string& path, const std::string& content);
 std::string binary(const std::string& name);
 std::string testHelper(const std::string& name);
 
+// The default crypt run (tissue-run crypt --out FOLDER), made once per
+// ctest run by its fixture (tests/CMakeLists.txt) for the tests that
+// compare with it: its folder and its standard output. Fails the calling
+// test when the run is missing or did not finish (the test was run outside
+// ctest: `ctest -R NAME` makes the run first).
+struct DefaultRun {
+    std::string folder;
+    std::string out;
+};
+DefaultRun defaultCryptRun();
+
+// How long a view test waits for its window to show or to redraw, in
+// milliseconds: on a loaded machine software GL can take seconds (Qt's
+// own default is five).
+constexpr int windowWaitMs = 30000;
+
 // The start of a shell command that runs the rest on a virtual display of
 // its own, 1024 x 1024 pixels, e.g. onVirtualDisplay() + "sh drive.sh".
 std::string onVirtualDisplay();

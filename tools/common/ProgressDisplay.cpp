@@ -23,11 +23,12 @@ constexpr double rateWindowSeconds = 10;
 // Simulated hours per wall second over the last ten seconds (since the
 // start while it is younger), and the wall seconds still to go at that rate
 // (negative when unknown).
-void measureRate(const ProgressDisplay& d, const ProgressReport& r, double elapsed, double& rate, double& remaining)
+void measureRate(const ProgressDisplay& d, const ProgressReport& r, Clock::time_point now, double elapsed,
+                 double& rate, double& remaining)
 {
     double since = elapsed, done = r.t - d.simulatedStart;
     if (!d.recent.empty() && elapsed > rateWindowSeconds) {
-        since = secondsBetween(d.recent.front().first, Clock::now());
+        since = secondsBetween(d.recent.front().first, now);
         done = r.t - d.recent.front().second;
     }
     rate = since > 0 && done > 0 ? done / since : 0;
@@ -97,7 +98,7 @@ std::string formatBar(const ProgressDisplay& d, const ProgressReport& r, double 
 void drawBar(ProgressDisplay& d, const ProgressReport& r, Clock::time_point now)
 {
     double elapsed = secondsBetween(d.wallStart, now), rate, remaining;
-    measureRate(d, r, elapsed, rate, remaining);
+    measureRate(d, r, now, elapsed, rate, remaining);
     // Wider than the terminal, a line would wrap and the carriage return
     // would no longer go back to its start.
     std::string line = formatBar(d, r, elapsed, rate, remaining, (size_t)terminalColumns(d.out) - 1);
@@ -110,7 +111,7 @@ void drawBar(ProgressDisplay& d, const ProgressReport& r, Clock::time_point now)
 void writeLine(ProgressDisplay& d, const ProgressReport& r, Clock::time_point now)
 {
     double elapsed = secondsBetween(d.wallStart, now), rate, remaining;
-    measureRate(d, r, elapsed, rate, remaining);
+    measureRate(d, r, now, elapsed, rate, remaining);
     std::fprintf(d.out, "%s: t = %.1f of %g h (%.0f%%), %.3g h/s, elapsed %s, remaining %s, %d cells\n",
                  d.scenario.c_str(), r.t, r.endTime, percentOf(r), rate, formatDuration(elapsed).c_str(),
                  remaining < 0 ? "?" : formatDuration(remaining).c_str(), r.cells);
@@ -160,7 +161,7 @@ std::string formatDuration(double seconds)
 
 void showProgress(ProgressDisplay& d, const ProgressReport& r)
 {
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = d.clock();
     if (!d.started) {
         d.started = true;
         d.wallStart = now;
@@ -209,7 +210,7 @@ ProgressCallback progressCallback(ProgressDisplay& display)
 void finishProgress(ProgressDisplay& d)
 {
     if (d.started && d.mode == ProgressMode::bar)
-        drawBar(d, d.last, Clock::now());
+        drawBar(d, d.last, d.clock());
     if (d.lineOpen)
         std::fputc('\n', d.out);
     d.lineOpen = false;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,8 @@ struct ProgressDisplay {
     ProgressMode mode = ProgressMode::none;
     std::string scenario;   // names the lines: "crypt", "monolayer", "cylinder"
     std::FILE* out = stderr;
+    // The wall clock the rate is measured on (a test gives its own).
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 
     // What has been shown so far.
     bool started = false;
