@@ -48,8 +48,11 @@ static bool parseColorMode(const std::string& name, uint8_t& mode)
     const struct {
         const char* name;
         DisplayMode mode;
-    } modes[] = {{"type", CellTypesMode}, {"pressure", PressureMode}, {"wnt", WntMode},
-                 {"delta", DeltaMode},    {"notch", NotchMode}};
+    } modes[] = {{"type", CellTypesMode},
+                 {"pressure", PressureMode},
+                 {"wnt", WntMode},
+                 {"delta", DeltaMode},
+                 {"notch", NotchMode}};
     for (const auto& m : modes)
         if (name == m.name) {
             mode = m.mode;
@@ -112,10 +115,9 @@ int readGuiCommandLine(int argc, char** argv, double longestHours, GuiOptions& o
         }
         rest.push_back(argv[k]);
     }
-    std::vector<OptionSpec> specs = {{"pace", true},    {"every-frame", false}, {"movie", true},
-                                     {"offscreen", false}, {"hours", true},      {"out", true},   {"color", true},
-                                     {"close-at-end", false},
-                                     {"help", false},   {"version", false}};
+    std::vector<OptionSpec> specs = {{"pace", true},  {"every-frame", false}, {"movie", true}, {"offscreen", false},
+                                     {"hours", true}, {"out", true},          {"color", true}, {"close-at-end", false},
+                                     {"help", false}, {"version", false}};
     for (const OptionSpec& spec : parameterOptionSpecs())
         specs.push_back(spec);
     CommandLine line;
@@ -148,13 +150,14 @@ int readGuiCommandLine(int argc, char** argv, double longestHours, GuiOptions& o
     options.closeAtEnd = line.has("close-at-end");
     options.everyFrame = line.has("every-frame") || line.has("movie") || options.offscreen;
     if (line.has("color") && !parseColorMode(line.value("color"), options.colorMode))
-        return commandLineError(program, guiUsage,
-                                "option '--color' needs type, pressure, wnt, delta or notch, not '" +
-                                    line.value("color") + "'");
+        return commandLineError(
+            program, guiUsage,
+            "option '--color' needs type, pressure, wnt, delta or notch, not '" + line.value("color") + "'");
     if (line.has("movie")) {
         options.movie = line.value("movie");
         if (options.movie.empty() || options.movie.back() == '/')
-            return commandLineError(program, guiUsage, "option '--movie' needs a file name, not '" + options.movie + "'");
+            return commandLineError(program, guiUsage,
+                                    "option '--movie' needs a file name, not '" + options.movie + "'");
     }
     if (line.has("out")) {
         options.out = line.value("out");

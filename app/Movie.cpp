@@ -50,9 +50,25 @@ bool encodeMovie(const std::string& ffmpeg, const std::string& moviePath, std::s
     spec.program = ffmpeg;
     spec.outDescriptor = descriptor;
     // H.264 in 4:2:0, which every player takes; it needs an even size.
-    spec.arguments = {"-nostdin", "-y",      "-loglevel", "error",   "-framerate", "25",       "-start_number",
-                      "1",        "-i",      "test%03d.png", "-vf",  "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                      "-c:v",     "libx264", "-pix_fmt", "yuv420p", "-f",         "mp4",      "file:/proc/self/fd/1"};
+    spec.arguments = {"-nostdin",
+                      "-y",
+                      "-loglevel",
+                      "error",
+                      "-framerate",
+                      "25",
+                      "-start_number",
+                      "1",
+                      "-i",
+                      "test%03d.png",
+                      "-vf",
+                      "pad=ceil(iw/2)*2:ceil(ih/2)*2",
+                      "-c:v",
+                      "libx264",
+                      "-pix_fmt",
+                      "yuv420p",
+                      "-f",
+                      "mp4",
+                      "file:/proc/self/fd/1"};
     spec.environment = currentEnvironment();
     pid_t child = startChild(spec, error);
     int status = 0;
@@ -68,8 +84,8 @@ bool encodeMovie(const std::string& ffmpeg, const std::string& moviePath, std::s
     // The name still stands for the file made above (not for a link put
     // there since), and its data are on disk before it becomes the movie.
     struct stat made, named;
-    bool ours = fstat(descriptor, &made) == 0 && lstat(temporary.c_str(), &named) == 0 &&
-                S_ISREG(named.st_mode) && made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+    bool ours = fstat(descriptor, &made) == 0 && lstat(temporary.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+                made.st_dev == named.st_dev && made.st_ino == named.st_ino;
     if (encoded && (!ours || fsync(descriptor) != 0 || std::rename(temporary.c_str(), moviePath.c_str()) != 0)) {
         error = "cannot write movie " + moviePath + (ours ? std::string(": ") + std::strerror(errno) : "");
         encoded = false;

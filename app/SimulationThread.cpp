@@ -14,8 +14,7 @@
 
 MyThread::MyThread(CryptSimulation* crypt, KnockoutQueue* knockouts, RunControl* control)
     : crypt(crypt), knockouts(knockouts), control(control)
-{
-}
+{}
 
 // The simulation and the queue are not the thread's own.
 MyThread::~MyThread() = default;

@@ -135,7 +135,7 @@ void BM_MonolayerHour(benchmark::State& state)
     }
 }
 
-}  // namespace
+}   // namespace
 
 BENCHMARK(BM_Caspase8RightHandSide)->Arg(sizes[0])->Arg(sizes[1])->Arg(sizes[2])->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HourlyIntegration)->Arg(sizes[0])->Arg(sizes[1])->Arg(sizes[2])->Unit(benchmark::kMillisecond);

@@ -272,7 +272,7 @@ void registerShape(const char* shapeName, Shape shape, const std::vector<int64_t
             ->UseRealTime();
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -56,7 +56,8 @@ void composeFrame(benchmark::State& state)
         benchmark::DoNotOptimize(xml.data());
     }
     state.counters["bytes"] = (double)bytes;
-    state.counters["cells/s"] = benchmark::Counter((double)state.range(0), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells/s"] = benchmark::Counter((double)state.range(0),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void writeFrame(benchmark::State& state)
@@ -79,4 +80,4 @@ void writeFrame(benchmark::State& state)
 BENCHMARK(composeFrame)->Args({8000, 0})->Args({100000, 0})->Args({100000, 18})->Unit(benchmark::kMillisecond);
 BENCHMARK(writeFrame)->Args({8000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}   // namespace

@@ -45,8 +45,7 @@ std::string temporaryImagePattern(const std::string& path)
     return path.substr(0, start) + "." + path.substr(start) + ".XXXXXX";
 }
 
-bool saveImageReplacing(const QImage& image, const std::string& path, const std::string& format,
-                        std::string& error)
+bool saveImageReplacing(const QImage& image, const std::string& path, const std::string& format, std::string& error)
 {
     QByteArray encoded;
     QBuffer buffer(&encoded);

@@ -11,8 +11,7 @@
 // makes it the whole of the file at `path`. Returns false with `error`
 // naming the file when it cannot be written; the old file (if any) is then
 // left as it was and no temporary file remains.
-bool saveImageReplacing(const QImage& image, const std::string& path, const std::string& format,
-                        std::string& error);
+bool saveImageReplacing(const QImage& image, const std::string& path, const std::string& format, std::string& error);
 
 // The name pattern of the temporary file for `path`, for mkstemp: a hidden
 // name beside it (".test001.png.XXXXXX"), so that a reader listing

@@ -9,8 +9,8 @@
 
 namespace {
 
-const int margin = 12;    // from the picture's edges
-const int padding = 8;    // inside the legend's box
+const int margin = 12;   // from the picture's edges
+const int padding = 8;   // inside the legend's box
 const int rowHeight = 22;
 const int swatchSize = 14;
 const int barWidth = 20;
@@ -52,7 +52,7 @@ QSize contentSize(const Legend& legend)
     return {width, rowHeight + barHeight + metrics.height() / 2};
 }
 
-}  // namespace
+}   // namespace
 
 Legend legendFor(int mode, int32_t component, const ColoringParameters& coloring)
 {

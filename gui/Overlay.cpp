@@ -38,16 +38,21 @@ QFont overlayFont()
 std::string titleLine(int mode, int component)
 {
     switch (mode) {
-    case CellTypesMode: return "Color Code: Cell Types";
-    case WntMode: return "Color Code: WNT";
-    case DeltaMode: return "Color Code: Delta";
+    case CellTypesMode:
+        return "Color Code: Cell Types";
+    case WntMode:
+        return "Color Code: WNT";
+    case DeltaMode:
+        return "Color Code: Delta";
     case NotchMode: {
         char text[48];
         std::snprintf(text, sizeof text, "Color Code: Notch (%i)", component);
         return text;
     }
-    case PressureMode: return "Color Code: Pressure";
-    default: return "";
+    case PressureMode:
+        return "Color Code: Pressure";
+    default:
+        return "";
     }
 }
 

@@ -50,8 +50,8 @@ void waitToStep(RunControl& control, float t)
         if (c.pace <= 0)
             return;
         double seconds = ((double)t - c.anchorTime) / c.pace;
-        Clock::time_point due = c.anchorWall + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(seconds));
+        Clock::time_point due = c.anchorWall +
+                                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         if (Clock::now() >= due)
             return;
         // A key may pause or change the pace meanwhile: then look again.

@@ -15,13 +15,13 @@ struct RunControl {
     std::mutex mutex;
     std::condition_variable changed;
 
-    double pace = 0;           // at most this many simulated hours per wall second; 0: as fast as it goes
+    double pace = 0;   // at most this many simulated hours per wall second; 0: as fast as it goes
     bool paused = false;
-    float runUntil = 0;        // while paused, steps go on until the time reaches this (the S key)
-    bool everyFrame = false;   // each frame's mark waits until the view has saved its frame
+    float runUntil = 0;           // while paused, steps go on until the time reaches this (the S key)
+    bool everyFrame = false;      // each frame's mark waits until the view has saved its frame
     double frameInterval = 0.5;   // hours between two frames (frame_interval)
-    int32_t framesSaved = 0;   // as the view reports them
-    bool released = false;     // nothing waits any more (the view is gone, the program ends)
+    int32_t framesSaved = 0;      // as the view reports them
+    bool released = false;        // nothing waits any more (the view is gone, the program ends)
     // Called with the frame's index when the simulation starts waiting for
     // it, so the view can draw at once rather than at its next tick. Runs on
     // the simulation thread with `mutex` held: it may only post.
@@ -32,7 +32,7 @@ struct RunControl {
     bool anchored = false;
     std::chrono::steady_clock::time_point anchorWall;
     float anchorTime = 0;
-    float lastTime = 0;        // the time of the last step that waited here
+    float lastTime = 0;   // the time of the last step that waited here
 };
 
 // Pace limits of the + and - keys; doubling past the fastest runs

@@ -92,8 +92,8 @@ static void drawGrid(const Snapshot& snapshot, const Boxes<Agent*>& boxes, const
             }
 }
 
-void drawScene(const Snapshot& snapshot, const Boxes<Agent*>& boxes, const SceneView& view,
-               const SceneMeshes& meshes, int width, int height)
+void drawScene(const Snapshot& snapshot, const Boxes<Agent*>& boxes, const SceneView& view, const SceneMeshes& meshes,
+               int width, int height)
 {
     setSceneProjection(view.camera, boxes, width, height);
     setUpLighting(boxes);

@@ -26,5 +26,5 @@ void setSceneProjection(const ViewCamera& camera, const Boxes<Agent*>& boxes, in
 // Clears the picture and draws the cells or the boxes. Sets every piece of
 // OpenGL state it relies on, so whatever drew before (a QPainter) does not
 // matter.
-void drawScene(const Snapshot& snapshot, const Boxes<Agent*>& boxes, const SceneView& view,
-               const SceneMeshes& meshes, int width, int height);
+void drawScene(const Snapshot& snapshot, const Boxes<Agent*>& boxes, const SceneView& view, const SceneMeshes& meshes,
+               int width, int height);

@@ -9,12 +9,12 @@ struct KnockoutQueue;   // io/KnockoutLog.h
 // What a key does to the view or the run besides modes and switches.
 enum ViewCommand {
     NoCommand = -1,
-    PauseCommand,      // Space: pause or resume the simulation
-    FasterCommand,     // +: double the pace
-    SlowerCommand,     // -: halve the pace
-    StepCommand,       // S: one simulated half hour while paused
-    LegendCommand,     // L: legend on or off
-    ResetViewCommand,  // R: the default view
+    PauseCommand,       // Space: pause or resume the simulation
+    FasterCommand,      // +: double the pace
+    SlowerCommand,      // -: halve the pace
+    StepCommand,        // S: one simulated half hour while paused
+    LegendCommand,      // L: legend on or off
+    ResetViewCommand,   // R: the default view
 };
 
 // A key selects a display mode, cycles one knock-out switch or gives a

@@ -125,7 +125,7 @@ private:
     int32_t lastFrame = -1;
     double frameInterval = 0.5;
     bool populated = false;   // the population has had cells: pictures are saved
-    bool framed = false;   // on `region` and the cells
+    bool framed = false;      // on `region` and the cells
     PlaneRegion region;
     PaintingGate gate;
     int32_t mouseX = 0;

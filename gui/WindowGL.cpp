@@ -21,7 +21,14 @@
 static const char* const windowTitleText = "Overpainting a Scene";
 
 WindowGL::WindowGL(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, QWidget* parent)
-    : QGLWidget(), timer(), zoom(0.0f), list(list), boxes(boxes), time(time), frameCount(0), mode(PressureMode),
+    : QGLWidget(),
+      timer(),
+      zoom(0.0f),
+      list(list),
+      boxes(boxes),
+      time(time),
+      frameCount(0),
+      mode(PressureMode),
       component(0)
 {
     (void)parent;

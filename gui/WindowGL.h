@@ -108,15 +108,15 @@ private:
     // what was drawn (or a key or the wheel came in).
     Snapshot snapshot;
     Snapshot latest;
-    bool snapshotTaken = false;   // the tick has just put `latest` into `snapshot`
-    SceneView view;               // the camera, and the colouring values the last frame read
-    std::string shownKnockouts;   // the last frame's knock-out line
-    bool controlsChanged = true;  // a key, the mouse or the wheel since the last frame
+    bool snapshotTaken = false;    // the tick has just put `latest` into `snapshot`
+    SceneView view;                // the camera, and the colouring values the last frame read
+    std::string shownKnockouts;    // the last frame's knock-out line
+    bool controlsChanged = true;   // a key, the mouse or the wheel since the last frame
     int64_t paints = 0;
     bool showLegend = true;
     Qt::MouseButton dragging = Qt::NoButton;
     QPointF lastMouse;
-    std::string shownRunState;    // what the title says of the run
+    std::string shownRunState;   // what the title says of the run
     // One unit sphere (15 x 15) and one cube of edge boxLength, tessellated
     // once per OpenGL context.
     SceneMeshes meshes;

@@ -149,7 +149,7 @@ void computeWeighedBoxFieldDerivatives(const Boxes<Agent*>* boxes, const MediumP
         }
 }
 
-}  // namespace
+}   // namespace
 
 void weighMedium(MediumWeights& weights, const Boxes<Agent*>* boxes, const MediumParameters& medium)
 {
@@ -168,7 +168,8 @@ void weighMedium(MediumWeights& weights, const Boxes<Agent*>* boxes, const Mediu
                 const size_t b = boxes->boxIndex(i, j, k);
                 const size_t neighbours[4] = {b - alongX, b - alongY, b + alongX, b + alongY};
                 for (int m = 0; m < 4; m++)
-                    weights.neighbour[m][b] = counts[b] > 0 || counts[neighbours[m]] > 0 ? 1.0 : medium.emptyBoxesWeight;
+                    weights.neighbour[m][b] = counts[b] > 0 || counts[neighbours[m]] > 0 ? 1.0
+                                                                                         : medium.emptyBoxesWeight;
             }
 }
 

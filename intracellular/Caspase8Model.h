@@ -50,8 +50,8 @@ struct MediumParameters {
 // integrates over such a stretch (the monolayer's hour) weighs the medium
 // once and hands the weights to the model through its context.
 struct MediumWeights {
-    std::vector<double> consumption;   // -(cells in the box)
-    std::vector<double> neighbour[4];  // 1, or the empty boxes' weight
+    std::vector<double> consumption;    // -(cells in the box)
+    std::vector<double> neighbour[4];   // 1, or the empty boxes' weight
 };
 
 struct ModelContext;

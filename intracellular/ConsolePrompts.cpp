@@ -27,7 +27,7 @@ const char* readLine(char*& buffer, size_t& capacity)
     return buffer;
 }
 
-} // namespace
+}   // namespace
 
 int parseLeadingInt(const char* line)
 {

@@ -46,7 +46,7 @@ float deltaRepression(const DeltaNotchParameters& p, float notch)
     return (float)(1.0 / (1.0 + std::pow((double)(notch / p.hillThreshold), p.hillExponent)));
 }
 
-} // namespace
+}   // namespace
 
 int DeltaNotchModel(double, const double* y, double* dydt, void* params)
 {
@@ -81,10 +81,9 @@ int DeltaNotchModel(double, const double* y, double* dydt, void* params)
                 if (i == 0 || i == X - 1 || j == 0 || j == Y - 1) {
                     exchange = p.sideValue - phi;
                 } else {
-                    exchange = p.exchangeRate * ((y[boxes.boxIndex(i - 1, j, k)] - phi) +
-                                               (y[boxes.boxIndex(i, j - 1, k)] - phi) +
-                                               (y[boxes.boxIndex(i + 1, j, k)] - phi) +
-                                               (y[boxes.boxIndex(i, j + 1, k)] - phi));
+                    exchange = p.exchangeRate *
+                               ((y[boxes.boxIndex(i - 1, j, k)] - phi) + (y[boxes.boxIndex(i, j - 1, k)] - phi) +
+                                (y[boxes.boxIndex(i + 1, j, k)] - phi) + (y[boxes.boxIndex(i, j + 1, k)] - phi));
                 }
                 dydt[b] = exchange - boxes.counts[b] * phi;
             }

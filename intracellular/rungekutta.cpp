@@ -8,12 +8,42 @@ const ButcherTableau rungekuttafehlberg = {
     6,
     {0.0, 1.0 / 4.0, 3.0 / 8.0, 12.0 / 13.0, 1.0, 1.0 / 2.0},
     {
-        0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-        1.0 / 4.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-        3.0 / 32.0, 9.0 / 32.0, 0.0, 0.0, 0.0, 0.0,
-        1932.0 / 2197.0, -7200.0 / 2197.0, 7296.0 / 2197.0, 0.0, 0.0, 0.0,
-        439.0 / 216.0, -8.0, 3680.0 / 513.0, -845.0 / 4104.0, 0.0, 0.0,
-        -8.0 / 27.0, 2.0, -3544.0 / 2565.0, 1859.0 / 4104.0, -11.0 / 40.0, 0.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        1.0 / 4.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        3.0 / 32.0,
+        9.0 / 32.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        1932.0 / 2197.0,
+        -7200.0 / 2197.0,
+        7296.0 / 2197.0,
+        0.0,
+        0.0,
+        0.0,
+        439.0 / 216.0,
+        -8.0,
+        3680.0 / 513.0,
+        -845.0 / 4104.0,
+        0.0,
+        0.0,
+        -8.0 / 27.0,
+        2.0,
+        -3544.0 / 2565.0,
+        1859.0 / 4104.0,
+        -11.0 / 40.0,
+        0.0,
     },
     {16.0 / 135.0, 0.0, 6656.0 / 12825.0, 28561.0 / 56430.0, -9.0 / 50.0, 2.0 / 55.0},
     {25.0 / 216.0, 0.0, 1408.0 / 2565.0, 2197.0 / 4104.0, -1.0 / 5.0, 0.0},
@@ -23,10 +53,22 @@ const ButcherTableau rungekutta38rule = {
     4,
     {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0},
     {
-        0.0, 0.0, 0.0, 0.0,
-        1.0 / 3.0, 0.0, 0.0, 0.0,
-        -1.0 / 3.0, 1.0, 0.0, 0.0,
-        1.0, -1.0, 1.0, 0.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        1.0 / 3.0,
+        0.0,
+        0.0,
+        0.0,
+        -1.0 / 3.0,
+        1.0,
+        0.0,
+        0.0,
+        1.0,
+        -1.0,
+        1.0,
+        0.0,
     },
     {1.0 / 8.0, 3.0 / 8.0, 3.0 / 8.0, 1.0 / 8.0},
     {1.0 / 6.0, 2.0 / 3.0, 1.0 / 6.0, 0.0},
@@ -36,10 +78,22 @@ const ButcherTableau rungekutta4thorder = {
     4,
     {0.0, 1.0 / 2.0, 1.0 / 2.0, 1.0},
     {
-        0.0, 0.0, 0.0, 0.0,
-        1.0 / 2.0, 0.0, 0.0, 0.0,
-        0.0, 1.0 / 2.0, 0.0, 0.0,
-        0.0, 0.0, 1.0, 0.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        1.0 / 2.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        1.0 / 2.0,
+        0.0,
+        0.0,
+        0.0,
+        0.0,
+        1.0,
+        0.0,
     },
     {1.0 / 6.0, 1.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0},
     {1.0 / 6.0, 2.0 / 3.0, 1.0 / 6.0, 0.0},
@@ -92,12 +146,24 @@ void computeStageIncrements(const ButcherTableau& tableau, RightHandSide f, void
     for (int s = 0; s < tableau.stages; s++) {
         const double* a = tableau.a + s * tableau.stages;
         switch (s) {
-        case 0: formStageState<0>(a, n, y, k, stride, state); break;
-        case 1: formStageState<1>(a, n, y, k, stride, state); break;
-        case 2: formStageState<2>(a, n, y, k, stride, state); break;
-        case 3: formStageState<3>(a, n, y, k, stride, state); break;
-        case 4: formStageState<4>(a, n, y, k, stride, state); break;
-        default: formStageState<5>(a, n, y, k, stride, state); break;
+        case 0:
+            formStageState<0>(a, n, y, k, stride, state);
+            break;
+        case 1:
+            formStageState<1>(a, n, y, k, stride, state);
+            break;
+        case 2:
+            formStageState<2>(a, n, y, k, stride, state);
+            break;
+        case 3:
+            formStageState<3>(a, n, y, k, stride, state);
+            break;
+        case 4:
+            formStageState<4>(a, n, y, k, stride, state);
+            break;
+        default:
+            formStageState<5>(a, n, y, k, stride, state);
+            break;
         }
         f(t + tableau.c[s] * h, state, work.derivative.data(), params);
         double* __restrict increment = k + (size_t)s * stride;
@@ -142,7 +208,7 @@ void advanceSolution(const ButcherTableau& tableau, int n, double* __restrict y,
     }
 }
 
-}  // namespace
+}   // namespace
 
 void integrateRungeKutta(const ButcherTableau& tableau, RightHandSide f, void* params, int n, double* y, double t0,
                          double t1, double& h, RungeKuttaWork& work, const RungeKuttaControl& control)

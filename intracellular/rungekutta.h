@@ -9,10 +9,10 @@ constexpr int maxRungeKuttaStages = 6;
 
 struct ButcherTableau {
     int stages;
-    double c[maxRungeKuttaStages];                          // stage times as fractions of the step
-    double a[maxRungeKuttaStages * maxRungeKuttaStages];    // row s at a[s*stages], entries m < s used
-    double b[maxRungeKuttaStages];                          // weights that advance the solution
-    double bStar[maxRungeKuttaStages];                      // embedded weights, used only through b - bStar
+    double c[maxRungeKuttaStages];                         // stage times as fractions of the step
+    double a[maxRungeKuttaStages * maxRungeKuttaStages];   // row s at a[s*stages], entries m < s used
+    double b[maxRungeKuttaStages];                         // weights that advance the solution
+    double bStar[maxRungeKuttaStages];                     // embedded weights, used only through b - bStar
 
     double coefficient(int s, int m) const { return a[s * stages + m]; }
 };

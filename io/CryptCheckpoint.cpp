@@ -220,7 +220,7 @@ bool getRecord(Reader& in, RunRecord& r)
     return !in.failed && compareValid;
 }
 
-}  // namespace
+}   // namespace
 
 bool isCheckpointDue(float everyHours, float t0, float tn, float endTime)
 {
@@ -476,8 +476,8 @@ static bool decodePayload(Reader& in, uint32_t version, CryptCheckpoint& c, std:
     }
     for (int8_t& v : c.knockouts)
         v = getI8(in);
-    for (float* v : {&model.TDwnt, &model.TPwnt, &model.TPnotch, &model.wntmax, &model.wntmin,
-                     &model.pressureThreshold})
+    for (float* v :
+         {&model.TDwnt, &model.TPwnt, &model.TPnotch, &model.wntmax, &model.wntmin, &model.pressureThreshold})
         *v = getF32(in);
     if (getU32(in) != (uint32_t)cellTypeCount || in.failed) {
         problem = "it is not made for " + std::to_string(cellTypeCount) + " cell types";
@@ -534,9 +534,8 @@ static bool decodePayload(Reader& in, uint32_t version, CryptCheckpoint& c, std:
     c.gridZ = getI32(in);
     c.boxLength = getF32(in);
     uint32_t boxCount;
-    if (in.failed || c.gridX < 1 || c.gridY < 1 || c.gridZ < 1 ||
-        (double)c.gridX * c.gridY * c.gridZ > largestGrid || !(c.boxLength > 0) || !std::isfinite(c.boxLength) ||
-        (int)rows != c.gridY || !getCount(in, 8, boxCount)) {
+    if (in.failed || c.gridX < 1 || c.gridY < 1 || c.gridZ < 1 || (double)c.gridX * c.gridY * c.gridZ > largestGrid ||
+        !(c.boxLength > 0) || !std::isfinite(c.boxLength) || (int)rows != c.gridY || !getCount(in, 8, boxCount)) {
         problem = "its grid is out of range";
         return false;
     }
@@ -763,8 +762,7 @@ bool checkpointFitsGrid(const CryptCheckpoint& c, const Boxes<Agent*>& boxes, st
         return true;
     char text[160];
     std::snprintf(text, sizeof text, "it was made on a grid of %i x %i x %i boxes of edge %g, not %i x %i x %i of %g",
-                  c.gridX, c.gridY, c.gridZ, (double)c.boxLength, boxes.X, boxes.Y, boxes.Z,
-                  (double)boxes.boxLength);
+                  c.gridX, c.gridY, c.gridZ, (double)c.boxLength, boxes.X, boxes.Y, boxes.Z, (double)boxes.boxLength);
     error = text;
     return false;
 }

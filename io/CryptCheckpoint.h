@@ -67,7 +67,7 @@ constexpr float shortestCheckpointInterval = 0.001f;   // hours
 constexpr const char* checkpointFileName = "checkpoint.bin";
 
 struct CheckpointBox {
-    uint32_t box = 0;              // flat index, Boxes::boxIndex
+    uint32_t box = 0;                  // flat index, Boxes::boxIndex
     std::vector<uint32_t> cellSlots;   // the cells filed in it, in the box's order
 };
 
@@ -101,8 +101,8 @@ struct CryptCheckpoint {
 // instead of setting up a new one.
 struct CryptCheckpointing {
     float everyHours = 0;
-    RunRecord record;                    // kept in every checkpoint
-    std::vector<KnockoutChange> replay;  // kept too: a resumed run goes on replaying them
+    RunRecord record;                     // kept in every checkpoint
+    std::vector<KnockoutChange> replay;   // kept too: a resumed run goes on replaying them
     const CryptCheckpoint* resumeFrom = nullptr;
 };
 

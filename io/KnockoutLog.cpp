@@ -88,7 +88,7 @@ bool parseChange(const std::string& line, float endTime, KnockoutChange& change,
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 const char* knockoutName(int knockout) { return switchNames[knockout]; }
 
@@ -146,8 +146,7 @@ bool parseKnockoutLog(const std::string& text, const std::string& name, float en
     return true;
 }
 
-bool readKnockoutLog(const std::string& path, float endTime, std::vector<KnockoutChange>& changes,
-                     std::string& error)
+bool readKnockoutLog(const std::string& path, float endTime, std::vector<KnockoutChange>& changes, std::string& error)
 {
     std::string text, problem;
     if (!readBoundedFile(path, knockoutLogLimit, text, problem)) {

@@ -55,8 +55,7 @@ std::string knockoutLogHeader();
 // readKnockoutLog reads at most knockoutLogLimit bytes (io/BoundedRead.h).
 bool parseKnockoutLog(const std::string& text, const std::string& name, float endTime,
                       std::vector<KnockoutChange>& changes, std::string& error);
-bool readKnockoutLog(const std::string& path, float endTime, std::vector<KnockoutChange>& changes,
-                     std::string& error);
+bool readKnockoutLog(const std::string& path, float endTime, std::vector<KnockoutChange>& changes, std::string& error);
 
 // A log being written. Like every result file it is replaced whole: an
 // earlier log stays as it is until this run's first change, which replaces
@@ -82,9 +81,9 @@ struct KnockoutQueue {
     std::mutex lock;
     std::vector<int> presses;   // switch numbers, each to be cycled once
     bool ended = false;
-    int64_t endStep = 0;        // the step after the last one run
-    float endTime = 0;          // the time the run ended at, hours
-    KnockoutLogFile log;        // the run's log, kept for the presses after its end
+    int64_t endStep = 0;   // the step after the last one run
+    float endTime = 0;     // the time the run ended at, hours
+    KnockoutLogFile log;   // the run's log, kept for the presses after its end
     ~KnockoutQueue();
 };
 

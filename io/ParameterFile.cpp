@@ -213,7 +213,7 @@ bool readTable(const toml::table& table, const std::string& prefix, const std::s
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 // The nearest of the keys and of the tables they lie in ("cycle_time",
 // "adhesion.stem"), when it is near enough to be what was meant.

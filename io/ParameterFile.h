@@ -24,10 +24,10 @@ using ParameterField = std::variant<float*, double*, int*, std::string*>;
 struct Parameter {
     std::string key;
     ParameterField field;
-    double low = 0, high = 0;    // the values it may take; ignored for text
-    bool lowExcluded = false;    // low itself is not allowed (a radius of 0, say)
-    std::string unit;            // "h", "length", ... empty for a plain number
-    std::string meaning;         // one line
+    double low = 0, high = 0;   // the values it may take; ignored for text
+    bool lowExcluded = false;   // low itself is not allowed (a radius of 0, say)
+    std::string unit;           // "h", "length", ... empty for a plain number
+    std::string meaning;        // one line
 };
 
 using ParameterList = std::vector<Parameter>;

@@ -53,7 +53,7 @@ bool addProfileLine(const std::vector<double>& values, size_t columns, ProfileBl
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 // The lines of `in` into `blocks`; false with `error` at the first bad line.
 static bool parseProfileLines(std::istream& in, const std::string& path, std::vector<ProfileBlock>& blocks,

@@ -23,8 +23,9 @@ Json columns(const std::vector<Column>& list)
 // The eight fractions of a crypt profile row, in the order of the types.
 Json fractions(const char* of)
 {
-    const char* types[] = {"stem cell", "niche Delta cell", "Delta cell A", "Delta cell B", "differentiated cell",
-                           "progenitor", "Delta progenitor", "substrate cell (never counted: always 0)"};
+    const char* types[] = {
+        "stem cell",           "niche Delta cell", "Delta cell A",     "Delta cell B",
+        "differentiated cell", "progenitor",       "Delta progenitor", "substrate cell (never counted: always 0)"};
     Json out = Json::array();
     for (int k = 0; k < 8; k++)
         out.push_back({{"name", "f" + std::to_string(k)},
@@ -59,11 +60,24 @@ bool endsWith(const std::string& text, const char* suffix)
     return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
 }
 
-const char* const speciesNames[18] = {
-    "inert",          "receptor",         "adaptor",          "procaspase8",      "target1",
-    "target2",        "target3",          "complex",          "complexProcaspase8", "complexIntermediate",
-    "complexActive",  "caspase8",         "caspase8Degraded", "target1Cleaved",   "target2FragmentA",
-    "target2FragmentB", "target3FragmentA", "target3FragmentB"};
+const char* const speciesNames[18] = {"inert",
+                                      "receptor",
+                                      "adaptor",
+                                      "procaspase8",
+                                      "target1",
+                                      "target2",
+                                      "target3",
+                                      "complex",
+                                      "complexProcaspase8",
+                                      "complexIntermediate",
+                                      "complexActive",
+                                      "caspase8",
+                                      "caspase8Degraded",
+                                      "target1Cleaved",
+                                      "target2FragmentA",
+                                      "target2FragmentB",
+                                      "target3FragmentA",
+                                      "target3FragmentB"};
 
 const std::vector<Column> vtkArrays = {
     {"radius", "length", "the cell's radius (Float32)"},
@@ -74,7 +88,7 @@ const std::vector<Column> vtkArrays = {
     {"state", "amount", "the monolayer only: the 18 caspase-8 species of state.dat's columns 2-19 (Float64 x 18)"},
 };
 
-}  // namespace
+}   // namespace
 
 Json describeResultFile(const std::string& name)
 {
@@ -97,8 +111,9 @@ Json describeResultFile(const std::string& name)
     if (name == "profiles_avg.dat" || name == "profiles_avg_mean.dat" || name == "profiles_avg_std.dat") {
         const char* of = name == "profiles_avg_std.dat"
                              ? "population standard deviation over the replicates of the averaged fraction of type "
-                         : name == "profiles_avg_mean.dat" ? "mean over the replicates of the averaged fraction of type "
-                                                           : "fraction over all day marks so far of type ";
+                         : name == "profiles_avg_mean.dat"
+                             ? "mean over the replicates of the averaged fraction of type "
+                             : "fraction over all day marks so far of type ";
         return file("text",
                     name == "profiles_avg.dat" ? "replaced at each day mark" : "at the end, from the replicates",
                     nullptr, withFractions({{"row", "1", rowColumn}}, of));
@@ -113,8 +128,8 @@ Json describeResultFile(const std::string& name)
         return file("text", "opened for appending at the start and closed at the end; nothing is written into it",
                     nullptr, Json());
     if (name == "state.dat") {
-        std::vector<Column> list = {{"t0", "h",
-                                     "start of the step that crossed the hour; the integration ran from t0 to t0 + 1"}};
+        std::vector<Column> list = {
+            {"t0", "h", "start of the step that crossed the hour; the integration ran from t0 to t0 + 1"}};
         Json out = columns(list);
         for (int k = 0; k < 18; k++)
             out.push_back({{"name", speciesNames[k]},
@@ -125,29 +140,33 @@ Json describeResultFile(const std::string& name)
     }
     if (name == "state_mean.dat" || name == "state_std.dat") {
         const bool mean = name == "state_mean.dat";
-        Json out = columns({{"hour", "h", "k: the line of the replicates' state.dat that integrated up to about hour k"},
-                            {"t0", "h", mean ? "mean over the replicates of t0" : "deviation of t0"}});
+        Json out = columns(
+            {{"hour", "h", "k: the line of the replicates' state.dat that integrated up to about hour k"},
+             {"t0", "h", mean ? "mean over the replicates of t0" : "deviation of t0"}});
         for (int k = 0; k < 18; k++)
-            out.push_back({{"name", speciesNames[k]},
-                           {"unit", "amount"},
-                           {"meaning", std::string(mean ? "mean" : "population standard deviation") +
-                                           " over the replicates of species y" + std::to_string(k) +
-                                           " of the cell in slot 0"}});
+            out.push_back(
+                {{"name", speciesNames[k]},
+                 {"unit", "amount"},
+                 {"meaning", std::string(mean ? "mean" : "population standard deviation") +
+                                 " over the replicates of species y" + std::to_string(k) + " of the cell in slot 0"}});
         return file("text", "at the end, from the replicates", nullptr, out);
     }
     if (name == "height_mean.dat" || name == "height_std.dat") {
         const std::string of = name == "height_mean.dat" ? "mean over the replicates that list the bin of the "
-                                                          : "population standard deviation over the replicates "
-                                                            "that list the bin of the ";
-        Json table = columns({{"time", "h", "the block's label"},
-                              {"bin", "1", "k: the bin 7 k <= x < 7 (k + 1) along the floor"}});
+                                                         : "population standard deviation over the replicates "
+                                                           "that list the bin of the ";
+        Json table = columns(
+            {{"time", "h", "the block's label"}, {"bin", "1", "k: the bin 7 k <= x < 7 (k + 1) along the floor"}});
         for (const Column& c : std::vector<Column>{{"height", "length", "largest y"},
                                                    {"pressure", "force/length^2", "largest pressure"},
                                                    {"shiftX", "length", "summed a_x dt"},
                                                    {"shiftY", "length", "summed a_y dt"}})
             table.push_back({{"name", c.name}, {"unit", c.unit}, {"meaning", of + c.meaning}});
-        table.push_back({{"name", "replicates"}, {"unit", "1"}, {"meaning", "how many replicates list the bin in "
-                                                                             "this block"}});
+        table.push_back({{"name", "replicates"},
+                         {"unit", "1"},
+                         {"meaning",
+                          "how many replicates list the bin in "
+                          "this block"}});
         return file("text", "at the end, from the replicates",
                     "one block per block of the replicates' height.dat, bins rising; blocks end with two empty "
                     "lines",
@@ -166,11 +185,15 @@ Json describeResultFile(const std::string& name)
     if (endsWith(name, ".png"))
         return file("png", "at the end of the run (--plot)", nullptr, Json());
     if (name == "vtk/cells.pvd")
-        return file("xml", "replaced after every frame", "a ParaView collection: per frame its time with the "
-                    "cells as part 0 and the substrate as part 1", Json());
+        return file("xml", "replaced after every frame",
+                    "a ParaView collection: per frame its time with the "
+                    "cells as part 0 and the substrate as part 1",
+                    Json());
     if (name == vtkFramesEntry)
-        return file("xml", "one per frame_interval (0.5 h by default): frame k at the first step end at or past k * frame_interval",
-                    "VTK PolyData, one point per cell that moves; point arrays as the columns", columns(vtkArrays));
+        return file(
+            "xml",
+            "one per frame_interval (0.5 h by default): frame k at the first step end at or past k * frame_interval",
+            "VTK PolyData, one point per cell that moves; point arrays as the columns", columns(vtkArrays));
     if (name == "vtk/substrate.vtp")
         return file("xml", "once, with the first frame", "VTK PolyData of the substrate cells (type 7)",
                     columns(vtkArrays));

@@ -76,8 +76,8 @@ bool hasVtkFolder(const RunFiles& files)
 // The files the scenarios, the ensembles and the charts write into a run's
 // folder under fixed names.
 const char* const resultNames[] = {
-    "profiles.dat", "cells.dat",  "profiles_avg.dat", "profiles_avg_mean.dat", "profiles_avg_std.dat",
-    "countApt.dat", "state.dat",  "height.dat",       "profiles_avg.png",      "state.png",
+    "profiles.dat", "cells.dat",           "profiles_avg.dat", "profiles_avg_mean.dat", "profiles_avg_std.dat",
+    "countApt.dat", "state.dat",           "height.dat",       "profiles_avg.png",      "state.png",
     "height.png",   runParametersFileName, checkpointFileName, knockoutLogFileName};
 
 // "snapshot_t" and a day mark's number, ".dat".
@@ -116,8 +116,8 @@ bool removeEarlierRunFiles(const RunFiles& files, std::string& error)
     Json earlier;
     bool exists = false;
     std::string problem;
-    if (!readRunRecord(pathOf(files, runRecordFileName), earlier, exists, problem) || !exists || !earlier.contains("files") ||
-        !earlier["files"].is_array())
+    if (!readRunRecord(pathOf(files, runRecordFileName), earlier, exists, problem) || !exists ||
+        !earlier.contains("files") || !earlier["files"].is_array())
         return true;
     for (const Json& entry : earlier["files"]) {
         if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
@@ -163,7 +163,7 @@ Json composeRecord(const RunFiles& files, const std::string& state, double reach
     return record;
 }
 
-}  // namespace
+}   // namespace
 
 void noteFilesBefore(RunFiles& files)
 {

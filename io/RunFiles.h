@@ -29,12 +29,12 @@ struct FileIdentity {
 };
 
 struct RunFiles {
-    std::string folder;                  // the run's folder; "": the working directory
-    nlohmann::ordered_json record;       // run.json's members before "state"
-    std::vector<std::string> planned;    // the files the run writes, names within the folder
-    std::vector<std::string> inputs;     // files of the folder it reads and keeps (references, a checkpoint)
-    std::vector<std::string> opened;     // planned files it opens and leaves as they are: its own once they exist
-    std::vector<FileIdentity> before;    // of each planned file, before the run wrote anything
+    std::string folder;                 // the run's folder; "": the working directory
+    nlohmann::ordered_json record;      // run.json's members before "state"
+    std::vector<std::string> planned;   // the files the run writes, names within the folder
+    std::vector<std::string> inputs;    // files of the folder it reads and keeps (references, a checkpoint)
+    std::vector<std::string> opened;    // planned files it opens and leaves as they are: its own once they exist
+    std::vector<FileIdentity> before;   // of each planned file, before the run wrote anything
     bool started = false;
 };
 

@@ -14,7 +14,7 @@
 
 constexpr const char* runRecordFileName = "run.json";
 constexpr int32_t largestReplicateCount = 10000;   // of tissue-run crypt --replicates
-constexpr int64_t defaultSeed = -1;   // the simulation thread never seeds: the stream of seed 1
+constexpr int64_t defaultSeed = -1;                // the simulation thread never seeds: the stream of seed 1
 
 // A resumed part of the run: it continued from the checkpoint written at
 // the end of step `step` - 1, at simulated time `time`.
@@ -25,16 +25,16 @@ struct ResumePoint {
 
 // The crypt's settings as run.json records them (and a checkpoint keeps).
 struct RunRecord {
-    std::vector<std::string> arguments;   // the command's options, as given
-    int64_t seed = defaultSeed;           // a replicate ensemble: its first seed
-    int32_t replicates = 0;               // > 0: an ensemble's folder, seeds seed .. seed + replicates - 1
+    std::vector<std::string> arguments;         // the command's options, as given
+    int64_t seed = defaultSeed;                 // a replicate ensemble: its first seed
+    int32_t replicates = 0;                     // > 0: an ensemble's folder, seeds seed .. seed + replicates - 1
     float thresholds[3] = {0.8f, 1.0f, 0.2f};   // TPwnt, TPnotch, TDwnt
     float endTime = 300.0f;                     // hours
     bool compare = false;                       // comparison mode
     float checkpointEvery = 0;                  // hours; 0: no checkpoints
     std::string replayFile;                     // knock-out log replayed; empty: none
     int32_t replayChanges = 0;
-    std::vector<ResumePoint> resumes;           // in the order the run was resumed
+    std::vector<ResumePoint> resumes;   // in the order the run was resumed
 };
 
 // The members every run.json starts with: "program", "version",

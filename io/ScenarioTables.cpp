@@ -21,7 +21,7 @@ bool readWhole(const std::string& path, const char* kind, std::string& text, std
 
 bool isWhole(double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e9; }
 
-}  // namespace
+}   // namespace
 
 bool readHeightBlocks(const std::string& path, std::vector<HeightBlock>& blocks, std::string& error)
 {

@@ -12,7 +12,7 @@ struct HeightPoint {
 };
 
 struct HeightBlock {
-    int time = 0;   // the block's label, hours
+    int time = 0;                      // the block's label, hours
     std::vector<HeightPoint> points;   // bins rising
 };
 
@@ -22,7 +22,7 @@ struct HeightBlock {
 bool readHeightBlocks(const std::string& path, std::vector<HeightBlock>& blocks, std::string& error);
 
 struct StateLine {
-    double t;                  // hours
+    double t;                      // hours
     std::vector<double> species;   // 18 amounts
 };
 

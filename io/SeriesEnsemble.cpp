@@ -8,8 +8,7 @@
 
 #include "io/ResultFile.h"
 
-bool parseSeries(const std::string& text, const std::string& name, int keyColumns, SeriesRows& rows,
-                 std::string& error)
+bool parseSeries(const std::string& text, const std::string& name, int keyColumns, SeriesRows& rows, std::string& error)
 {
     rows.clear();
     std::istringstream lines(text);
@@ -82,8 +81,7 @@ SeriesStatistics combineSeries(const std::vector<SeriesRows>& replicates)
     return out;
 }
 
-std::string formatSeries(const SeriesRows& rows, const std::map<SeriesKey, int>& replicates,
-                         const SeriesFormat& format)
+std::string formatSeries(const SeriesRows& rows, const std::map<SeriesKey, int>& replicates, const SeriesFormat& format)
 {
     std::string out;
     bool first = true;

@@ -80,7 +80,7 @@ struct Scan {
     }
 };
 
-}  // namespace
+}   // namespace
 
 bool keysWithinDepth(const std::string& text, int most, int& line, int& column)
 {

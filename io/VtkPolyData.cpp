@@ -47,10 +47,7 @@ void putFloat64(std::string& bytes, double value)
     putUInt64(bytes, bits);
 }
 
-bool inPart(const Agent* cell, VtkPart part)
-{
-    return (cell->type == SubstrateCell) == (part == VtkPart::Substrate);
-}
+bool inPart(const Agent* cell, VtkPart part) { return (cell->type == SubstrateCell) == (part == VtkPart::Substrate); }
 
 // VTK's zlib block compression (vtkZLibDataCompressor): the values are cut
 // into blocks of vtkCompressionBlock bytes, each compressed on its own, and
@@ -93,14 +90,14 @@ void appendDataArray(std::string& xml, const char* name, const char* type, int c
     xml += "\n</DataArray>\n";
 }
 
-}  // namespace
+}   // namespace
 
 bool PolyDataArrays::operator==(const PolyDataArrays& o) const
 {
     // The values are compared as bytes: a non-number equals itself.
     return points == o.points && stateComponents == o.stateComponents && positions == o.positions &&
-           radius == o.radius && type == o.type && pressure == o.pressure && contacts == o.contacts &&
-           wnt == o.wnt && state == o.state;
+           radius == o.radius && type == o.type && pressure == o.pressure && contacts == o.contacts && wnt == o.wnt &&
+           state == o.state;
 }
 
 PolyDataArrays collectPolyData(const AgentList<Agent>* list, VtkPart part, const ViewedModel& model)
@@ -154,10 +151,11 @@ std::string composePolyData(const PolyDataArrays& a, std::optional<double> time)
     std::string xml;
     xml.reserve(((a.positions.size() + 5 * a.radius.size() + a.state.size() + 2 * connectivity.size()) * 4) / 3 / 2 +
                 2048);
-    xml += "<?xml version=\"1.0\"?>\n"
-           "<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\" "
-           "compressor=\"vtkZLibDataCompressor\">\n"
-           "<PolyData>\n";
+    xml +=
+        "<?xml version=\"1.0\"?>\n"
+        "<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\" "
+        "compressor=\"vtkZLibDataCompressor\">\n"
+        "<PolyData>\n";
     if (time) {
         std::string timeValue;
         putFloat64(timeValue, *time);

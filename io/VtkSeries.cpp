@@ -52,9 +52,10 @@ static std::string inFolder(const VtkSeries& series, const std::string& name) { 
 
 std::string composeCollection(const std::vector<VtkFrame>& frames, double period)
 {
-    std::string xml = "<?xml version=\"1.0\"?>\n"
-                      "<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
-                      "<Collection>\n";
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n"
+        "<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
+        "<Collection>\n";
     // %.17g prints each time exactly, and half hours (the default) short.
     for (const VtkFrame& frame : frames) {
         const double time = (double)frame.index * period;
@@ -96,8 +97,7 @@ bool removeEarlierSeries(const std::string& folder, std::string& error, const st
     for (std::filesystem::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
         std::error_code kind;
         std::string name = it->path().filename().string();
-        if (isVtkSeriesFile(name) && !it->is_directory(kind) &&
-            std::find(keep.begin(), keep.end(), name) == keep.end())
+        if (isVtkSeriesFile(name) && !it->is_directory(kind) && std::find(keep.begin(), keep.end(), name) == keep.end())
             earlier.push_back(it->path());
     }
     if (code) {
@@ -235,8 +235,8 @@ bool startVtkSeries(VtkSeries& series, const std::string& folder, std::string& e
 // the substrate stays as it was, else a new file with its arrays now
 // (named after the frame when it is not the series' first). Empty when
 // the population holds no substrate cells.
-static bool writeSubstrateIfChanged(VtkSeries& series, const AgentList<Agent>* list, long frameIndex,
-                                    std::string& file, std::string& error)
+static bool writeSubstrateIfChanged(VtkSeries& series, const AgentList<Agent>* list, long frameIndex, std::string& file,
+                                    std::string& error)
 {
     file.clear();
     PolyDataArrays substrate = collectPolyData(list, VtkPart::Substrate, series.model);
@@ -265,7 +265,8 @@ bool writeDueVtkFrame(VtkSeries& series, const AgentList<Agent>* list, double t,
     VtkFrame frame{index, vtkFrameName(index), ""};
     if (writeSubstrateIfChanged(series, list, index, frame.substrate, error)) {
         series.frames.push_back(frame);
-        if (replaceFile(inFolder(series, frame.file), composePolyData(list, VtkPart::MovingCells, t, series.model), error) &&
+        if (replaceFile(inFolder(series, frame.file), composePolyData(list, VtkPart::MovingCells, t, series.model),
+                        error) &&
             replaceFile(inFolder(series, vtkCollectionName), composeCollection(series.frames, series.period), error))
             return true;
         // The collection on disk still lists only the frames before this one.

@@ -33,14 +33,14 @@ struct VtkFrame {
 struct VtkSeries {
     std::string folder;
     double period = vtkFramePeriod;   // hours between frames (frame_interval)
-    ViewedModel model;              // the WNT gradient and switch of the "wnt" array
-    std::vector<VtkFrame> frames;   // written so far, by rising index
-    PolyDataArrays substrate;       // the substrate as last written
-    std::string substrateFile;      // its file; empty before the first
-    long keepThrough = -1;          // a resumed run's: the earlier frames up to this index stay
-    bool started = false;           // the earlier series' files are gone, the collection written
-    bool failed = false;            // a file could not be written; no more frames are tried
-    std::string error;              // what failed
+    ViewedModel model;                // the WNT gradient and switch of the "wnt" array
+    std::vector<VtkFrame> frames;     // written so far, by rising index
+    PolyDataArrays substrate;         // the substrate as last written
+    std::string substrateFile;        // its file; empty before the first
+    long keepThrough = -1;            // a resumed run's: the earlier frames up to this index stay
+    bool started = false;             // the earlier series' files are gone, the collection written
+    bool failed = false;              // a file could not be written; no more frames are tried
+    std::string error;                // what failed
 };
 
 // Interval that time t falls in: floor(t / period).
@@ -58,8 +58,7 @@ bool isVtkSeriesFile(const std::string& name);
 // those named in `keep`. A `folder` that is a symbolic link is refused, so
 // nothing is ever removed through one. False with `error` naming the folder
 // or the file that could not be removed.
-bool removeEarlierSeries(const std::string& folder, std::string& error,
-                         const std::vector<std::string>& keep = {});
+bool removeEarlierSeries(const std::string& folder, std::string& error, const std::vector<std::string>& keep = {});
 
 // The collection listing `frames`, each at time index * period.
 std::string composeCollection(const std::vector<VtkFrame>& frames, double period = vtkFramePeriod);

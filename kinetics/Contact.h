@@ -25,10 +25,7 @@ inline double materialConstant(const ElasticMaterials& m, int type)
 
 // Position vectors hold three components; a dimension count outside 0..3
 // is clipped so no pass reads or writes past them.
-inline int vectorComponents(int dimensions)
-{
-    return dimensions < 0 ? 0 : dimensions > 3 ? 3 : dimensions;
-}
+inline int vectorComponents(int dimensions) { return dimensions < 0 ? 0 : dimensions > 3 ? 3 : dimensions; }
 
 // |to - from|^2 over the first `dims` components: float differences, each
 // square added in double, the running sum stored as a float.
@@ -94,8 +91,8 @@ inline bool isFinitePositive(double x) { return x > 0.0 && x <= 1.79769313486231
 // partners alike (a cell's substrate partners share one radius).
 struct HertzPairTerms {
     float Estar, Rstar;
-    double K;           // 4/3 E* sqrt(R*), when finite and positive
-    double squaredW;    // (E*/R*)^2, when E*/R* is finite and positive
+    double K;          // 4/3 E* sqrt(R*), when finite and positive
+    double squaredW;   // (E*/R*)^2, when E*/R* is finite and positive
     bool quickRepulsion, quickPressure;
 };
 

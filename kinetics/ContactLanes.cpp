@@ -9,7 +9,7 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kinetics/ContactLanes.cpp"
-#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/foreach_target.h>   // IWYU pragma: keep
 #include <hwy/highway.h>
 
 #include <cmath>
@@ -59,7 +59,8 @@ HWY_INLINE LaneVector cubeRootInRange(LaneVector x)
     const LaneVector low = hn::ConvertTo(d, hn::BitCast(di, hn::And(bits, hn::Set(du, 0xFFFFFFFFull))));
     const LaneVector three = hn::Set(d, 3.0);
     const LaneVector highThird = hn::Floor(hn::Div(high, three));
-    const LaneVector carried = hn::Add(hn::Mul(hn::Sub(high, hn::Mul(highThird, three)), hn::Set(d, 4294967296.0)), low);
+    const LaneVector carried = hn::Add(hn::Mul(hn::Sub(high, hn::Mul(highThird, three)), hn::Set(d, 4294967296.0)),
+                                       low);
     const LaneVector lowThird = hn::Floor(hn::Div(carried, three));
     const auto third = hn::Add(hn::ShiftLeft<32>(hn::BitCast(du, hn::ConvertTo(di, highThird))),
                                hn::BitCast(du, hn::ConvertTo(di, lowThird)));
@@ -190,8 +191,7 @@ void sumContacts(Agent* const* cells, size_t n, const int* counts, int most, con
     const DoubleTag d;
     const size_t lanes = hn::Lanes(d);
     HWY_ALIGN double ri[maxLanes], inverseRi[maxLanes], count[maxLanes];
-    HWY_ALIGN double acc[3][maxLanes], pressure[maxLanes],
-        contacts[maxLanes];
+    HWY_ALIGN double acc[3][maxLanes], pressure[maxLanes], contacts[maxLanes];
     for (size_t l = 0; l < lanes; l++) {
         const Agent* cell = l < n ? cells[l] : nullptr;
         ri[l] = cell ? cell->radius : 0.0;
@@ -219,7 +219,8 @@ void sumContacts(Agent* const* cells, size_t n, const int* counts, int most, con
         const LaneMask hit = hn::AndNot(hn::Le(overlap, zero), active);
         const LaneVector Estar = hn::LoadU(d, w.modulus.data() + at);
         const LaneVector Rstar = roundToFloat(hn::Div(one, hn::Add(vInverseRi, hn::Div(one, Rj))));
-        const LaneVector A = roundToFloat(hn::Mul(hn::Mul(hn::Set(d, -2.0 * M_PI), Rstar), hn::LoadU(d, w.adhesion.data() + at)));
+        const LaneVector A = roundToFloat(
+            hn::Mul(hn::Mul(hn::Set(d, -2.0 * M_PI), Rstar), hn::LoadU(d, w.adhesion.data() + at)));
         // quickHertzRepulsion
         const LaneVector K = hn::Mul(hn::Mul(hn::Set(d, 4.0 / 3.0), Estar), hn::Sqrt(Rstar));
         const LaneVector estimate = hn::Mul(K, hn::Mul(overlap, hn::Sqrt(overlap)));
@@ -233,7 +234,8 @@ void sumContacts(Agent* const* cells, size_t n, const int* counts, int most, con
         const LaneVector product = cubeRootInRange(cubed);
         const LaneVector newPressure = roundToFloat(hn::Add(vPressure, hn::Mul(product, belowPi)));
         settled = hn::And(settled, hn::And(finitePositive(ratio), finitePositive(v)));
-        settled = hn::And(settled, hn::And(hn::Ge(vPressure, zero), hn::Le(vPressure, hn::Set(d, 3.4028234663852886e38))));
+        settled = hn::And(settled,
+                          hn::And(hn::Ge(vPressure, zero), hn::Le(vPressure, hn::Set(d, 3.4028234663852886e38))));
         settled = hn::And(settled, hn::And(hn::Ge(cubed, hn::Set(d, 0x1p-1020)), hn::Le(cubed, hn::Set(d, 0x1p1020))));
         settled = hn::And(settled, hn::Eq(newPressure, roundToFloat(hn::Add(vPressure, hn::Mul(product, abovePi)))));
         const LaneMask scalar = hn::AndNot(settled, hit);
@@ -244,12 +246,13 @@ void sumContacts(Agent* const* cells, size_t n, const int* counts, int most, con
         const double* direction[3] = {w.dx.data() + at, w.dy.data() + at, w.dz.data() + at};
         for (int k = 0; k < D; k++) {
             const LaneVector delta = hn::LoadU(d, direction[k]);
-            const LaneVector moved =
-                roundToFloat(hn::Add(roundToFloat(hn::Div(roundToFloat(hn::Mul(delta, minusF)), dist)), vAcc[k]));
+            const LaneVector moved = roundToFloat(
+                hn::Add(roundToFloat(hn::Div(roundToFloat(hn::Mul(delta, minusF)), dist)), vAcc[k]));
             vAcc[k] = hn::IfThenElse(push, moved, vAcc[k]);
         }
         vPressure = hn::IfThenElse(hn::AndNot(scalar, hit), newPressure, vPressure);
-        vContacts = hn::Add(vContacts, hn::IfThenElseZero(hn::AndNot(scalar, active), hn::LoadU(d, w.substrate.data() + at)));
+        vContacts = hn::Add(vContacts,
+                            hn::IfThenElseZero(hn::AndNot(scalar, active), hn::LoadU(d, w.substrate.data() + at)));
         if (HWY_LIKELY(hn::AllFalse(d, scalar)))
             continue;
         // The lanes the guard leaves open: the scalar terms of this contact.
@@ -343,20 +346,20 @@ void addContactSumsInLanes(AgentList<Agent>* list, const Boxes<Agent*>& boxes, f
     }
 }
 
-}  // namespace HWY_NAMESPACE
-}  // namespace tissue_contact
+}   // namespace HWY_NAMESPACE
+}   // namespace tissue_contact
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace tissue_contact {
 HWY_EXPORT(addContactSumsInLanes);
-}  // namespace tissue_contact
+}   // namespace tissue_contact
 
 void addContactSumsInLanes(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion,
                            const float* modulusBySubstrate, int dims, int first, int end, ContactLaneWork& work)
 {
-    HWY_DYNAMIC_DISPATCH(tissue_contact::addContactSumsInLanes)(list, boxes, adhesion, modulusBySubstrate, dims,
-                                                                 first, end, work);
+    HWY_DYNAMIC_DISPATCH(tissue_contact::addContactSumsInLanes)
+    (list, boxes, adhesion, modulusBySubstrate, dims, first, end, work);
 }
 
 std::vector<int64_t> contactLaneTargets()
@@ -371,4 +374,4 @@ const char* contactLaneTargetName()
 {
     return hwy::TargetName(hwy::SupportedTargets() & HWY_TARGETS & ~((hwy::SupportedTargets() & HWY_TARGETS) - 1));
 }
-#endif  // HWY_ONCE
+#endif   // HWY_ONCE

@@ -12,7 +12,7 @@
 #include "model/Agent.h"
 
 inline void reportNonNumberRepulsion(const Agent* cell, int partnerIndex, float partnerRadius, float Frep, float Estar,
-                              float Rstar, float overlap)
+                                     float Rstar, float overlap)
 {
     std::fprintf(stderr, "Frep=%e\n", Frep);
     std::fprintf(stderr, "Estar=%e\n", Estar);
@@ -61,8 +61,8 @@ inline const PartnerTerms& termsFor(PartnerTerms& last, const Agent* cell, doubl
 // The contact of one moving cell with one touching partner: adds the push
 // to acc, the Hertz pressure to pressure and counts a substrate partner.
 template <int D>
-inline void addContact(const Agent* cell, double inverseRi, const float* x, const float* y, int partnerIndex,
-                       float Rj, int tj, float squared, float* const* adhesion, const float* modulusBySubstrate,
+inline void addContact(const Agent* cell, double inverseRi, const float* x, const float* y, int partnerIndex, float Rj,
+                       int tj, float squared, float* const* adhesion, const float* modulusBySubstrate,
                        PartnerTerms* last, float* acc, float& pressure, int& contacts)
 {
     const float Ri = cell->radius;

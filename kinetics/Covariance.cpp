@@ -15,7 +15,7 @@ double sampleCovariance(const double* a, const double* b, int m)
     return gsl_stats_covariance(a, 1, b, 1, (size_t)m);
 }
 
-} // namespace
+}   // namespace
 
 void gsl_covariance_matrix(double** data, int n, int m, double* out)
 {

@@ -161,8 +161,7 @@ void collectSubstrateContacts(const AgentList<Agent>* list, const Boxes<Agent*>*
 // is then discarded). Components are rounded to floats; the length is a
 // double root of the single-precision sum of squares. False, with the
 // message in `failure`, when a 2-D contact sits on the cell's centre.
-bool sideVector(int i, int dim, const float* P, const float* M, float* n, RandomEngine& random,
-                std::string* failure)
+bool sideVector(int i, int dim, const float* P, const float* M, float* n, RandomEngine& random, std::string* failure)
 {
     float length2;
     if (dim == 2) {
@@ -195,8 +194,7 @@ void principalAxis(ContactScratch& contacts, double* t)
 {
     int dim = contacts.dim;
     contacts.allocateSolver();
-    double* data[3] = {contacts.coordinates[0].data(), contacts.coordinates[1].data(),
-                       contacts.coordinates[2].data()};
+    double* data[3] = {contacts.coordinates[0].data(), contacts.coordinates[1].data(), contacts.coordinates[2].data()};
     gsl_covariance_matrix(data, dim, contacts.size(), contacts.covariance->data);
     gsl_eigen_symmv(contacts.covariance, contacts.eigenvalues, contacts.eigenvectors, contacts.workspace);
     gsl_eigen_symmv_sort(contacts.eigenvalues, contacts.eigenvectors, GSL_EIGEN_SORT_ABS_DESC);
@@ -262,7 +260,7 @@ bool placeAlongSubstrate(Boxes<Agent*>* boxes, Agent* mother, int i, int dim, fl
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool performCellDivisionAlongSubstrate(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt,
                                        const GrowthRule& rule, RandomEngine& random, std::string* failure)
@@ -301,7 +299,7 @@ void performCellDivision(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, 
             position[k] = k < dim ? (float)(P[k] + 0.1 * (2 * u[k] - 1)) : 0.0f;
         Agent* daughter = admitDaughter(list, boxes, mother, position, initialRadius);
         if (!daughter)
-            return true;  // outside the grid: the mother keeps her radius and retries
+            return true;   // outside the grid: the mother keeps her radius and retries
         mother->radius = initialRadius;
         if (list->stateCount > 0)
             std::memcpy(list->state + (size_t)daughter->index * list->stateCount,

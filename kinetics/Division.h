@@ -14,10 +14,10 @@
 
 // How the cells grow before they divide.
 struct GrowthRule {
-    float initialRadius = 5.0f;    // both halves of a division
-    float divisionRadius = 7.0f;   // a cell this large divides
-    const float* cycleTime = nullptr;   // per type, hours; 0: the type neither grows nor divides
-    float pressureThreshold = 0;   // a cell at this pressure or above does not grow
+    float initialRadius = 5.0f;               // both halves of a division
+    float divisionRadius = 7.0f;              // a cell this large divides
+    const float* cycleTime = nullptr;         // per type, hours; 0: the type neither grows nor divides
+    float pressureThreshold = 0;              // a cell at this pressure or above does not grow
     const WntGradient* wntGrowth = nullptr;   // growth scaled by the WNT level when given
 };
 

@@ -55,8 +55,7 @@ constexpr int brownianBlockSlots = 2048;
 // pair of the stream that the serial order would give its first cell (the
 // cells before it take ceil(dims/2) pairs each), found through an index of
 // the stream.
-void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* diffusion, float dt,
-                               RandomEngine& random)
+void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* diffusion, float dt, RandomEngine& random)
 {
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
@@ -83,7 +82,7 @@ void addBrownianMotionInBlocks(AgentList<Agent>* list, int dims, const float* di
     });
 }
 
-}  // namespace
+}   // namespace
 
 void addBrownianMotion(AgentList<Agent>* list, int dim, const float* diffusion, float dt, RandomEngine& random)
 {
@@ -142,8 +141,8 @@ void addContactForcesOn(Agent* cell, const Boxes<Agent*>& boxes, float* const* a
             float squared = squaredDistance(x, y, D);
             if (!touching(Ri, Rj, squared))
                 return;
-            addContact<D>(cell, inverseRi, x, y, g.index[e], Rj, g.type[e], squared, adhesion, modulusBySubstrate,
-                          last, acc, pressure, contacts);
+            addContact<D>(cell, inverseRi, x, y, g.index[e], Rj, g.type[e], squared, adhesion, modulusBySubstrate, last,
+                          acc, pressure, contacts);
         });
     });
     for (int k = 0; k < D; k++)
@@ -186,7 +185,7 @@ void addContactForces(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float*
     });
 }
 
-}  // namespace
+}   // namespace
 
 void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* boxes, float** adhesion,
                                   const ElasticMaterials& elastic)

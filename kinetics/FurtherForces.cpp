@@ -59,7 +59,7 @@ float overlapPressure(const Agent* cell, int dims, const Boxes<Agent*>* boxes, c
     return pressure;
 }
 
-}  // namespace
+}   // namespace
 
 void updatePressure(AgentList<Agent>* list, Boxes<Agent*>* boxes, float**, const ElasticMaterials& elastic)
 {

@@ -17,10 +17,7 @@ constexpr float twiceMaxDisplacement = 0.18f;
 constexpr float longestStep = 1.0f;
 
 // The smaller of dt and t, where a non-number t wins.
-float smallerStep(float dt, double t)
-{
-    return (std::isnan(t) || t < dt) ? (float)t : dt;
-}
+float smallerStep(float dt, double t) { return (std::isnan(t) || t < dt) ? (float)t : dt; }
 
 // Overdamped: a cell at rest, accelerated by a, covers 0.09 in sqrt(0.18/|a|).
 // A non-number acceleration does not limit the step: that cell alone moves
@@ -103,7 +100,7 @@ float getInertialTimeStep(AgentList<Agent>* list, int dims, std::string* failure
     return dt;
 }
 
-}  // namespace
+}   // namespace
 
 float getTimeStep(AgentList<Agent>* list, int dim, int mode, std::string* failure)
 {
@@ -324,7 +321,7 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 void updatePositions(AgentList<Agent>* list, int dim, Boxes<Agent*>* boxes, float dt, int mode)
 {

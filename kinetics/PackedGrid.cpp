@@ -133,8 +133,7 @@ int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& bo
         overPlanes(slab, [&](size_t b, int, int yi, int) { own[b] = spreadAlong(grown, b, (size_t)Z, yi, Y); });
     });
     forEachChunk(list, slabs, [&](int slab, int) {
-        overPlanes(slab,
-                   [&](size_t b, int xi, int, int) { wanted[b] |= spreadAlong(own, b, (size_t)Y * Z, xi, X); });
+        overPlanes(slab, [&](size_t b, int xi, int, int) { wanted[b] |= spreadAlong(own, b, (size_t)Y * Z, xi, X); });
     });
     int moving = 0;
     for (int m : movingOf)
@@ -142,7 +141,7 @@ int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& bo
     return moving;
 }
 
-}  // namespace
+}   // namespace
 
 int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& boxes)
 {
@@ -205,7 +204,8 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     });
     for (int64_t c = 0; c < chunks; c++)
         chunkStart[(size_t)c + 1] += chunkStart[(size_t)c];
-    const size_t total = chunkStart[(size_t)chunks] + (packedPadding > nearTestPadding ? packedPadding : nearTestPadding);
+    const size_t total = chunkStart[(size_t)chunks] +
+                         (packedPadding > nearTestPadding ? packedPadding : nearTestPadding);
     ensureSize(packed.x, total);
     ensureSize(packed.y, total);
     ensureSize(packed.z, total);

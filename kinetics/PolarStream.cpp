@@ -33,10 +33,9 @@ RandomEngine skipAccepted(uint32_t start, uint64_t b, uint64_t skip)
 // Blocks per chunk of the parallel count (some tens of microseconds).
 constexpr int64_t blocksPerChunk = 8;
 
-}  // namespace
+}   // namespace
 
-void indexPolarStream(RandomEngine& random, uint64_t pairs, const AgentList<Agent>* workers,
-                      PolarStreamIndex& index)
+void indexPolarStream(RandomEngine& random, uint64_t pairs, const AgentList<Agent>* workers, PolarStreamIndex& index)
 {
     index.start = random.state;
     index.acceptedBefore.assign(1, 0);

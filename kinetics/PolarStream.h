@@ -44,10 +44,7 @@ inline PolarAttempt drawAcceptedPolarAttempt(RandomEngine& random)
 
 // The factor sqrt(-2 ln s / s) of an accepted attempt, in double
 // precision, rounded to a float.
-inline float polarFactor(const PolarAttempt& a)
-{
-    return (float)std::sqrt(-2.0 * std::log((double)a.s) / (double)a.s);
-}
+inline float polarFactor(const PolarAttempt& a) { return (float)std::sqrt(-2.0 * std::log((double)a.s) / (double)a.s); }
 
 // Attempts per block of an index.
 constexpr uint64_t polarBlockAttempts = 1024;
@@ -62,8 +59,7 @@ struct PolarStreamIndex {
 // or on the calling thread alone when it is null) until it holds `pairs`
 // accepted attempts, and leaves `random` just after the last of them, as
 // drawing them one after the other would.
-void indexPolarStream(RandomEngine& random, uint64_t pairs, const AgentList<Agent>* workers,
-                      PolarStreamIndex& index);
+void indexPolarStream(RandomEngine& random, uint64_t pairs, const AgentList<Agent>* workers, PolarStreamIndex& index);
 
 // An engine whose next accepted attempt is accepted attempt number `k`
 // (from 0) of the indexed stream.

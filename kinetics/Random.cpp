@@ -7,10 +7,7 @@
 namespace {
 
 // One value as u = 2*(q*2^-31) - 1 in [-1, 1); exact in double.
-double drawUniform(RandomEngine& random)
-{
-    return 2.0 * drawUnitInterval(random) - 1.0;
-}
+double drawUniform(RandomEngine& random) { return 2.0 * drawUnitInterval(random) - 1.0; }
 
 // Marsaglia's method: a pair (u1, u2) inside the unit disc, drawn u1 first.
 void drawInsideDisc(float& u1, float& u2, float& s, RandomEngine& random)
@@ -22,7 +19,7 @@ void drawInsideDisc(float& u1, float& u2, float& s, RandomEngine& random)
     } while (!(s < 1.0f));
 }
 
-}  // namespace
+}   // namespace
 
 void randSphere3(float* out, RandomEngine& random)
 {

@@ -9,9 +9,9 @@ constexpr float springStiffness = 100000.0f;
 
 template <class T>
 struct Spring {
-    T A = 0;             // slot of the first cell
-    T B = 0;             // slot of the second cell
-    float L = 0.0f;      // rest length
+    T A = 0;          // slot of the first cell
+    T B = 0;          // slot of the second cell
+    float L = 0.0f;   // rest length
 
     Spring() = default;
     Spring(T a, T b, float restLength) : A(a), B(b), L(restLength) {}

@@ -45,7 +45,7 @@ long futex(std::atomic<uint32_t>* word, int op, uint32_t value)
     return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, nullptr, nullptr, 0);
 }
 
-}  // namespace
+}   // namespace
 
 struct WorkerPool {
     std::atomic<uint64_t> ticket{0};
@@ -238,7 +238,7 @@ WorkerPool& workersOf(const AgentList<Agent>& list, int threads)
     return *list.workers;
 }
 
-}  // namespace
+}   // namespace
 
 FormTimes& formTimesOf(const AgentList<Agent>& list, PassWithTwoForms pass)
 {

@@ -66,10 +66,7 @@ void forEachChunk(const AgentList<Agent>& list, int chunks, Work&& work)
 
 // The chunks of a pass over `items` items of about `grain` items each (at
 // least one chunk of work per chunk: the last may be shorter).
-inline int chunksOf(int items, int grain)
-{
-    return items <= 0 ? 0 : (items + grain - 1) / grain;
-}
+inline int chunksOf(int items, int grain) { return items <= 0 ? 0 : (items + grain - 1) / grain; }
 
 // Passes with two forms of one result: the serial one and a parallel one
 // that does more work in all (it pays only when its helpers are running).

@@ -27,5 +27,4 @@ void chooseWorkerWait(int, char**, char**)
 __attribute__((section(".preinit_array"), used)) void (*const chooseWorkerWaitEntry)(int, char**,
                                                                                      char**) = chooseWorkerWait;
 
-}  // namespace
-
+}   // namespace

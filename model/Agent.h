@@ -37,9 +37,8 @@ constexpr int cellTypeCount = 8;
 
 // The types' names in parameter files and tables, in the order of their
 // numbers.
-constexpr const char* cellTypeNames[cellTypeCount] = {"stem",           "niche_delta", "delta_a",
-                                                      "delta_b",        "differentiated", "progenitor",
-                                                      "delta_progenitor", "substrate"};
+constexpr const char* cellTypeNames[cellTypeCount] = {"stem",           "niche_delta", "delta_a",          "delta_b",
+                                                      "differentiated", "progenitor",  "delta_progenitor", "substrate"};
 
 inline bool isDeltaCell(int type)
 {
@@ -47,16 +46,16 @@ inline bool isDeltaCell(int type)
 }
 
 struct Agent {
-    int index = 0;          // slot in the list: agents[index] == this
+    int index = 0;   // slot in the list: agents[index] == this
     float radius = 3.0f;
     int8_t type = StemCell;
     // The vectors live inside the record; a cell never moves in memory while
     // it lives, so the grid's pointers stay valid.
     float position[3] = {0, 0, 0};
     float velocity[3] = {0, 0, 0};
-    float acceleration[3] = {0, 0, 0};  // force accumulator (unit mass)
+    float acceleration[3] = {0, 0, 0};   // force accumulator (unit mass)
     float pressure = 0.0f;
-    int contacts = 0;       // touching substrate cells, recounted by the contact pass
+    int contacts = 0;   // touching substrate cells, recounted by the contact pass
 };
 
 // The worker threads of the parallel passes (kinetics/WorkerPool.h).

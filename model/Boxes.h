@@ -37,8 +37,8 @@ struct PackedBoxes {
 // with the grid so its memory is reused; meaningless between steps.
 struct MotionScratch {
     std::vector<uint32_t> fromBox, toBox;   // by slot
-    std::vector<uint8_t> touched;   // by box
-    std::vector<uint64_t> arrivals; // box << 32 | slot, sorted
+    std::vector<uint8_t> touched;           // by box
+    std::vector<uint64_t> arrivals;         // box << 32 | slot, sorted
 };
 
 template <class T>
@@ -110,24 +110,20 @@ struct Boxes {
         const int t = (int)q;
         return (float)t > q ? t - 1 : t;
     }
-    bool inside(int xi, int yi, int zi) const
-    {
-        return xi >= 0 && xi < X && yi >= 0 && yi < Y && zi >= 0 && zi < Z;
-    }
+    bool inside(int xi, int yi, int zi) const { return xi >= 0 && xi < X && yi >= 0 && yi < Y && zi >= 0 && zi < Z; }
     bool contains(const float* p) const { return inside(coordinate(p[0]), coordinate(p[1]), coordinate(p[2])); }
 
     void add(float x, float y, float z, T element)
     {
         int xi = coordinate(x), yi = coordinate(y), zi = coordinate(z);
-        assert(xi<X);
-        assert(yi<Y);
-        assert(zi<Z);
-        assert(xi>=0);
-        assert(yi>=0);
-        assert(zi>=0);
+        assert(xi < X);
+        assert(yi < Y);
+        assert(zi < Z);
+        assert(xi >= 0);
+        assert(yi >= 0);
+        assert(zi >= 0);
         if (!inside(xi, yi, zi)) {
-            std::fprintf(stderr, "Error adding: element at (%i,%i) or (%f, %f) lies outside domain!\n", xi, yi,
-                         x, y);
+            std::fprintf(stderr, "Error adding: element at (%i,%i) or (%f, %f) lies outside domain!\n", xi, yi, x, y);
             return;
         }
         addToBox(boxIndex(xi, yi, zi), element);
@@ -166,12 +162,12 @@ struct Boxes {
     void remove(float x, float y, float z, T element)
     {
         int xi = coordinate(x), yi = coordinate(y), zi = coordinate(z);
-        assert(xi<X);
-        assert(yi<Y);
-        assert(zi<Z);
-        assert(xi>=0);
-        assert(yi>=0);
-        assert(zi>=0);
+        assert(xi < X);
+        assert(yi < Y);
+        assert(zi < Z);
+        assert(xi >= 0);
+        assert(yi >= 0);
+        assert(zi >= 0);
         if (inside(xi, yi, zi) && removeFromBox(boxIndex(xi, yi, zi), element))
             return;
         std::fprintf(stderr, "Error removing at (%i,%i,%i): element not found!\n", xi, yi, zi);

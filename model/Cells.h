@@ -12,7 +12,7 @@
 #include <vector>
 
 struct Cells {
-    int32_t cellCount = 0;   // kept equal to the size of every array below
+    int32_t cellCount = 0;                             // kept equal to the size of every array below
     std::vector<std::array<float, 3>> cellPositions;   // x, y, z
     std::vector<float> cellRadii;
     std::vector<float> cellHours;   // the view reddens a cell over its first day (flag 0)

@@ -54,7 +54,7 @@ void takeSnapshot(AgentList<Agent>& list, const Boxes<Agent*>* boxes, const floa
     if (boxes && boxes->values && boxes->valuesPerBox > 0) {
         out.values.resize(boxes->boxCount());
         for (size_t b = 0; b < boxes->boxCount(); b++)
-            out.values[b] = boxes->values[b];  // one value per box, whatever valuesPerBox says
+            out.values[b] = boxes->values[b];   // one value per box, whatever valuesPerBox says
     } else {
         out.values.clear();
     }

@@ -29,7 +29,7 @@ struct Snapshot {
     std::vector<CellView> cells;   // in slot order
     std::vector<double> state;     // the cells' state rows, stateCount per cell
     int stateCount = 0;
-    std::vector<double> values;    // one value per box, empty without per-box values
+    std::vector<double> values;   // one value per box, empty without per-box values
     float time = 0.0f;
     // The model values a view colours by, and the switches as they were.
     float wntmin = 0.0f;

@@ -6,14 +6,14 @@ std::string typeName(const py::handle& value) { return py::str(value.get_type().
 
 std::string shown(const py::handle& value) { return py::repr(value).cast<std::string>(); }
 
-}  // namespace
+}   // namespace
 
 long long wholeArgument(const py::handle& value, const char* name, long long low, long long high)
 {
     std::string range = " from " + std::to_string(low) + " to " + std::to_string(high);
     if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::int_>(value) || py::hasattr(value, "__index__")))
-        throw py::type_error(std::string(name) + " must be a whole number" + range + ", not " + typeName(value) +
-                             " " + shown(value));
+        throw py::type_error(std::string(name) + " must be a whole number" + range + ", not " + typeName(value) + " " +
+                             shown(value));
     py::int_ whole = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
     if (!whole)
         throw py::error_already_set();
@@ -48,8 +48,8 @@ void callableArgument(const py::handle& value, const char* name)
 std::string pathArgument(const py::handle& path, const char* name)
 {
     if (!(py::isinstance<py::str>(path) || py::hasattr(path, "__fspath__")))
-        throw py::type_error(std::string(name) + " must be a path (str or os.PathLike), not " + typeName(path) +
-                             " " + shown(path));
+        throw py::type_error(std::string(name) + " must be a path (str or os.PathLike), not " + typeName(path) + " " +
+                             shown(path));
     py::object text = py::module_::import("os").attr("fspath")(path);
     if (!py::isinstance<py::str>(text))
         throw py::type_error(std::string(name) + " must be a path as text, not " + typeName(text));

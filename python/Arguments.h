@@ -12,24 +12,21 @@
 namespace py = pybind11;
 
 // A Python object passed as it is, shown in signatures as `Hint`.
-#define TISSUE_ARGUMENT(Type, Hint)                                                    \
-    struct Type : py::object {                                                         \
-        using py::object::object;                                                      \
-    };                                                                                 \
-    namespace pybind11::detail {                                                       \
-    template <>                                                                        \
-    struct type_caster<Type> {                                                         \
-        PYBIND11_TYPE_CASTER(Type, const_name(Hint));                                  \
-        bool load(handle source, bool)                                                 \
-        {                                                                              \
-            static_cast<object&>(value) = reinterpret_borrow<object>(source);          \
-            return true;                                                               \
-        }                                                                              \
-        static handle cast(const Type& source, return_value_policy, handle)            \
-        {                                                                              \
-            return source.inc_ref();                                                   \
-        }                                                                              \
-    };                                                                                 \
+#define TISSUE_ARGUMENT(Type, Hint)                                                                      \
+    struct Type : py::object {                                                                           \
+        using py::object::object;                                                                        \
+    };                                                                                                   \
+    namespace pybind11::detail {                                                                         \
+    template <>                                                                                          \
+    struct type_caster<Type> {                                                                           \
+        PYBIND11_TYPE_CASTER(Type, const_name(Hint));                                                    \
+        bool load(handle source, bool)                                                                   \
+        {                                                                                                \
+            static_cast<object&>(value) = reinterpret_borrow<object>(source);                            \
+            return true;                                                                                 \
+        }                                                                                                \
+        static handle cast(const Type& source, return_value_policy, handle) { return source.inc_ref(); } \
+    };                                                                                                   \
     }
 
 TISSUE_ARGUMENT(OptionalWhole, "Optional[int]")

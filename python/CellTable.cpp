@@ -84,7 +84,7 @@ py::dtype recordType(const RecordLayout& layout)
     return py::dtype(names, formats, offsets, (py::ssize_t)layout.size);
 }
 
-}  // namespace
+}   // namespace
 
 py::array copyCellTable(AgentList<Agent>& list, const CellTableColumns& columns)
 {

@@ -143,9 +143,10 @@ std::unique_ptr<CryptObject> makeCrypt(const ParametersArgument& params, const O
     long seedValue = seed.is_none() ? 1 : seedArgument(seed);
     auto o = std::make_unique<CryptObject>();
     o->control.threads = threadsArgument(threads);
-    float every = checkpointEvery.is_none() ? 0.0f
-                                            : (float)checkedHours(checkpointEvery, "checkpoint_every",
-                                                                  shortestCheckpointInterval, CryptParameters().endTime);
+    float every = checkpointEvery.is_none()
+                      ? 0.0f
+                      : (float)checkedHours(checkpointEvery, "checkpoint_every", shortestCheckpointInterval,
+                                            CryptParameters().endTime);
     openFolderArgument(o->folder, folder);
     o->simulation = std::make_unique<CryptSimulation>(model);
     CryptSimulation& crypt = *o->simulation;
@@ -240,8 +241,9 @@ std::unique_ptr<CryptObject> resumeCrypt(const PathArgument& path, const Optiona
     connectHooks(*o);
     noteRunFiles(*o, cryptRunRecord(checkpointing.record), plannedCryptFiles(*o));
     // A checkpoint resumed in its own folder is read from there and kept.
-    if (isSameFolder(std::filesystem::path(file).parent_path().string().empty() ? "." :
-                         std::filesystem::path(file).parent_path().string(),
+    if (isSameFolder(std::filesystem::path(file).parent_path().string().empty()
+                         ? "."
+                         : std::filesystem::path(file).parent_path().string(),
                      o->folder.path))
         o->files.inputs.push_back(std::filesystem::path(file).filename().string());
     {
@@ -275,8 +277,9 @@ double fitProfile(const py::array_t<double, py::array::c_style | py::array::forc
                   const PathArgument& referenceFolder)
 {
     if (profile.ndim() != 2 || profile.shape(1) != cellTypeCount || profile.shape(0) < 1)
-        throw InputError("a profile has one row per slab of the crypt axis and 8 columns, the fractions of the "
-                         "cell types");
+        throw InputError(
+            "a profile has one row per slab of the crypt axis and 8 columns, the fractions of the "
+            "cell types");
     int rows = (int)profile.shape(0);
     std::vector<float> fractions((size_t)rows * cellTypeCount);
     for (size_t k = 0; k < fractions.size(); k++)
@@ -331,7 +334,7 @@ int viewedKnockout(const std::string& name)
     }
 }
 
-}  // namespace
+}   // namespace
 
 CryptObject::~CryptObject() { closeKnockoutLog(log); }
 
@@ -393,8 +396,11 @@ void defineCrypt(py::module_& m)
                  return false;
              })
         .def("__iter__",
-             [](KnockoutView&) { return py::iter(py::cast(std::vector<std::string>(knockoutKeys, knockoutKeys + knockoutSwitchCount))); })
-        .def("keys", [](KnockoutView&) { return std::vector<std::string>(knockoutKeys, knockoutKeys + knockoutSwitchCount); })
+             [](KnockoutView&) {
+                 return py::iter(py::cast(std::vector<std::string>(knockoutKeys, knockoutKeys + knockoutSwitchCount)));
+             })
+        .def("keys",
+             [](KnockoutView&) { return std::vector<std::string>(knockoutKeys, knockoutKeys + knockoutSwitchCount); })
         .def("items",
              [](KnockoutView& v) {
                  auto values = readKnockouts(*v.crypt);
@@ -426,11 +432,12 @@ void defineCrypt(py::module_& m)
               "folder"_a = py::none(), "compare"_a = false, "checkpoint_every"_a = py::none(), py::kw_only(),
               "verbose"_a = false);
     defineScenarioMembers(crypt);
-    crypt.def_static("resume", &resumeCrypt, "path"_a, "folder"_a = py::none(), "threads"_a = py::none(),
-                     "end_time"_a = py::none(), py::kw_only(), "verbose"_a = false,
-                     "Continues the run a checkpoint saved (by checkpoint() or tissue-run --checkpoint-every), in "
-                     "`folder` (None: the checkpoint's folder), whose result files are put back as they were "
-                     "then; `end_time` moves its end.")
+    crypt
+        .def_static("resume", &resumeCrypt, "path"_a, "folder"_a = py::none(), "threads"_a = py::none(),
+                    "end_time"_a = py::none(), py::kw_only(), "verbose"_a = false,
+                    "Continues the run a checkpoint saved (by checkpoint() or tissue-run --checkpoint-every), in "
+                    "`folder` (None: the checkpoint's folder), whose result files are put back as they were "
+                    "then; `end_time` moves its end.")
         .def("checkpoint", &writeCheckpoint, "path"_a,
              "Writes the run's state now, between two steps, as a checkpoint file at `path` (what "
              "tissue.Crypt.resume and tissue-run crypt --resume continue). Knock-out changes not yet applied by "
@@ -445,11 +452,14 @@ void defineCrypt(py::module_& m)
         .def(
             "profile",
             [](CryptObject& o, bool frame) {
-                return profileResult(o, profileArray(readBetweenSteps(o, [](CryptSimulation& c) {
-                                         CryptProfiles now = c.profiles;
-                                         countDayProfile(c.list, c.parameters, c.t, now);
-                                         return listProfileFractions(now.dayCounts, now.dayTotals);
-                                     })),
+                return profileResult(o,
+                                     profileArray(readBetweenSteps(o,
+                                                                   [](CryptSimulation& c) {
+                                                                       CryptProfiles now = c.profiles;
+                                                                       countDayProfile(c.list, c.parameters, c.t, now);
+                                                                       return listProfileFractions(now.dayCounts,
+                                                                                                   now.dayTotals);
+                                                                   })),
                                      frame);
             },
             py::kw_only(), "as_frame"_a = false,
@@ -460,10 +470,13 @@ void defineCrypt(py::module_& m)
         .def(
             "averaged_profile",
             [](CryptObject& o, bool frame) {
-                return profileResult(o, profileArray(readBetweenSteps(o, [](CryptSimulation& c) {
-                                         return listProfileFractions(c.profiles.averagedCounts,
-                                                                     c.profiles.averagedTotals);
-                                     })),
+                return profileResult(o,
+                                     profileArray(readBetweenSteps(o,
+                                                                   [](CryptSimulation& c) {
+                                                                       return listProfileFractions(
+                                                                           c.profiles.averagedCounts,
+                                                                           c.profiles.averagedTotals);
+                                                                   })),
                                      frame);
             },
             py::kw_only(), "as_frame"_a = false,
@@ -493,7 +506,9 @@ void defineCrypt(py::module_& m)
             "cell type.")
         .def_property_readonly(
             "fit",
-            [](CryptObject& o) { return readBetweenSteps(o, [](CryptSimulation& c) { return computeFitValue(c.profiles); }); },
+            [](CryptObject& o) {
+                return readBetweenSteps(o, [](CryptSimulation& c) { return computeFitValue(c.profiles); });
+            },
             "The fit value the run prints: the distance of the averaged profile from the reference in the "
             "comparison mode, 0 otherwise.")
         .def_property(

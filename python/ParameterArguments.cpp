@@ -53,7 +53,7 @@ void assignFromDict(const py::dict& params, const std::string& prefix, Parameter
     }
 }
 
-}  // namespace
+}   // namespace
 
 void applyParameterArgument(const py::object& params, ParameterList& list, std::string& source)
 {
@@ -73,7 +73,7 @@ void applyParameterArgument(const py::object& params, ParameterList& list, std::
         return;
     }
     throw py::type_error("params must be None, a dict of parameters or the path of a parameter file, not " +
-                     py::str(params.get_type().attr("__name__")).cast<std::string>());
+                         py::str(params.get_type().attr("__name__")).cast<std::string>());
 }
 
 py::dict listParameterValues(const ParameterList& list)

@@ -47,14 +47,11 @@ const char* const planeDocumentation =
     "them); folder: where the result files go (None: a temporary folder removed with the object); verbose: the "
     "program's set-up lines on standard error and, for the monolayer, each hour's state line on standard output.";
 
-}  // namespace
+}   // namespace
 
 const char* scenarioName(const MonolayerObject&) { return "monolayer"; }
 const char* scenarioName(const CylinderObject&) { return "cylinder"; }
-std::vector<std::string> resultFileNames(const MonolayerObject&)
-{
-    return {monolayerStateFileName, "countApt.dat"};
-}
+std::vector<std::string> resultFileNames(const MonolayerObject&) { return {monolayerStateFileName, "countApt.dat"}; }
 std::vector<std::string> resultFileNames(const CylinderObject&) { return {"height.dat"}; }
 
 CellTableColumns cellColumns(MonolayerObject&)
@@ -75,9 +72,8 @@ void defineMonolayer(py::module_& m)
                                                "cells()), as tissue-run monolayer runs it.") +
                                    planeDocumentation)
                                       .c_str());
-    c.def(py::init(&makePlaneRun<MonolayerObject, MonolayerParameters>), "params"_a = py::none(),
-          "seed"_a = py::none(), "threads"_a = py::none(), "folder"_a = py::none(), py::kw_only(),
-          "verbose"_a = false);
+    c.def(py::init(&makePlaneRun<MonolayerObject, MonolayerParameters>), "params"_a = py::none(), "seed"_a = py::none(),
+          "threads"_a = py::none(), "folder"_a = py::none(), py::kw_only(), "verbose"_a = false);
     defineScenarioMembers(c);
 }
 
@@ -90,8 +86,7 @@ void defineCylinder(py::module_& m)
                                               "cylinder runs it.") +
                                   planeDocumentation)
                                      .c_str());
-    c.def(py::init(&makePlaneRun<CylinderObject, CylinderParameters>), "params"_a = py::none(),
-          "seed"_a = py::none(), "threads"_a = py::none(), "folder"_a = py::none(), py::kw_only(),
-          "verbose"_a = false);
+    c.def(py::init(&makePlaneRun<CylinderObject, CylinderParameters>), "params"_a = py::none(), "seed"_a = py::none(),
+          "threads"_a = py::none(), "folder"_a = py::none(), py::kw_only(), "verbose"_a = false);
     defineScenarioMembers(c);
 }

@@ -38,8 +38,8 @@ struct ScenarioObject {
     RunFolder folder;
     std::unique_ptr<Simulation> simulation;
     RunControl control;
-    RunFiles files;         // in a folder given to the object: its run.json
-    bool recorded = false;  // the run's end is in run.json
+    RunFiles files;          // in a folder given to the object: its run.json
+    bool recorded = false;   // the run's end is in run.json
 
     ScenarioObject() = default;
     ScenarioObject(const ScenarioObject&) = delete;
@@ -159,8 +159,9 @@ template <class W>
 void closeRun(W& w)
 {
     if (w.control.driver.load() == std::this_thread::get_id())
-        throw RunFailure("close() cannot be called while the same simulation is running (from its progress "
-                         "callback)");
+        throw RunFailure(
+            "close() cannot be called while the same simulation is running (from its progress "
+            "callback)");
     py::gil_scoped_release released;
     std::lock_guard drive(w.control.driving);
     std::lock_guard hold(w.simulation->list->mutex);
@@ -182,7 +183,10 @@ std::string describe(W& w, const py::handle& self)
 }
 
 // A read-only view of a dict.
-inline py::object readOnly(const py::dict& values) { return py::module_::import("types").attr("MappingProxyType")(values); }
+inline py::object readOnly(const py::dict& values)
+{
+    return py::module_::import("types").attr("MappingProxyType")(values);
+}
 
 // `table` as a pandas DataFrame (tissue/_frames.py) when asked.
 inline py::object asFrame(py::object table, bool frame, const char* maker)
@@ -212,7 +216,8 @@ void runFor(W& w, const OptionalHours& hours, const OptionalHours& until, const 
     if (!hours.is_none()) {
         double h = numberArgument(hours, "hours");
         if (!(h >= 0) || !std::isfinite(h))
-            throw InputError("hours must be a number of hours from 0, not " + py::repr(hours).template cast<std::string>());
+            throw InputError("hours must be a number of hours from 0, not " +
+                             py::repr(hours).template cast<std::string>());
         request.hours = h;
     } else if (!until.is_none()) {
         request.until = numberArgument(until, "until");
@@ -282,12 +287,12 @@ void defineScenarioMembers(py::class_<W, Options...>& c)
             "The folder the run writes its result files into (a temporary one, removed with the simulation, "
             "unless one was given).")
         .def_property_readonly(
-            "parameters",
-            [](W& w) { return readOnly(listParameterValues(listRunParameters(w))); },
+            "parameters", [](W& w) { return readOnly(listParameterValues(listRunParameters(w))); },
             "Every parameter of the run, key -> value, as a parameter file names them (a read-only mapping; "
             "the keys of docs/parameters.md).")
-        .def("step", [](W& w) { return stepOnce(w); },
-             "Takes one time step; returns False once the run has reached its end.")
+        .def(
+            "step", [](W& w) { return stepOnce(w); },
+            "Takes one time step; returns False once the run has reached its end.")
         .def("run", &runFor<W>, "hours"_a = py::none(), "until"_a = py::none(), "progress"_a = py::none(),
              "progress_every"_a = 1.0,
              "Steps for `hours` more simulated hours, or until the time `until` (hours), or to the run's end "
@@ -312,8 +317,9 @@ void defineScenarioMembers(py::class_<W, Options...>& c)
         .def("__enter__", [](py::object self) { return self; })
         .def("__exit__", [](W& w, py::args) { closeRun(w); })
         .def("__repr__", [](py::object self) { return describe(self.cast<W&>(), self); })
-        .def("write_results", &writeResults<W>, "folder"_a,
-             "Writes the result files of the run so far into `folder` (made if missing), the files tissue-run "
-             "writes for the same run, params.toml included, and a run.json of its own (finished, or interrupted at the "
-             "time reached).");
+        .def(
+            "write_results", &writeResults<W>, "folder"_a,
+            "Writes the result files of the run so far into `folder` (made if missing), the files tissue-run "
+            "writes for the same run, params.toml included, and a run.json of its own (finished, or interrupted at the "
+            "time reached).");
 }

@@ -29,7 +29,7 @@ struct RunControl {
     // progress callback) is refused, as it would wait for itself.
     std::atomic<std::thread::id> driver{};
     bool closed = false;   // close() was called: no more steps
-    int threads = 0;   // worker threads of the parallel passes; 0: as the calling thread has them
+    int threads = 0;       // worker threads of the parallel passes; 0: as the calling thread has them
     bool finished = false;
     bool failed = false;
     std::string failure;
@@ -40,8 +40,8 @@ struct RunControl {
 // passes a multiple of `every` simulated hours and after the call's last.
 struct RunRequest {
     double until = std::numeric_limits<double>::infinity();
-    double hours = NAN;   // a number: until is this much after the time the call's turn comes
-    long steps = -1;   // at most this many steps; -1: no limit
+    double hours = NAN;                 // a number: until is this much after the time the call's turn comes
+    long steps = -1;                    // at most this many steps; -1: no limit
     py::object progress = py::none();   // None: no reports
     double every = 1.0;
 };
@@ -70,8 +70,9 @@ void runSteps(Simulation& simulation, RunControl& control, const RunRequest& req
     using Clock = std::chrono::steady_clock;
     const bool reporting = !request.progress.is_none();
     if (control.driver.load() == std::this_thread::get_id())
-        throw RunFailure("run() and step() cannot be called while the same simulation is running (from its "
-                         "progress callback)");
+        throw RunFailure(
+            "run() and step() cannot be called while the same simulation is running (from its "
+            "progress callback)");
     py::gil_scoped_release released;
     std::lock_guard drive(control.driving);
     if (control.closed)

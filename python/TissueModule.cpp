@@ -27,16 +27,17 @@ py::object defaultParameters(const std::string& scenario)
     throw py::value_error("scenario must be 'crypt', 'monolayer' or 'cylinder', not '" + scenario + "'");
 }
 
-}  // namespace
+}   // namespace
 
 PYBIND11_MODULE(_tissue, m)
 {
     using namespace pybind11::literals;
-    m.doc() = "Cell-level tissue simulations: tissue.Crypt, tissue.Monolayer and tissue.Cylinder run the "
-              "scenarios of tissue-run and write the same files; tissue.fit measures a crypt profile against "
-              "reference snapshots. Bad input raises ValueError (TypeError for an argument of the wrong kind), "
-              "a file that cannot be written OSError, a run that cannot go on RuntimeError, each with the "
-              "programs' message.";
+    m.doc() =
+        "Cell-level tissue simulations: tissue.Crypt, tissue.Monolayer and tissue.Cylinder run the "
+        "scenarios of tissue-run and write the same files; tissue.fit measures a crypt profile against "
+        "reference snapshots. Bad input raises ValueError (TypeError for an argument of the wrong kind), "
+        "a file that cannot be written OSError, a run that cannot go on RuntimeError, each with the "
+        "programs' message.";
     m.attr("__version__") = TISSUE_VERSION;
     py::register_exception_translator([](std::exception_ptr failure) {
         try {

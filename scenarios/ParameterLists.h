@@ -23,14 +23,14 @@ inline std::string shortNumber(double value)
     return text;
 }
 
-inline Parameter realParameter(const std::string& key, float& field, double low, double high,
-                               const std::string& unit, const std::string& meaning, bool lowExcluded = false)
+inline Parameter realParameter(const std::string& key, float& field, double low, double high, const std::string& unit,
+                               const std::string& meaning, bool lowExcluded = false)
 {
     return {key, &field, low, high, lowExcluded, unit, meaning};
 }
 
-inline Parameter realParameter(const std::string& key, double& field, double low, double high,
-                               const std::string& unit, const std::string& meaning, bool lowExcluded = false)
+inline Parameter realParameter(const std::string& key, double& field, double low, double high, const std::string& unit,
+                               const std::string& meaning, bool lowExcluded = false)
 {
     return {key, &field, low, high, lowExcluded, unit, meaning};
 }
@@ -57,16 +57,14 @@ inline void addPairwiseParameters(ParameterList& list, const std::string& table,
 {
     for (int a = 0; a < cellTypeCount; a++)
         for (int b = 0; b < cellTypeCount; b++)
-            list.push_back(realParameter(table + "." + cellTypeNames[a] + "." + cellTypeNames[b], values[a][b], low,
-                                         high, unit,
-                                         meaning + ", of a " + cellTypeNames[a] + " cell towards a " +
-                                             cellTypeNames[b] + " cell"));
+            list.push_back(realParameter(
+                table + "." + cellTypeNames[a] + "." + cellTypeNames[b], values[a][b], low, high, unit,
+                meaning + ", of a " + cellTypeNames[a] + " cell towards a " + cellTypeNames[b] + " cell"));
 }
 
 inline void addElasticParameters(ParameterList& list, ElasticMaterials& e)
 {
-    list.push_back(realParameter("elastic.poisson_ratio", e.poissonRatio, 0, 0.5, "",
-                                 "Poisson ratio of every cell"));
+    list.push_back(realParameter("elastic.poisson_ratio", e.poissonRatio, 0, 0.5, "", "Poisson ratio of every cell"));
     list.push_back(realParameter("elastic.cell_young_modulus", e.cellYoungModulus, 0, unbounded, "force/length^2",
                                  "Young's modulus of every cell but the substrate", true));
     list.push_back(realParameter("elastic.substrate_young_modulus", e.substrateYoungModulus, 0, unbounded,
@@ -76,8 +74,8 @@ inline void addElasticParameters(ParameterList& list, ElasticMaterials& e)
 // The tables every scenario's cells have: cycle time and diffusion per type,
 // adhesion per pair of types, and the elastic materials.
 inline void addCellTableParameters(ParameterList& list, float (&cycleTime)[cellTypeCount],
-                                   float (&diffusion)[cellTypeCount],
-                                   float (&adhesion)[cellTypeCount][cellTypeCount], ElasticMaterials& elastic)
+                                   float (&diffusion)[cellTypeCount], float (&adhesion)[cellTypeCount][cellTypeCount],
+                                   ElasticMaterials& elastic)
 {
     addPerTypeParameters(list, "cycle_time", cycleTime, 0, unbounded, "h",
                          "hours from newborn to division size, 0 for no growth");

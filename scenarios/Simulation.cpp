@@ -15,8 +15,7 @@ SimulatedPopulation::SimulatedPopulation(int X, int Y, int Z, float boxLength)
 
 SimulatedPopulation::SimulatedPopulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time)
     : list(list), boxes(boxes), time(time)
-{
-}
+{}
 
 void reportStepFailure(const StepResult& result, bool afterProgress)
 {

@@ -18,8 +18,8 @@
 
 template <class Simulation>
 struct ScenarioStep {
-    StepResult (*passes)(Simulation&);              // the scenario's passes, in its order
-    ProgressReport (*report)(const Simulation&);    // what the progress shows after a step
+    StepResult (*passes)(Simulation&);             // the scenario's passes, in its order
+    ProgressReport (*report)(const Simulation&);   // what the progress shows after a step
     // A checkpoint when one is due after the step from t0; false with
     // `error` when it cannot be written. Null: the scenario keeps none.
     bool (*checkpoint)(Simulation&, float t0, std::string& error) = nullptr;

@@ -8,7 +8,7 @@
 struct FormulaCase {
     int formula;
     double x;
-    double expected;  // NaN: the result must be NaN
+    double expected;   // NaN: the result must be NaN
 };
 
 static const double notANumber = std::nan("");
@@ -52,7 +52,7 @@ static const FormulaCase formulaCases[] = {
     {13, 1.0, sinAtOne},
     {14, 1.0, 1.0},
     {15, 0.25, 1.0},
-    {16, 0.5, 0.0},  // cos(pi) = -1, clamped
+    {16, 0.5, 0.0},   // cos(pi) = -1, clamped
     {17, 0.75, 1.0},
     {18, 0.5, 1.0},
     {19, 0.125, 1.0},
@@ -96,7 +96,7 @@ TEST(Formula, ThirteenAtOneUsesTheShortPi)
 {
     double value = rgbformulae(13, 1.0);
     EXPECT_NEAR(value, 3.59e-9, 0.01e-9);
-    EXPECT_GT(value, 1e-12);  // full-precision pi would give about 1.2e-16
+    EXPECT_GT(value, 1e-12);   // full-precision pi would give about 1.2e-16
 }
 
 TEST(Formula, NinthAndTenthUseFullPrecisionHalfPi)
@@ -130,10 +130,7 @@ TEST_P(Palette, MapsValueToRedGreenBlue)
 
 INSTANTIATE_TEST_SUITE_P(Table, Palette, testing::ValuesIn(paletteCases));
 
-TEST(Palette, AtOneKeepsTheTinyGreen)
-{
-    EXPECT_NEAR(viewPalette(1.0).green, 3.59e-9f, 0.01e-9f);
-}
+TEST(Palette, AtOneKeepsTheTinyGreen) { EXPECT_NEAR(viewPalette(1.0).green, 3.59e-9f, 0.01e-9f); }
 
 struct TypeColorCase {
     int type;
@@ -141,8 +138,8 @@ struct TypeColorCase {
 };
 
 static const TypeColorCase typeColorCases[] = {
-    {0, 0.0f, 0.8f, 0.0f}, {1, 0.8f, 0.0f, 0.0f}, {2, 0.0f, 0.5f, 0.8f}, {3, 1.0f, 1.0f, 1.0f},
-    {4, 0.8f, 0.8f, 0.0f}, {5, 1.0f, 0.7f, 0.0f}, {6, 0.8f, 0.0f, 0.8f}, {7, 0.0f, 0.0f, 0.8f},
+    {0, 0.0f, 0.8f, 0.0f}, {1, 0.8f, 0.0f, 0.0f},  {2, 0.0f, 0.5f, 0.8f},   {3, 1.0f, 1.0f, 1.0f},
+    {4, 0.8f, 0.8f, 0.0f}, {5, 1.0f, 0.7f, 0.0f},  {6, 0.8f, 0.0f, 0.8f},   {7, 0.0f, 0.0f, 0.8f},
     {8, 0.0f, 0.0f, 0.0f}, {-1, 0.0f, 0.0f, 0.0f}, {127, 0.0f, 0.0f, 0.0f},
 };
 

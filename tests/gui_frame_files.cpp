@@ -213,4 +213,4 @@ TEST(ImageFile, TheTemporaryNameIsHiddenBesideTheTarget)
     EXPECT_EQ(temporaryImagePattern("/a.b/c/test600.png"), "/a.b/c/.test600.png.XXXXXX");
 }
 
-}  // namespace
+}   // namespace

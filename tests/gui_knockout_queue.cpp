@@ -59,7 +59,8 @@ TEST_F(QueuedKeys, PressesWaitForTheNextStep)
     for (const Case& c : cases) {
         std::string before = knockoutLine(readShownKnockoutFlags(switches, nullptr));
         QTest::keyClick(window.get(), c.key);
-        EXPECT_EQ(knockoutLine(readShownKnockoutFlags(switches, nullptr)), before) << c.line << ": applied before the step";
+        EXPECT_EQ(knockoutLine(readShownKnockoutFlags(switches, nullptr)), before)
+            << c.line << ": applied before the step";
         tick();
         EXPECT_EQ(window->shownKnockoutLine(), c.line) << "the next frame shows the press";
         std::vector<KnockoutChange> applied = applyQueuedKnockouts(queue, step, 0.5f * (float)step);

@@ -39,7 +39,7 @@ Window* findShownWindow()
 char programName[] = "gui_scenario_window";
 char* arguments[] = {programName, nullptr};
 
-}  // namespace
+}   // namespace
 
 TEST_F(InScratchDir, ScenarioRunsOnItsOwnThreadAndTheWindowStaysOnTheFinalState)
 {

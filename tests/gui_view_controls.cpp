@@ -89,7 +89,10 @@ protected:
 
 // The pixel over the domain point (x, y) of the default view: x to the
 // right, y upwards.
-QColor pixelAt(const QImage& image, float x, float y) { return QColor(image.pixel((int)x, image.height() - 1 - (int)y)); }
+QColor pixelAt(const QImage& image, float x, float y)
+{
+    return QColor(image.pixel((int)x, image.height() - 1 - (int)y));
+}
 
 bool isWhite(QColor c) { return c.red() == 255 && c.green() == 255 && c.blue() == 255; }
 
@@ -121,7 +124,7 @@ int inkCount(const QImage& image, QRect area)
 // The picture below the text lines, where the cells are.
 const QRect cellsArea(0, 80, 406, 200);
 
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- the keys
 
@@ -131,9 +134,9 @@ TEST(ViewInput, CommandKeys)
         int key;
         int command;
     } cases[] = {
-        {Qt::Key_Space, PauseCommand}, {Qt::Key_Plus, FasterCommand},    {Qt::Key_Equal, FasterCommand},
-        {Qt::Key_Minus, SlowerCommand}, {Qt::Key_S, StepCommand},        {Qt::Key_L, LegendCommand},
-        {Qt::Key_R, ResetViewCommand},  {Qt::Key_T, NoCommand},          {Qt::Key_1, NoCommand},
+        {Qt::Key_Space, PauseCommand},  {Qt::Key_Plus, FasterCommand}, {Qt::Key_Equal, FasterCommand},
+        {Qt::Key_Minus, SlowerCommand}, {Qt::Key_S, StepCommand},      {Qt::Key_L, LegendCommand},
+        {Qt::Key_R, ResetViewCommand},  {Qt::Key_T, NoCommand},        {Qt::Key_1, NoCommand},
         {Qt::Key_A, NoCommand},         {Qt::Key_Escape, NoCommand},
     };
     for (const Case& c : cases) {
@@ -520,10 +523,12 @@ TEST_F(Controls, LegendIsInThePictureAndLTogglesIt)
 
 // Runs waitToStep(t) on a thread of its own; `done` once it returns.
 struct Waiter {
-    Waiter(RunControl& control, float t) : thread([&control, t, this] {
-        waitToStep(control, t);
-        done = true;
-    }) {}
+    Waiter(RunControl& control, float t)
+        : thread([&control, t, this] {
+              waitToStep(control, t);
+              done = true;
+          })
+    {}
     ~Waiter() { thread.join(); }
     bool returnsWithin(std::chrono::milliseconds limit)
     {

@@ -42,8 +42,8 @@ void drag(Window& window, double x, double y)
 
 void wheel(Window& window, int delta)
 {
-    QWheelEvent event(QPointF(50, 50), QPointF(50, 50), QPoint(0, 0), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(50, 50), QPointF(50, 50), QPoint(0, 0), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(&window, &event);
 }
 
@@ -51,7 +51,7 @@ QTimer* timerOf(Window& window) { return window.findChild<QTimer*>(); }
 
 bool isPng(const std::string& path) { return readFile(path).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
 
-}  // namespace
+}   // namespace
 
 TEST(Cells, AppendKeepsTheArraysInStepAndClearEmptiesThem)
 {
@@ -83,17 +83,13 @@ TEST(PaintingGate, GrowsWhileTheMouseStaysShrinksWhenItLeavesAndReanchorsAtZero)
         int phase, anchorX, anchorY;
     };
     const Tick ticks[] = {
-        {100, 100, 1, 100, 100},   // first tick: anchor at the mouse
-        {100, 100, 2, 100, 100},
-        {100, 100, 3, 100, 100},
-        {102, 102, 4, 100, 100},   // d^2 = 8 <= 9: still near
-        {110, 100, 3, 100, 100},   // d^2 = 100 > 16: away
-        {110, 100, 2, 100, 100},
-        {110, 100, 1, 100, 100},
-        {110, 100, 0, 100, 100},   // d^2 = 100 > 1
-        {110, 100, 1, 110, 100},   // new anchor where the mouse is
-        {111, 100, 2, 110, 100},   // d^2 = 1 = phase^2 counts as near
-        {112, 100, 3, 110, 100},   // d^2 = 4 = phase^2
+        {100, 100, 1, 100, 100},                                                     // first tick: anchor at the mouse
+        {100, 100, 2, 100, 100}, {100, 100, 3, 100, 100}, {102, 102, 4, 100, 100},   // d^2 = 8 <= 9: still near
+        {110, 100, 3, 100, 100},                                                     // d^2 = 100 > 16: away
+        {110, 100, 2, 100, 100}, {110, 100, 1, 100, 100}, {110, 100, 0, 100, 100},   // d^2 = 100 > 1
+        {110, 100, 1, 110, 100},                                                     // new anchor where the mouse is
+        {111, 100, 2, 110, 100},                                                     // d^2 = 1 = phase^2 counts as near
+        {112, 100, 3, 110, 100},                                                     // d^2 = 4 = phase^2
     };
     PaintingGate gate;
     for (const Tick& t : ticks) {
@@ -139,11 +135,11 @@ TEST(Geometry, CircleRectangles)
         QRect expected;
     };
     const Case cases[] = {
-        {400, 300, 1.0f, 100, 203, 203, 5, QRect(191, 141, 17, 17)},       // domain centre
+        {400, 300, 1.0f, 100, 203, 203, 5, QRect(191, 141, 17, 17)},      // domain centre
         {400, 300, 1.0f, 100, 0, 0, 5, QRect(-168, -218, 17, 17)},        // -168.69 truncates toward zero
         {401, 300, 1.0f, 100, 203.4f, 203, 5, QRect(191, 141, 17, 17)},   // W / 2 is 200, not 200.5
         {400, 400, 0.75f, 1, 210, 190, 7, QRect(200, -154, 248, 248)},
-        {400, 300, 0.75f, 3, 203, 215, 5, QRect(161, 203, 76, 76)},       // y grows downward
+        {400, 300, 0.75f, 3, 203, 215, 5, QRect(161, 203, 76, 76)},   // y grows downward
     };
     Boxes<Agent*> boxes(29, 29, 29, 14.0f);
     for (const Case& c : cases) {
@@ -171,8 +167,8 @@ TEST(Brushes, PopulationListCells)
     };
     const QColor blue(0, 0, 255), red(255, 0, 0), green(0, 255, 0);
     const Case cases[] = {
-        {DeltaCellA, 0.0f, blue},    {DeltaCellA, 1000.0f, blue}, {StemCell, 399.9f, red},
-        {StemCell, 400.0f, green},   {DeltaCellB, 10.0f, red},    {SubstrateCell, 500.0f, green},
+        {DeltaCellA, 0.0f, blue},         {DeltaCellA, 1000.0f, blue}, {StemCell, 399.9f, red},
+        {StemCell, 400.0f, green},        {DeltaCellB, 10.0f, red},    {SubstrateCell, 500.0f, green},
         {DifferentiatedCell, -1.0f, red},
     };
     for (const Case& c : cases) {
@@ -192,15 +188,12 @@ TEST(Brushes, CellsCollection)
     };
     const Case cases[] = {
         {12.0f, 0, 0, QColor(127, 0, 0)},   // 127.5 truncates
-        {30.0f, 0, 0, QColor(255, 0, 0)},
-        {24.0f, 0, 0, QColor(255, 0, 0)},
-        {0.05f, 0, 0, QColor(0, 0, 0)},     // a newborn is nearly black
-        {0.0f, 0, 0, QColor(0, 255, 0)},
-        {-3.0f, 0, 0, QColor(0, 255, 0)},
+        {30.0f, 0, 0, QColor(255, 0, 0)},         {24.0f, 0, 0, QColor(255, 0, 0)},
+        {0.05f, 0, 0, QColor(0, 0, 0)},   // a newborn is nearly black
+        {0.0f, 0, 0, QColor(0, 255, 0)},          {-3.0f, 0, 0, QColor(0, 255, 0)},
         {12.0f, 1, 0, QColor(0, 255, 0)},   // flagged
         {12.0f, 0, 1, QColor(0, 0, 255)},   // state 1 wins
-        {0.0f, 1, 1, QColor(0, 0, 255)},
-        {12.0f, 0, 2, QColor(127, 0, 0)},
+        {0.0f, 1, 1, QColor(0, 0, 255)},          {12.0f, 0, 2, QColor(127, 0, 0)},
         {std::nanf(""), 0, 0, QColor(0, 255, 0)},
     };
     for (const Case& c : cases)
@@ -211,8 +204,8 @@ TEST(Brushes, CellsCollection)
 TEST(Text, TimeInDaysAndHours)
 {
     const std::pair<float, const char*> cases[] = {
-        {0.0f, "0 days, 0 hours"},     {50.0f, "2 days, 2 hours"},   {47.6f, "1 days, 24 hours"},
-        {24.0f, "1 days, 0 hours"},    {23.4f, "0 days, 23 hours"},  {300.0f, "12 days, 12 hours"},
+        {0.0f, "0 days, 0 hours"},      {50.0f, "2 days, 2 hours"},  {47.6f, "1 days, 24 hours"},
+        {24.0f, "1 days, 0 hours"},     {23.4f, "0 days, 23 hours"}, {300.0f, "12 days, 12 hours"},
         {1500.0f, "62 days, 12 hours"},
     };
     for (auto [time, text] : cases)
@@ -228,11 +221,10 @@ TEST(Zoom, WheelStepsAndTitles)
         const char* title;
     };
     const Case cases[] = {
-        {0.75f, 120, 0.93f, "[Zoom: 93 %]"},  {0.75f, -120, 0.57f, "[Zoom: 57 %]"},
-        {1.0f, 120, 1.24f, "[Zoom: 124 %]"},  {1.0f, 240, 1.48f, "[Zoom: 148 %]"},
-        {1.0f, 0, 1.0f, "[Zoom: 100 %]"},     {1.0f, -240, 0.52f, "[Zoom: 52 %]"},
-        {1.0f, -600, 1.0f, "[Zoom: 100 %]"},  // would reach 0: ignored
-        {1.0f, -720, 1.0f, "[Zoom: 100 %]"},  // would turn negative: ignored
+        {0.75f, 120, 0.93f, "[Zoom: 93 %]"}, {0.75f, -120, 0.57f, "[Zoom: 57 %]"}, {1.0f, 120, 1.24f, "[Zoom: 124 %]"},
+        {1.0f, 240, 1.48f, "[Zoom: 148 %]"}, {1.0f, 0, 1.0f, "[Zoom: 100 %]"},     {1.0f, -240, 0.52f, "[Zoom: 52 %]"},
+        {1.0f, -600, 1.0f, "[Zoom: 100 %]"},   // would reach 0: ignored
+        {1.0f, -720, 1.0f, "[Zoom: 100 %]"},   // would turn negative: ignored
     };
     for (const Case& c : cases) {
         float zoom = getZoomAfterWheel(c.zoom, c.delta);
@@ -244,8 +236,9 @@ TEST(Zoom, WheelStepsAndTitles)
 TEST(Frames, IndexOfTheDueFrame)
 {
     const std::pair<float, int> cases[] = {
-        {0.0f, 0}, {0.49f, 0}, {0.5f, 1}, {8.6f, 17}, {300.0f, 600}, {-0.3f, 0}, {-0.6f, -1},
-        {std::nanf(""), INT32_MIN}, {1e20f, INT32_MAX},
+        {0.0f, 0},          {0.49f, 0}, {0.5f, 1},   {8.6f, 17},
+        {300.0f, 600},      {-0.3f, 0}, {-0.6f, -1}, {std::nanf(""), INT32_MIN},
+        {1e20f, INT32_MAX},
     };
     for (auto [time, index] : cases)
         EXPECT_EQ(getFrameIndex(time), index) << time;
@@ -254,7 +247,7 @@ TEST(Frames, IndexOfTheDueFrame)
 TEST(Frames, ImageFormatOfAFileName)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"test0.png", "png"}, {"picture", "PNG"},      {"frame.jpg", "jpg"},  {"a.tar.bmp", "bmp"},
+        {"test0.png", "png"},     {"picture", "PNG"},    {"frame.jpg", "jpg"}, {"a.tar.bmp", "bmp"},
         {"out.d/picture", "PNG"}, {"./frames/f", "PNG"}, {"ends.", "PNG"},
     };
     for (auto [name, format] : cases)
@@ -419,15 +412,15 @@ bool hasDarkPixel(const QImage& image, QRect area)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(InScratchDir, PaintedPopulationListShowsCirclesWhereTheCellsAre)
 {
     AgentList<Agent> list;
     Boxes<Agent*> boxes(29, 29, 29, 14.0f);
-    addCell(list, &boxes, 203, 203, 203)->pressure = 10.0f;                      // red, at the centre
-    addCell(list, &boxes, 191, 203, 203)->pressure = 500.0f;                     // green, to the left
-    addCell(list, &boxes, 203, 215, 100, DeltaCellA)->pressure = 10.0f;          // blue, below
+    addCell(list, &boxes, 203, 203, 203)->pressure = 10.0f;               // red, at the centre
+    addCell(list, &boxes, 191, 203, 203)->pressure = 500.0f;              // green, to the left
+    addCell(list, &boxes, 203, 215, 100, DeltaCellA)->pressure = 10.0f;   // blue, below
     float time = 50.0f;
     Window window(&list, &boxes, &time);
     window.resize(400, 300);   // zoom 0.75 and 3 cells: circles of 76 pixels
@@ -441,9 +434,9 @@ TEST_F(InScratchDir, PaintedPopulationListShowsCirclesWhereTheCellsAre)
     EXPECT_EQ(pixel(image, 199, 149), QColor(255, 0, 0));
     EXPECT_EQ(pixel(image, 107, 149), QColor(0, 255, 0));
     EXPECT_EQ(pixel(image, 199, 241), QColor(0, 0, 255));
-    EXPECT_NE(pixel(image, 107, 241), QColor(0, 255, 0));   // nothing there
+    EXPECT_NE(pixel(image, 107, 241), QColor(0, 255, 0));       // nothing there
     EXPECT_TRUE(hasDarkPixel(image, QRect(161, 109, 76, 4)));   // the black outline on top
-    EXPECT_TRUE(hasDarkPixel(image, QRect(10, 6, 120, 16)));   // the time text
+    EXPECT_TRUE(hasDarkPixel(image, QRect(10, 6, 120, 16)));    // the time text
 }
 
 TEST_F(InScratchDir, PaintedCellsCollectionUsesItsOwnBrushes)
@@ -460,7 +453,7 @@ TEST_F(InScratchDir, PaintedCellsCollectionUsesItsOwnBrushes)
     QImage image = window.grab().toImage();
     EXPECT_EQ(pixel(image, 199, 149), QColor(127, 0, 0));   // inside (191, 141) .. (207, 157)
     EXPECT_NE(pixel(image, 189, 149), QColor(127, 0, 0));   // left of the circle
-    cells.cellStates[98] = 1;   // the last drawn at the centre
+    cells.cellStates[98] = 1;                               // the last drawn at the centre
     tick(window);
     EXPECT_EQ(pixel(window.grab().toImage(), 199, 149), QColor(0, 0, 255));
 }

@@ -30,7 +30,7 @@
 // ---------------------------------------------------------------- text lines
 
 struct KnockoutLineCase {
-    KnockoutFlags flags;  // wnt, notch, ephrinB12, ephB2, ephB3
+    KnockoutFlags flags;   // wnt, notch, ephrinB12, ephB2, ephB3
     const char* line;
 };
 
@@ -52,10 +52,7 @@ static const KnockoutLineCase knockoutLineCases[] = {
 
 class KnockoutLine : public testing::TestWithParam<KnockoutLineCase> {};
 
-TEST_P(KnockoutLine, ListsTheActiveSwitchesInOrder)
-{
-    EXPECT_EQ(knockoutLine(GetParam().flags), GetParam().line);
-}
+TEST_P(KnockoutLine, ListsTheActiveSwitchesInOrder) { EXPECT_EQ(knockoutLine(GetParam().flags), GetParam().line); }
 
 INSTANTIATE_TEST_SUITE_P(Table, KnockoutLine, testing::ValuesIn(knockoutLineCases));
 
@@ -65,10 +62,14 @@ TEST(Overlay, TitleLineOfEachMode)
         int mode, component;
         const char* title;
     } cases[] = {
-        {0, 0, "Color Code: Cell Types"}, {1, 0, "Color Code: WNT"},
-        {2, 0, "Color Code: Delta"},      {3, 0, "Color Code: Notch (0)"},
-        {3, 17, "Color Code: Notch (17)"}, {4, 0, "Color Code: Pressure"},
-        {5, 0, ""},                        {6, 0, ""},
+        {0, 0, "Color Code: Cell Types"},
+        {1, 0, "Color Code: WNT"},
+        {2, 0, "Color Code: Delta"},
+        {3, 0, "Color Code: Notch (0)"},
+        {3, 17, "Color Code: Notch (17)"},
+        {4, 0, "Color Code: Pressure"},
+        {5, 0, ""},
+        {6, 0, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(titleLine(c.mode, c.component), c.title) << "mode " << c.mode;
@@ -80,8 +81,8 @@ TEST(Overlay, TimeLineInDays)
         float hours;
         const char* line;
     } cases[] = {
-        {0.0f, "Time: 0.00 days"}, {36.0f, "Time: 1.50 days"}, {300.0f, "Time: 12.50 days"}, {0.1f, "Time: 0.00 days"},
-        {11.9f, "Time: 0.50 days"},
+        {0.0f, "Time: 0.00 days"}, {36.0f, "Time: 1.50 days"}, {300.0f, "Time: 12.50 days"},
+        {0.1f, "Time: 0.00 days"}, {11.9f, "Time: 0.50 days"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(timeLine(c.hours), c.line) << c.hours;
@@ -166,7 +167,7 @@ TEST(ViewInput, KeyTable)
         {Qt::Key_A, -1, -1},
         {Qt::Key_Left, -1, -1},
         {Qt::Key_Escape, -1, -1},
-        {'n', -1, -1},  // not a Qt key code: letters arrive upper case
+        {'n', -1, -1},   // not a Qt key code: letters arrive upper case
     };
     for (const Case& c : cases) {
         KeyAction action = keyAction(c.key);
@@ -189,10 +190,14 @@ TEST(ViewInput, NextComponent)
         int stateCount;
         int32_t next;
     } cases[] = {
-        {0, 3, 1}, {1, 3, 2}, {2, 3, 0}, {0, 1, 0}, {7, 3, 2},
+        {0, 3, 1},
+        {1, 3, 2},
+        {2, 3, 0},
+        {0, 1, 0},
+        {7, 3, 2},
         {5, 0, 5},   // no per-cell state: unchanged, no division by zero
         {5, -1, 5},
-        {-3, 3, -2},  // remainder with the sign of the dividend
+        {-3, 3, -2},   // remainder with the sign of the dividend
         {std::numeric_limits<int32_t>::max(), 5, (int32_t)(2147483648LL % 5)},
     };
     for (const Case& c : cases)
@@ -217,9 +222,18 @@ TEST(FrameExport, IndexCountsCompletedHalfHours)
         float hours;
         int32_t index;
     } cases[] = {
-        {0.0f, 0},   {0.49f, 0}, {0.5f, 1},         {0.99f, 1},
-        {1.0f, 2},   {10.0f, 20}, {300.0f, 600},    {-0.3f, 0},  // truncation toward zero
-        {-1.0f, -2}, {std::nanf(""), 0}, {1e10f, INT32_MAX}, {-1e10f, INT32_MIN},
+        {0.0f, 0},
+        {0.49f, 0},
+        {0.5f, 1},
+        {0.99f, 1},
+        {1.0f, 2},
+        {10.0f, 20},
+        {300.0f, 600},
+        {-0.3f, 0},   // truncation toward zero
+        {-1.0f, -2},
+        {std::nanf(""), 0},
+        {1e10f, INT32_MAX},
+        {-1e10f, INT32_MIN},
         {std::numeric_limits<float>::infinity(), INT32_MAX},
     };
     for (const Case& c : cases)
@@ -239,7 +253,7 @@ TEST(FrameExport, FileNameAndFormat)
 
 // ---------------------------------------------------------------- colouring
 
-static const double cryptBound = 203.0;  // cut-away bound of the 29 x 14.0 grid
+static const double cryptBound = 203.0;   // cut-away bound of the 29 x 14.0 grid
 
 TEST(CutAway, NearHalfShowsOnlyFreeNonSubstrateCells)
 {
@@ -249,13 +263,14 @@ TEST(CutAway, NearHalfShowsOnlyFreeNonSubstrateCells)
         int contacts;
         bool cut;
     } cases[] = {
-        {203.0f, SubstrateCell, 0, false}, {203.0f, SubstrateCell, 3, false}, {203.0f, StemCell, 2, false},
-        {300.0f, SubstrateCell, 1, false}, {202.9f, SubstrateCell, 0, true},  {202.9f, StemCell, 1, true},
+        {203.0f, SubstrateCell, 0, false}, {203.0f, SubstrateCell, 3, false},    {203.0f, StemCell, 2, false},
+        {300.0f, SubstrateCell, 1, false}, {202.9f, SubstrateCell, 0, true},     {202.9f, StemCell, 1, true},
         {202.9f, StemCell, 0, false},      {0.0f, DifferentiatedCell, 0, false}, {0.0f, Progenitor, -1, true},
     };
     for (const Case& c : cases) {
         CellView cell{{10.0f, 10.0f, c.z}, 5.0f, 0.0f, c.contacts, (int8_t)c.type};
-        EXPECT_EQ(isCutAway(cell, cryptBound), c.cut) << "z " << c.z << " type " << c.type << " contacts " << c.contacts;
+        EXPECT_EQ(isCutAway(cell, cryptBound), c.cut)
+            << "z " << c.z << " type " << c.type << " contacts " << c.contacts;
     }
 }
 
@@ -280,15 +295,15 @@ struct ColorCase {
     int8_t type;
     float y;
     float pressure;
-    int stateCount;               // 0: no per-cell state
-    std::vector<double> state;    // rows of the two cells of the snapshot
+    int stateCount;              // 0: no per-cell state
+    std::vector<double> state;   // rows of the two cells of the snapshot
     ColoringParameters parameters;
-    size_t cell;                  // which of the two cells is coloured
+    size_t cell;   // which of the two cells is coloured
     RgbColor expected;
 };
 
 static const RgbColor black = {0.0f, 0.0f, 0.0f};
-static const ColoringParameters gradient = {0, 100.0f, 300.0f, 300.0f};  // wntmin 100, wntmax 300
+static const ColoringParameters gradient = {0, 100.0f, 300.0f, 300.0f};   // wntmin 100, wntmax 300
 
 static std::vector<ColorCase> colorCases()
 {
@@ -303,17 +318,53 @@ static std::vector<ColorCase> colorCases()
         {"WntBelowMinNotClamped", WntMode, 0, StemCell, 0, 0, 0, {}, gradient, 0, viewPalette(-0.5)},
         // before a scenario sets the gradient, wntmin == wntmax: 0/0 draws black
         {"WntUnsetGradient", WntMode, 0, StemCell, 0, 0, 0, {}, {0, 0.0f, 0.0f, 300.0f}, 0, black},
-        {"DeltaReadsStrideTwo", DeltaMode, 0, StemCell, 0, 0, 3, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, gradient, 1,
+        {"DeltaReadsStrideTwo",
+         DeltaMode,
+         0,
+         StemCell,
+         0,
+         0,
+         3,
+         {0.1, 0.2, 0.3, 0.4, 0.5, 0.6},
+         gradient,
+         1,
          viewPalette(0.3)},
         {"DeltaWithoutState", DeltaMode, 0, StemCell, 0, 0, 0, {}, gradient, 0, black},
         {"DeltaPastTheCopiedState", DeltaMode, 0, StemCell, 0, 0, 1, {0.1, 0.2}, gradient, 1, black},
-        {"NotchComponent", NotchMode, 2, StemCell, 0, 0, 3, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, gradient, 1,
+        {"NotchComponent",
+         NotchMode,
+         2,
+         StemCell,
+         0,
+         0,
+         3,
+         {0.1, 0.2, 0.3, 0.4, 0.5, 0.6},
+         gradient,
+         1,
          viewPalette(0.6)},
-        {"NotchSubstrateIsBlue", NotchMode, 2, SubstrateCell, 0, 0, 3, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, gradient, 1,
+        {"NotchSubstrateIsBlue",
+         NotchMode,
+         2,
+         SubstrateCell,
+         0,
+         0,
+         3,
+         {0.1, 0.2, 0.3, 0.4, 0.5, 0.6},
+         gradient,
+         1,
          {0.0f, 0.0f, 0.8f}},
         {"NotchSubstrateWithoutState", NotchMode, 0, SubstrateCell, 0, 0, 0, {}, gradient, 0, {0.0f, 0.0f, 0.8f}},
         {"NotchWithoutState", NotchMode, 0, StemCell, 0, 0, 0, {}, gradient, 0, black},
-        {"NotchComponentBeyondRow", NotchMode, 3, StemCell, 0, 0, 3, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, gradient, 0,
+        {"NotchComponentBeyondRow",
+         NotchMode,
+         3,
+         StemCell,
+         0,
+         0,
+         3,
+         {0.1, 0.2, 0.3, 0.4, 0.5, 0.6},
+         gradient,
+         0,
          black},
         {"NotchNaNState", NotchMode, 0, StemCell, 0, 0, 1, {std::nan(""), 0.0}, gradient, 0, black},
         {"PressureZero", PressureMode, 0, StemCell, 0, 0.0f, 0, {}, gradient, 0, {0.0f, 0.0f, 0.84f}},
@@ -348,8 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CellColor, testing::ValuesIn(colorCases()),
 // would refuse (the widget's minimum is 200 x 200).
 class ProbeWindow : public WindowGL {
 public:
-    using WindowGL::WindowGL;
     using WindowGL::resizeGL;
+    using WindowGL::WindowGL;
 };
 
 // A view on its own population, shown at 406 x 406 pixels so that one
@@ -358,10 +409,7 @@ class View : public testing::Test {
 protected:
     static constexpr int side = 406;
 
-    void SetUp() override
-    {
-        makeWindow(29, 14.0f);
-    }
+    void SetUp() override { makeWindow(29, 14.0f); }
 
     void makeWindow(int boxesPerSide, float boxLength)
     {
@@ -453,8 +501,8 @@ TEST_F(View, ModeKeysSelectTheDisplayMode)
     struct Case {
         Qt::Key key;
         int mode;
-    } cases[] = {{Qt::Key_T, 0}, {Qt::Key_W, 1}, {Qt::Key_D, 2}, {Qt::Key_N, 3}, {Qt::Key_P, 4}, {Qt::Key_M, 5},
-                 {Qt::Key_T, 0}};
+    } cases[] = {{Qt::Key_T, 0}, {Qt::Key_W, 1}, {Qt::Key_D, 2}, {Qt::Key_N, 3},
+                 {Qt::Key_P, 4}, {Qt::Key_M, 5}, {Qt::Key_T, 0}};
     for (const Case& c : cases) {
         QTest::keyClick(window.get(), c.key);
         EXPECT_EQ(window->displayMode(), c.mode) << c.key;
@@ -491,7 +539,7 @@ TEST_F(View, NAdvancesTheComponentOverTheStateRow)
         EXPECT_EQ(window->selectedComponent(), component);
     }
     EXPECT_EQ(titleLine(window->displayMode(), window->selectedComponent()), "Color Code: Notch (1)");
-    render();  // draws mode 3 from the copied rows
+    render();   // draws mode 3 from the copied rows
     list.state = nullptr;
     list.stateCount = 0;
     list.stateRows = 0;
@@ -616,14 +664,14 @@ TEST_F(FrameRule, OneFramePerHalfHourAndCatchUpAfterAJump)
     cellAt(100, 100, 300, DifferentiatedCell);
     struct Step {
         float time;
-        bool removeBefore;  // delete this step's file first, to see it written again
+        bool removeBefore;   // delete this step's file first, to see it written again
         int framesWritten;
         std::set<std::string> files;
     } steps[] = {
         {0.0f, false, 0, {}},
         {0.49f, false, 0, {}},
         {0.5f, false, 1, {"test001.png"}},
-        {0.5f, false, 1, {"test001.png"}},  // a second tick at the same time writes nothing
+        {0.5f, false, 1, {"test001.png"}},   // a second tick at the same time writes nothing
         {0.99f, false, 1, {"test001.png"}},
         {1.0f, false, 2, {"test001.png", "test002.png"}},
         // a jump to index 5: the indices between get no file, and the current
@@ -695,11 +743,16 @@ static bool hasHue(QColor c, Hue hue)
 {
     int r = c.red(), g = c.green(), b = c.blue();
     switch (hue) {
-    case Hue::Yellow: return r > 150 && g > 150 && std::abs(r - g) < 25 && b < r - 80;
-    case Hue::Blue: return b > 150 && b > r + 80 && b > g + 80 && std::abs(r - g) < 25;
-    case Hue::Green: return g > 150 && g > r + 80 && g > b + 80;
-    case Hue::Red: return r > 150 && r > g + 80 && r > b + 80;
-    case Hue::YellowGreen: return g > 150 && r > b + 60 && g > r + 25;
+    case Hue::Yellow:
+        return r > 150 && g > 150 && std::abs(r - g) < 25 && b < r - 80;
+    case Hue::Blue:
+        return b > 150 && b > r + 80 && b > g + 80 && std::abs(r - g) < 25;
+    case Hue::Green:
+        return g > 150 && g > r + 80 && g > b + 80;
+    case Hue::Red:
+        return r > 150 && r > g + 80 && r > b + 80;
+    case Hue::YellowGreen:
+        return g > 150 && r > b + 60 && g > r + 25;
     }
     return false;
 }
@@ -740,11 +793,10 @@ TEST_F(View, CellTypesDrawnInTheirColours)
     render();
     QImage image = render();
     ASSERT_EQ(image.size(), QSize(side, side));
-    expectHues(image, {{100, 100, Hue::Yellow}, {200, 100, Hue::Blue}, {300, 100, Hue::Green},
-                       {100, 250, Hue::Red}});
-    EXPECT_TRUE(isWhite(pixelAt(image, 150, 100)));   // between the cells
-    EXPECT_TRUE(isWhite(pixelAt(image, 100, 111)));   // just beyond a radius of 8
-    EXPECT_FALSE(isWhite(pixelAt(image, 100, 106)));  // just inside it
+    expectHues(image, {{100, 100, Hue::Yellow}, {200, 100, Hue::Blue}, {300, 100, Hue::Green}, {100, 250, Hue::Red}});
+    EXPECT_TRUE(isWhite(pixelAt(image, 150, 100)));    // between the cells
+    EXPECT_TRUE(isWhite(pixelAt(image, 100, 111)));    // just beyond a radius of 8
+    EXPECT_FALSE(isWhite(pixelAt(image, 100, 106)));   // just inside it
 }
 
 TEST_F(View, PressureDrawnInThePalette)
@@ -754,17 +806,17 @@ TEST_F(View, PressureDrawnInThePalette)
     cellAt(300, 100, 300, StemCell)->pressure = -600.0f;
     cellAt(100, 250, 300, StemCell)->pressure = 150.0f;
     QImage image = render();
-    expectHues(image, {{100, 100, Hue::Blue}, {200, 100, Hue::Red}, {300, 100, Hue::Red},
-                       {100, 250, Hue::YellowGreen}});
+    expectHues(image,
+               {{100, 100, Hue::Blue}, {200, 100, Hue::Red}, {300, 100, Hue::Red}, {100, 250, Hue::YellowGreen}});
 }
 
 TEST_F(View, NearerCellHidesTheOneBehind)
 {
     QTest::keyClick(window.get(), Qt::Key_T);
     cellAt(100, 100, 350, StemCell);
-    cellAt(100, 100, 300, DifferentiatedCell);  // smaller z: in front
+    cellAt(100, 100, 300, DifferentiatedCell);   // smaller z: in front
     cellAt(200, 100, 300, StemCell);
-    cellAt(200, 100, 350, DifferentiatedCell);  // behind the stem cell
+    cellAt(200, 100, 350, DifferentiatedCell);   // behind the stem cell
     QImage image = render();
     expectHues(image, {{100, 100, Hue::Yellow}, {200, 100, Hue::Green}});
 }
@@ -776,12 +828,9 @@ TEST_F(View, CutAwayHidesTheNearHalfOfTheWall)
         int type, contacts;
         bool drawn;
     } cases[] = {
-        {60, 60, 202.9f, SubstrateCell, 0, false},
-        {120, 60, 203.0f, SubstrateCell, 0, true},
-        {180, 60, 150.0f, StemCell, 1, false},
-        {240, 60, 150.0f, StemCell, 0, true},
-        {300, 60, 203.0f, StemCell, 4, true},
-        {60, 200, 20.0f, SubstrateCell, 0, false},
+        {60, 60, 202.9f, SubstrateCell, 0, false}, {120, 60, 203.0f, SubstrateCell, 0, true},
+        {180, 60, 150.0f, StemCell, 1, false},     {240, 60, 150.0f, StemCell, 0, true},
+        {300, 60, 203.0f, StemCell, 4, true},      {60, 200, 20.0f, SubstrateCell, 0, false},
     };
     QTest::keyClick(window.get(), Qt::Key_T);
     for (const Case& c : cases)
@@ -799,7 +848,7 @@ TEST_F(View, ModesWithoutDataDrawBlackCells)
         QTest::keyClick(window.get(), key);
         QImage image = render();
         QColor stem = pixelAt(image, 100, 100);
-        EXPECT_LT(std::max({stem.red(), stem.green(), stem.blue()}), 100) << key;  // only ambient light on black
+        EXPECT_LT(std::max({stem.red(), stem.green(), stem.blue()}), 100) << key;   // only ambient light on black
         EXPECT_EQ(stem.red(), stem.blue()) << key;
     }
     // Mode 3 still shows the wall in blue.
@@ -809,9 +858,9 @@ TEST_F(View, ModesWithoutDataDrawBlackCells)
 TEST_F(View, TextLinesAreDrawnAndTheGridModeHasNoTitle)
 {
     QImage pressure = render();
-    EXPECT_GT(darkPixels(pressure, 50, 390, 0, 26), 50);   // "Color Code: Pressure"
-    EXPECT_GT(darkPixels(pressure, 50, 390, 40, 66), 50);  // "Knockout: "
-    EXPECT_TRUE(isWhite(pixelAt(pressure, 203, 203)));     // an empty population draws only text
+    EXPECT_GT(darkPixels(pressure, 50, 390, 0, 26), 50);    // "Color Code: Pressure"
+    EXPECT_GT(darkPixels(pressure, 50, 390, 40, 66), 50);   // "Knockout: "
+    EXPECT_TRUE(isWhite(pixelAt(pressure, 203, 203)));      // an empty population draws only text
     QTest::keyClick(window.get(), Qt::Key_M);
     QImage grid = render();
     EXPECT_EQ(darkPixels(grid, 50, 390, 0, 26), 0);
@@ -846,7 +895,7 @@ TEST_F(View, GridModeDrawsBoxesOnlyWithPerBoxValues)
     cellAt(28, 28, 28, StemCell);
     QTest::keyClick(window.get(), Qt::Key_M);
     QImage without = render();
-    EXPECT_TRUE(isWhite(QColor(without.pixel(side / 2, side / 2))));  // no cubes, and no cells in mode 5
+    EXPECT_TRUE(isWhite(QColor(without.pixel(side / 2, side / 2))));   // no cubes, and no cells in mode 5
     std::vector<double> values(boxes->boxCount(), 1.0);
     boxes->values = values.data();
     boxes->valuesPerBox = 1;

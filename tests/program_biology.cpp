@@ -75,7 +75,7 @@ void expectWithin(double value, const Band& band)
     EXPECT_LE(value, band.high) << band.what;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CryptBiology, TwentySeedsStayInTodaysBand)
 {

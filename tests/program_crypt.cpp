@@ -118,12 +118,13 @@ void runConcurrently(std::vector<WritingRun>& runs)
 {
     std::vector<std::thread> threads;
     for (WritingRun& run : runs)
-        threads.emplace_back([&run] { run.result = runProgram(tissueRun("--out " + shellQuoted(run.folder) + " " + run.options)); });
+        threads.emplace_back(
+            [&run] { run.result = runProgram(tissueRun("--out " + shellQuoted(run.folder) + " " + run.options)); });
     for (std::thread& thread : threads)
         thread.join();
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CryptProgram, FullRunWritesFourDayMarksRepeatsItselfAndCompares)
 {
@@ -240,8 +241,9 @@ TEST(CryptProgram, BadCommandLinesWriteNothing)
         {"--hours 0", "option '--hours' must lie between"},
         {"--hours 301", "option '--hours' must lie between"},
         // A fit needs the day marks: the first is at 216 h.
-        {"--compare --hours 215.5", "the comparison mode needs a run that reaches the first day mark (--hours 216 "
-                                    "or more)"},
+        {"--compare --hours 215.5",
+         "the comparison mode needs a run that reaches the first day mark (--hours 216 "
+         "or more)"},
         {"--compare --hours 2", "the comparison mode needs a run that reaches the first day mark"},
     };
     for (const Case& c : cases) {
@@ -292,7 +294,7 @@ std::string zeroSnapshot()
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CryptProgram, DamagedReferenceTouchesNoResultFile)
 {

@@ -99,4 +99,4 @@ TEST(CylinderProgram, TwentyFiveHoursWriteAProfileEveryTenHours)
     }
 }
 
-} // namespace
+}   // namespace

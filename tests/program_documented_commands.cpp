@@ -93,7 +93,7 @@ bool isLeftOut(const std::string& command, std::string& reason)
 
 const char* const pages[] = {"README.md", "docs/outputs.md", "docs/model.md", "docs/parameters.md"};
 
-}  // namespace
+}   // namespace
 
 TEST(DocumentedCommands, RunAsShown)
 {
@@ -116,11 +116,11 @@ TEST(DocumentedCommands, RunAsShown)
                 for (size_t k = 1; k < block.lines.size(); k++)
                     session += block.lines[k] + "\n";
                 writeFile(dir.file("session.py"), session);
-                ProgramResult reference =
-                    runProgram(bin + "/tissue-run crypt --quiet --out reference-folder", dir.path);
+                ProgramResult reference = runProgram(bin + "/tissue-run crypt --quiet --out reference-folder",
+                                                     dir.path);
                 ASSERT_EQ(reference.exitCode, 0) << reference.err;
-                ProgramResult r =
-                    runProgram("PYTHONPATH=" + shellQuoted(python) + " /usr/bin/python3 session.py", dir.path);
+                ProgramResult r = runProgram("PYTHONPATH=" + shellQuoted(python) + " /usr/bin/python3 session.py",
+                                             dir.path);
                 EXPECT_EQ(r.exitCode, 0) << where << ": the Python session\n" << session << r.err;
                 sessionsRun++;
                 continue;

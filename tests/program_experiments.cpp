@@ -51,7 +51,7 @@ double resumedTime(const nlohmann::json& record)
     return resumed.size() == 1 ? resumed[0].value("time", -1.0) : -1;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Seeds, ChooseTheStreamAndAreRecorded)
 {
@@ -61,9 +61,8 @@ TEST(Seeds, ChooseTheStreamAndAreRecorded)
         const char* options;
         nlohmann::json recorded;
     } cases[] = {
-        {"default", "", "default"},    {"one", "--seed 1", 1},
-        {"zero", "--seed=0", 0},       {"two", "--seed 2", 2},
-        {"two again", "--seed 2", 2},  {"largest", "--seed 2147483646", 2147483646},
+        {"default", "", "default"}, {"one", "--seed 1", 1},       {"zero", "--seed=0", 0},
+        {"two", "--seed 2", 2},     {"two again", "--seed 2", 2}, {"largest", "--seed 2147483646", 2147483646},
     };
     std::vector<std::string> commands;
     for (const Case& c : cases)
@@ -82,7 +81,8 @@ TEST(Seeds, ChooseTheStreamAndAreRecorded)
     EXPECT_NE(seedLine["two"], seedLine["default"]);
     EXPECT_EQ(seedLine["two again"], seedLine["two"]);
     EXPECT_NE(seedLine["largest"], seedLine["two"]);
-    EXPECT_EQ(folderEntries(scratch.file("two")), (std::vector<std::string>{"params.toml", "profiles.dat", "run.json"}));
+    EXPECT_EQ(folderEntries(scratch.file("two")),
+              (std::vector<std::string>{"params.toml", "profiles.dat", "run.json"}));
 }
 
 TEST(Checkpoints, ResumedRunsEndByteIdentical)
@@ -98,15 +98,14 @@ TEST(Checkpoints, ResumedRunsEndByteIdentical)
     } saved[] = {{"every150", 150}, {"every216", 216}, {"every220", 220}};
     std::vector<std::string> commands = {tissueRun("--quiet --out plain")};
     for (const Saved& s : saved)
-        commands.push_back(tissueRun("--quiet --out " + std::string(s.name) + " --checkpoint-every " +
-                                     std::to_string(s.hours)));
+        commands.push_back(
+            tissueRun("--quiet --out " + std::string(s.name) + " --checkpoint-every " + std::to_string(s.hours)));
     std::vector<ProgramResult> first = runConcurrently(commands, scratch.path);
     for (const ProgramResult& r : first)
         ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> withCheckpoint = {"cells.dat",       "checkpoint.bin",  "params.toml",
-                                               "profiles.dat",    "profiles_avg.dat", "run.json",
-                                               "snapshot_t0.dat", "snapshot_t1.dat", "snapshot_t2.dat",
-                                               "snapshot_t3.dat"};
+    std::vector<std::string> withCheckpoint = {
+        "cells.dat", "checkpoint.bin",  "params.toml",     "profiles.dat",    "profiles_avg.dat",
+        "run.json",  "snapshot_t0.dat", "snapshot_t1.dat", "snapshot_t2.dat", "snapshot_t3.dat"};
     for (const Saved& s : saved) {
         std::string folder = scratch.file(s.name);
         expectSameResults(folder, plain, std::string("checkpointing run ") + s.name);
@@ -149,8 +148,7 @@ TEST(Checkpoints, ResumedRunsEndByteIdentical)
     std::filesystem::create_directories(scratch.file("comparison-resumed"));
     std::filesystem::copy_file(scratch.file("comparison/checkpoint.bin"),
                                scratch.file("comparison-resumed/checkpoint.bin"));
-    ProgramResult resumed =
-        runProgram(tissueRun("--quiet --resume comparison-resumed/checkpoint.bin"), scratch.path);
+    ProgramResult resumed = runProgram(tissueRun("--quiet --resume comparison-resumed/checkpoint.bin"), scratch.path);
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     const std::string& fit = second[4].out;
     EXPECT_EQ(resumed.out, fit);
@@ -171,13 +169,12 @@ void putU32At(std::string& bytes, size_t at, uint32_t v)
         bytes[at + k] = (char)((v >> (8 * k)) & 0xFF);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Checkpoints, RefusedFilesWriteNothing)
 {
     ScratchDir scratch;
-    ProgramResult source =
-        runProgram(tissueRun("--quiet --hours 2 --checkpoint-every 1 --out source"), scratch.path);
+    ProgramResult source = runProgram(tissueRun("--quiet --hours 2 --checkpoint-every 1 --out source"), scratch.path);
     ASSERT_EQ(source.exitCode, 0) << source.err;
     const std::string valid = readFile(scratch.file("source/checkpoint.bin"));
     ASSERT_GT(valid.size(), 1000u);
@@ -284,13 +281,14 @@ Profile readProfile(const std::string& path)
     return rows;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Replicates, MeanAndDeviationOverSeedsInSubfolders)
 {
     ScratchDir scratch;
     // An earlier run in the ensemble's folder: its files go, as any run's.
-    ProgramResult earlier = runProgram(tissueRun("--quiet --hours 1 --checkpoint-every 0.5 --out ensemble"), scratch.path);
+    ProgramResult earlier = runProgram(tissueRun("--quiet --hours 1 --checkpoint-every 0.5 --out ensemble"),
+                                       scratch.path);
     ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
     ASSERT_TRUE(fileExists(scratch.file("ensemble/checkpoint.bin")));
     std::vector<ProgramResult> runs = runConcurrently(
@@ -308,8 +306,7 @@ TEST(Replicates, MeanAndDeviationOverSeedsInSubfolders)
 
     std::string top = scratch.file("ensemble");
     EXPECT_EQ(folderEntries(top), (std::vector<std::string>{"profiles_avg_mean.dat", "profiles_avg_std.dat",
-                                                            "replicate-4", "replicate-5", "replicate-6",
-                                                            "run.json"}));
+                                                            "replicate-4", "replicate-5", "replicate-6", "run.json"}));
     nlohmann::json record = readRunJson(top + "/run.json");
     EXPECT_EQ(record["replicates"], 3) << record.dump();
     EXPECT_EQ(record["seeds"], nlohmann::json({4, 5, 6})) << record.dump();
@@ -375,14 +372,15 @@ TEST(Replicates, AStopSignalEndsTheEnsembleAndItsReplicates)
 {
     ScratchDir scratch;
     writeFile(scratch.file("stop.sh"),
-              tissueRun("--replicates 2 --jobs 2 --hours 300 --out ensemble") + " 2> err.txt &\n"
-              "pid=$!\n"
-              "i=0\n"
-              "while { [ ! -f ensemble/replicate-1/run.json ] || [ ! -f ensemble/replicate-2/run.json ]; } &&\n"
-              "      [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
-              "kill -TERM $pid\n"
-              "wait $pid\n"
-              "echo $?\n");
+              tissueRun("--replicates 2 --jobs 2 --hours 300 --out ensemble") +
+                  " 2> err.txt &\n"
+                  "pid=$!\n"
+                  "i=0\n"
+                  "while { [ ! -f ensemble/replicate-1/run.json ] || [ ! -f ensemble/replicate-2/run.json ]; } &&\n"
+                  "      [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                  "kill -TERM $pid\n"
+                  "wait $pid\n"
+                  "echo $?\n");
     ProgramResult r = runProgram("sh stop.sh", scratch.path);
     EXPECT_EQ(r.out, "143\n") << readFile(scratch.file("err.txt"));
     EXPECT_NE(readFile(scratch.file("err.txt")).find("tissue-run: interrupted; 0 of 2 replicates finished"),
@@ -397,8 +395,8 @@ TEST(Replicates, FailedReplicateWritesNoMean)
     ScratchDir scratch;
     std::filesystem::create_directories(scratch.file("ensemble"));
     writeFile(scratch.file("ensemble/replicate-8"), "a plain file where the replicate's folder would go");
-    ProgramResult r =
-        runProgram(tissueRun("--replicates 2 --seed 7 --jobs 2 --hours 216 --out ensemble"), scratch.path);
+    ProgramResult r = runProgram(tissueRun("--replicates 2 --seed 7 --jobs 2 --hours 216 --out ensemble"),
+                                 scratch.path);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot create output folder"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tissue-run: replicate seed 8 failed (exit status 1)"), std::string::npos) << r.err;

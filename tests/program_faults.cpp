@@ -228,7 +228,7 @@ std::string unprivilegedPrefix()
     return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 }
 
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // Malformed command lines: one line naming the fault, then a line pointing
@@ -236,10 +236,10 @@ std::string unprivilegedPrefix()
 // folder).
 
 struct BadLine {
-    const char* command;     // with the --out folder before the bad part
+    const char* command;   // with the --out folder before the bad part
     const char* arguments;
-    const char* message;     // the start of the first line after "tissue-run: "
-    const char* next;        // the line that follows it: the usage's first words, or where to find it
+    const char* message;   // the start of the first line after "tissue-run: "
+    const char* next;      // the line that follows it: the usage's first words, or where to find it
 };
 
 void PrintTo(const BadLine& c, std::ostream* out) { *out << c.command << " " << c.arguments; }
@@ -360,15 +360,23 @@ TEST_P(UnwritableFolder, FailsClearlyAndKeepsThePreviousFiles)
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnwritableFolder,
     testing::Values(
-        UnwritableCase{"crypt", "crypt --quiet --hours 1",
-                       {"profiles.dat", "cells.dat", "profiles_avg.dat", "snapshot_t0.dat"}, 1,
+        UnwritableCase{"crypt",
+                       "crypt --quiet --hours 1",
+                       {"profiles.dat", "cells.dat", "profiles_avg.dat", "snapshot_t0.dat"},
+                       1,
                        "cannot write result file \"profiles.dat\": Permission denied"},
-        UnwritableCase{"cryptCompare", "crypt --quiet --hours 216 --compare", {"profiles.dat"}, 1,
-                       "\"snapshot_t0.dat\""},
-        UnwritableCase{"cylinder", "cylinder --hours 1", {"height.dat"}, 1,
+        UnwritableCase{
+            "cryptCompare", "crypt --quiet --hours 216 --compare", {"profiles.dat"}, 1, "\"snapshot_t0.dat\""},
+        UnwritableCase{"cylinder",
+                       "cylinder --hours 1",
+                       {"height.dat"},
+                       1,
                        "cannot write result file \"params.toml\": Permission denied"},
         // The record of the parameters comes first, before the first step.
-        UnwritableCase{"monolayer", "monolayer --hours 1", {"countApt.dat", "state.dat"}, 1,
+        UnwritableCase{"monolayer",
+                       "monolayer --hours 1",
+                       {"countApt.dat", "state.dat"},
+                       1,
                        "cannot write result file \"params.toml\": Permission denied"}),
     [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
 
@@ -388,8 +396,8 @@ class FullStandardOutput : public testing::TestWithParam<FullOutputCase> {};
 TEST_P(FullStandardOutput, IsAFailedRun)
 {
     ScratchDir folder;
-    ProgramResult r =
-        runProgram("sh -c " + shellQuoted("exec " + tissueRun() + " " + GetParam().arguments + " >/dev/full"), folder.path);
+    ProgramResult r = runProgram(
+        "sh -c " + shellQuoted("exec " + tissueRun() + " " + GetParam().arguments + " >/dev/full"), folder.path);
     EXPECT_EQ(r.exitCode, 1) << r.err.substr(0, 2000);
     EXPECT_NE(r.err.find("tissue-run: cannot write standard output: "), std::string::npos)
         << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
@@ -410,9 +418,11 @@ TEST(Faults, EveryCommandFailsOnAFullStandardOutput)
         const char* arguments;
     };
     const Case cases[] = {
-        {"tissue-run", "--help"},           {"tissue-run", "-h"},           {"tissue-run", "--version"},
-        {"tissue-run", "crypt --version"},  {"tissue-run", "monolayer --help"}, {"tissue-run", "cylinder --help"},
-        {"tissue-run", "plot --help"},      {"tissue-sweep", "--help"},     {"tissue-sweep", "--version"},
+        {"tissue-run", "--help"},           {"tissue-run", "-h"},
+        {"tissue-run", "--version"},        {"tissue-run", "crypt --version"},
+        {"tissue-run", "monolayer --help"}, {"tissue-run", "cylinder --help"},
+        {"tissue-run", "plot --help"},      {"tissue-sweep", "--help"},
+        {"tissue-sweep", "--version"},
     };
     for (const Case& c : cases) {
         ScratchDir folder;
@@ -479,12 +489,12 @@ TEST(Faults, FullResultFolderKeepsEveryFileWhole)
         writeFile(previous + "/" + name, std::string("from an earlier run: ") + name + "\n");
     // Room for the small files of a day mark (a snapshot and a profile
     // block, some kilobytes) but not for the cell list (about 300 kB).
-    std::string script = "set -e\n"
-                         "mount -t tmpfs -o size=96k tissue-full " + shellQuoted(full) + "\n" +
-                         "cp " + shellQuoted(previous) + "/* " + shellQuoted(full) + "/\n" +
-                         "status=0\n" + tissueRun() + " crypt --quiet --hours 217 --out " + shellQuoted(full) +
-                         " || status=$?\n" + "cp -a " + shellQuoted(full) + "/. " + shellQuoted(after) + "/\n" +
-                         "exit $status\n";
+    std::string script =
+        "set -e\n"
+        "mount -t tmpfs -o size=96k tissue-full " +
+        shellQuoted(full) + "\n" + "cp " + shellQuoted(previous) + "/* " + shellQuoted(full) + "/\n" + "status=0\n" +
+        tissueRun() + " crypt --quiet --hours 217 --out " + shellQuoted(full) + " || status=$?\n" + "cp -a " +
+        shellQuoted(full) + "/. " + shellQuoted(after) + "/\n" + "exit $status\n";
     writeFile(scratch.file("run.sh"), script);
     ProgramResult r = runProgram("unshare -rm sh " + shellQuoted(scratch.file("run.sh")));
     EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -494,8 +504,7 @@ TEST(Faults, FullResultFolderKeepsEveryFileWhole)
 
     for (const std::string& name : folderEntries(after))
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << "a temporary file is left: " << name;
-    for (const char* name : {"cells.dat", "profiles_avg.dat", "snapshot_t1.dat", "snapshot_t2.dat",
-                             "snapshot_t3.dat"})
+    for (const char* name : {"cells.dat", "profiles_avg.dat", "snapshot_t1.dat", "snapshot_t2.dat", "snapshot_t3.dat"})
         EXPECT_EQ(readFile(after + "/" + name), readFile(previous + "/" + name)) << name;
     EXPECT_EQ(checkSnapshot(readFile(after + "/snapshot_t0.dat")), "");
     std::string profiles = readFile(after + "/profiles.dat");
@@ -536,8 +545,8 @@ TEST(Faults, FileSizeLimitIsAMessage)
 namespace {
 
 struct KillTrial {
-    double hours = 0;       // --hours of the run
-    double killAt = 0;      // progress at which the signal is sent
+    double hours = 0;    // --hours of the run
+    double killAt = 0;   // progress at which the signal is sent
     int delayMicroseconds = 0;
     int signal = SIGKILL;
     std::string folder;
@@ -553,8 +562,8 @@ const int killTrialCount = 24;
 
 void runKillTrial(KillTrial& trial)
 {
-    RunningProgram program = startProgram({tissueRun(), "crypt", "--out", trial.folder, "--hours",
-                                           std::to_string(trial.hours), "--progress", "steps"});
+    RunningProgram program = startProgram(
+        {tissueRun(), "crypt", "--out", trial.folder, "--hours", std::to_string(trial.hours), "--progress", "steps"});
     trial.pid = program.pid;
     if (program.pid < 0)
         return;
@@ -565,7 +574,7 @@ void runKillTrial(KillTrial& trial)
     trial.status = finishProgram(program);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Faults, KilledRunsLeaveEveryResultFileWhole)
 {
@@ -793,9 +802,8 @@ TEST(Faults, ResultFilesTakeTheUmask)
     };
     for (const Case& c : cases) {
         ScratchDir folder;
-        ProgramResult run = runProgram(std::string("umask ") + c.umask + " && " + tissueRun() +
-                                           " crypt --quiet --hours 1 --out run",
-                                       folder.path);
+        ProgramResult run = runProgram(
+            std::string("umask ") + c.umask + " && " + tissueRun() + " crypt --quiet --hours 1 --out run", folder.path);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         for (const char* name : {"run.json", "profiles.dat"})
             EXPECT_EQ(fs::status(folder.file("run/") + name).permissions(), c.expected)
@@ -835,14 +843,14 @@ struct EndlessCase {
     const char* name;
     const char* arguments;   // run in a folder prepared as below
     int exitCode;
-    const char* message;     // the line on standard error
+    const char* message;   // the line on standard error
 };
 
 void PrintTo(const EndlessCase& c, std::ostream* out) { *out << c.name; }
 
 class EndlessInput : public testing::TestWithParam<EndlessCase> {};
 
-}  // namespace
+}   // namespace
 
 TEST_P(EndlessInput, IsRefusedInOneLine)
 {
@@ -884,8 +892,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndlessCase{"plotZero", "plot /dev/zero -o zero.png", 1,
                     "tissue-run: cannot read profile file \"/dev/zero\": it is larger than 16 MiB, the most it may "
                     "hold"},
-        EndlessCase{"plotBig", "plot big.dat", 1,
-                    "tissue-run: cannot read profile file \"big.dat\": it is larger than 16 MiB, the most it may hold"}),
+        EndlessCase{
+            "plotBig", "plot big.dat", 1,
+            "tissue-run: cannot read profile file \"big.dat\": it is larger than 16 MiB, the most it may hold"}),
     [](const testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -904,15 +913,15 @@ void PrintTo(const BoundedRunCase& c, std::ostream* out) { *out << c.name; }
 
 class BoundedRun : public testing::TestWithParam<BoundedRunCase> {};
 
-}  // namespace
+}   // namespace
 
 TEST_P(BoundedRun, EndsAtItsEndTime)
 {
     const BoundedRunCase& c = GetParam();
     ScratchDir folder;
-    ProgramResult r = runProgram(std::string(boundedMemory) + "timeout 120 " + tissueRun() + " " + c.arguments +
-                                     " --quiet --out out",
-                                 folder.path);
+    ProgramResult r = runProgram(
+        std::string(boundedMemory) + "timeout 120 " + tissueRun() + " " + c.arguments + " --quiet --out out",
+        folder.path);
     ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
     nlohmann::json record = readRunJson(folder.file("out/run.json"));
     EXPECT_EQ(record["state"], "finished");

@@ -45,7 +45,7 @@ void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
 
 class HeldFolder : public testing::TestWithParam<HeldCase> {};
 
-}  // namespace
+}   // namespace
 
 TEST_P(HeldFolder, RefusesTheRunAtOnceAndWritesNothing)
 {
@@ -54,8 +54,8 @@ TEST_P(HeldFolder, RefusesTheRunAtOnceAndWritesNothing)
     fs::create_directories(scratch.file(c.held));
     fs::create_directories(scratch.file(c.where));
     // A checkpoint of an earlier run to resume, and earlier results.
-    ProgramResult earlier =
-        runProgram(tissueRun() + " crypt --quiet --hours 20 --checkpoint-every 10 --out D", scratch.path);
+    ProgramResult earlier = runProgram(tissueRun() + " crypt --quiet --hours 20 --checkpoint-every 10 --out D",
+                                       scratch.path);
     ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
     std::map<std::string, std::string> before = folderContents(scratch.file(c.held));
 
@@ -147,8 +147,8 @@ TEST(Lock, TwoRunsStartedTogetherDoNotMix)
     std::string script;
     for (int seed : {1, 2})
         script += "(" + tissueRun() + " crypt --quiet --hours 217 --seed " + std::to_string(seed) + " --out D >out" +
-                  std::to_string(seed) + " 2>err" + std::to_string(seed) + "; echo $? >status" +
-                  std::to_string(seed) + ") &\n";
+                  std::to_string(seed) + " 2>err" + std::to_string(seed) + "; echo $? >status" + std::to_string(seed) +
+                  ") &\n";
     writeFile(scratch.file("both.sh"), script + "wait\n");
     ProgramResult r = runProgram("sh both.sh", scratch.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -17,8 +17,8 @@
 namespace {
 
 struct PictureDifference {
-    int pixels = 0;        // that differ by more than the tolerance in a channel
-    double meanAbs = 0;    // mean absolute difference per channel
+    int pixels = 0;       // that differ by more than the tolerance in a channel
+    double meanAbs = 0;   // mean absolute difference per channel
 };
 
 PictureDifference compare(const QImage& a, const QImage& b, int tolerance)
@@ -28,8 +28,8 @@ PictureDifference compare(const QImage& a, const QImage& b, int tolerance)
     for (int y = 0; y < a.height(); y++)
         for (int x = 0; x < a.width(); x++) {
             QColor p(a.pixel(x, y)), q(b.pixel(x, y));
-            int worst = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                                  std::abs(p.blue() - q.blue())});
+            int worst = std::max(
+                {std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
             if (worst > tolerance)
                 d.pixels++;
             sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
@@ -41,14 +41,15 @@ PictureDifference compare(const QImage& a, const QImage& b, int tolerance)
 // What ffprobe says of the movie's video stream: "codec,width,height,rate,frames".
 std::string probeMovie(const std::string& path)
 {
-    ProgramResult r = runProgram("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                                 "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
-                                 path + "'");
+    ProgramResult r = runProgram(
+        "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+        "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
+        path + "'");
     return r.out;
 }
 
 
-}  // namespace
+}   // namespace
 
 // The window and the off-screen view draw the same pictures: every frame of
 // a short run in both, compared pixel by pixel. Text is drawn by Qt's
@@ -98,9 +99,9 @@ TEST(Frames, EveryFrameOfAWholeRunAndItsMovie)
     ScratchDir scratch;
     ProgramResult headless = runProgram(binary("tissue-run") + " crypt --out headless", scratch.path);
     ASSERT_EQ(headless.exitCode, 0) << headless.err.substr(0, 500);
-    ProgramResult r = runProgram(withoutDisplay() + "timeout 1500 " + binary("tissue-gui") +
-                                     " --offscreen --movie crypt.mp4 --out frames",
-                                 scratch.path);
+    ProgramResult r = runProgram(
+        withoutDisplay() + "timeout 1500 " + binary("tissue-gui") + " --offscreen --movie crypt.mp4 --out frames",
+        scratch.path);
     ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 800 ? r.err.size() - 800 : 0);
     EXPECT_EQ(framesIn(scratch.file("frames")), frameNames(600));
     // The movie is named from where the program started, not from --out.
@@ -122,13 +123,13 @@ TEST(Frames, HoursEndAnOffscreenRunEarly)
     for (const char* option : {"--every-frame", ""}) {
         SCOPED_TRACE(option);
         ScratchDir scratch;
-        ProgramResult earlier =
-            runProgram(binary("tissue-run") + " crypt --quiet --hours 1 --checkpoint-every 0.5", scratch.path);
+        ProgramResult earlier = runProgram(binary("tissue-run") + " crypt --quiet --hours 1 --checkpoint-every 0.5",
+                                           scratch.path);
         ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
         ASSERT_TRUE(fileExists(scratch.file("checkpoint.bin")));
-        ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") + " --offscreen " +
-                                         option + " --hours 2.25",
-                                     scratch.path);
+        ProgramResult r = runProgram(
+            withoutDisplay() + "timeout 300 " + binary("tissue-gui") + " --offscreen " + option + " --hours 2.25",
+            scratch.path);
         ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 800);
         EXPECT_EQ(framesIn(scratch.path), frameNames(4));
         EXPECT_TRUE(fileExists(scratch.file("profiles.dat")));
@@ -161,9 +162,9 @@ TEST(Frames, FrameIntervalSpacesThePictures)
 TEST(Frames, CylinderViewShowsTheCellsFromTheFirstPicture)
 {
     ScratchDir scratch;
-    ProgramResult r = runProgram(onVirtualDisplay() + "timeout 300 " + binary("tissue-gui") +
-                                     " cylinder --hours 1 --close-at-end --out run",
-                                 scratch.path);
+    ProgramResult r = runProgram(
+        onVirtualDisplay() + "timeout 300 " + binary("tissue-gui") + " cylinder --hours 1 --close-at-end --out run",
+        scratch.path);
     ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 800 ? r.err.size() - 800 : 0);
     std::vector<std::string> frames = framesIn(scratch.file("run"));
     ASSERT_FALSE(frames.empty());
@@ -261,9 +262,9 @@ TEST(Frames, AMovieIsNeverWrittenThroughAPlantedLink)
     writeFile(scratch.file("victim-final"), "not a movie either\n");
     std::filesystem::create_symlink("victim", scratch.file(".m.mp4.partial"));
     std::filesystem::create_symlink("victim-final", scratch.file("m.mp4"));
-    ProgramResult r = runProgram(withoutDisplay() + "timeout 300 " + binary("tissue-gui") +
-                                     " --offscreen --hours 1 --movie m.mp4 --out run",
-                                 scratch.path);
+    ProgramResult r = runProgram(
+        withoutDisplay() + "timeout 300 " + binary("tissue-gui") + " --offscreen --hours 1 --movie m.mp4 --out run",
+        scratch.path);
     ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 800 ? r.err.size() - 800 : 0);
     EXPECT_EQ(readFile(scratch.file("victim")), "not a movie\n");
     EXPECT_EQ(readFile(scratch.file("victim-final")), "not a movie either\n");

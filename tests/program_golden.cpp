@@ -24,12 +24,13 @@ namespace {
 
 struct GoldenRun {
     const char* name;
-    const char* arguments;   // tissue-run's, without --threads or --params
+    const char* arguments;                       // tissue-run's, without --threads or --params
     std::map<std::string, std::string> sha256;   // by file name; "stdout" for the standard output
 };
 
 const GoldenRun goldenRuns[] = {
-    {"crypt", "crypt",
+    {"crypt",
+     "crypt",
      {
          {"cells.dat", "bdb957d7bf9dee21cbfa348211375d9b80ec6b0191fd3b9ca2a1371ba4ebe48a"},
          {"profiles.dat", "d4123b4e080535f2e54f35101d920f841695fc477675bc40781c4096dc6aafa8"},
@@ -40,7 +41,8 @@ const GoldenRun goldenRuns[] = {
          {"snapshot_t3.dat", "496dc6acf17a297ca8db56bc3c391729e099ca4107e5c7a0d646ada1379449ff"},
          {"stdout", "4d3fc24ac867a2f057ab2e5f2a6891f26dfbb81b2160f928ba2d1045ff659c41"},
      }},
-    {"cryptSeed5", "crypt --seed 5 --hours 220",
+    {"cryptSeed5",
+     "crypt --seed 5 --hours 220",
      {
          {"cells.dat", "78208c3973be05f348c31338df8e9f8413c524fdb23b7aa7836bded83d60dafe"},
          {"profiles.dat", "d2425289b93158ab7bdd8a2c83ad96af1bee4ac72ac255648616891245b36cf0"},
@@ -48,14 +50,16 @@ const GoldenRun goldenRuns[] = {
          {"snapshot_t0.dat", "f99e7616b5a836b06f4cd890f311d6a53c6b63b51348a4b69f7d706cd48ab4d9"},
          {"stdout", "98a9567079c0a904a5fb4653121a580ce91b13c305201a05fe4eb9b58feff80b"},
      }},
-    {"monolayer", "monolayer --hours 50",
+    {"monolayer",
+     "monolayer --hours 50",
      {
          {"countApt.dat", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
          // The hourly lines of standard output, kept as a file.
          {"state.dat", "4196b9f9ab38c5bc858f05701a6827a2c2b345c6c63d31bc0dcfdc3c77df7517"},
          {"stdout", "4196b9f9ab38c5bc858f05701a6827a2c2b345c6c63d31bc0dcfdc3c77df7517"},
      }},
-    {"cylinder", "cylinder --hours 100",
+    {"cylinder",
+     "cylinder --hours 100",
      {
          {"height.dat", "614ff255aba8cff5c971948b0f24ccd492f8bfd8f632301d3b7853d9f7677d4d"},
          {"stdout", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -63,7 +67,8 @@ const GoldenRun goldenRuns[] = {
     // A floor 180000 wide: some 35000 cells from the first step, past the
     // size at which the Brownian force and the motion step run in parallel
     // (parallelMinimumSlots), which the default runs never reach.
-    {"largeCylinder", "cylinder --set first_channel_width=90000 --set grid.x=13500 --hours 0.02",
+    {"largeCylinder",
+     "cylinder --set first_channel_width=90000 --set grid.x=13500 --hours 0.02",
      {
          {"height.dat", "7224ae46524e19bb893ca74de8ed66ca3b2dadaf3ecaa0b0ac4943f1bee51118"},
          {"stdout", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -115,7 +120,7 @@ TEST_P(Golden, ResultFilesKeepTheirBytesOnOneThreadOnEveryCoreAndFromThePrintedD
     writeFile(scratch.file("defaults.toml"), printed.out);
     // --threads 1, the default (every core), and the printed defaults.
     const std::vector<std::string> variants = {"--threads 1", "",
-                                                    "--threads 1 --params " + scratch.file("defaults.toml")};
+                                               "--threads 1 --params " + scratch.file("defaults.toml")};
     std::vector<std::map<std::string, std::string>> hashes(variants.size());
     std::vector<std::thread> runs;
     for (size_t k = 0; k < variants.size(); k++) {
@@ -133,4 +138,4 @@ TEST_P(Golden, ResultFilesKeepTheirBytesOnOneThreadOnEveryCoreAndFromThePrintedD
 INSTANTIATE_TEST_SUITE_P(DefaultRuns, Golden, testing::ValuesIn(goldenRuns),
                          [](const testing::TestParamInfo<GoldenRun>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}   // namespace

@@ -18,12 +18,12 @@ namespace {
 // going when the time is up is ended by timeout (status 124).
 ProgramResult startGui(const std::string& arguments, const std::string& directory, int seconds = 8)
 {
-    return runProgram(onVirtualDisplay() + "timeout " + std::to_string(seconds) + " " + binary("tissue-gui") + " " +
-                          arguments,
-                      directory);
+    return runProgram(
+        onVirtualDisplay() + "timeout " + std::to_string(seconds) + " " + binary("tissue-gui") + " " + arguments,
+        directory);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Gui, DesignOptionsAreAcceptedAndChangeNothing)
 {
@@ -77,8 +77,8 @@ TEST(Gui, HelpVersionAndBadCommandLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         ScratchDir scratch;
-        ProgramResult r =
-            runProgram(withoutDisplay() + "timeout 20 " + binary("tissue-gui") + " " + c.arguments, scratch.path);
+        ProgramResult r = runProgram(withoutDisplay() + "timeout 20 " + binary("tissue-gui") + " " + c.arguments,
+                                     scratch.path);
         EXPECT_EQ(r.exitCode, c.status) << r.err;
         EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
@@ -98,8 +98,8 @@ TEST(Gui, NoDisplayIsOneClearLine)
     for (const char* arguments : {"", "--every-frame --hours 2", "monolayer --hours 1", "cylinder --hours 1"}) {
         SCOPED_TRACE(arguments);
         ScratchDir scratch;
-        ProgramResult r =
-            runProgram(withoutDisplay() + "timeout 20 " + binary("tissue-gui") + " " + arguments, scratch.path);
+        ProgramResult r = runProgram(withoutDisplay() + "timeout 20 " + binary("tissue-gui") + " " + arguments,
+                                     scratch.path);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, line);
         EXPECT_EQ(r.out, "");
@@ -197,8 +197,9 @@ TEST(Gui, TwoDimensionalScenariosRunInTheWindowedProgram)
         size_t lines = std::count(headless.out.begin(), headless.out.end(), '\n') + 1;
         const std::string script = "GUI='" + binary("tissue-gui") + "'\n\"$GUI\" " + options +
                                    "windowed >windowed.out 2>windowed.err & pid=$!\n"
-                                   "while [ $(wc -l <windowed.out) -lt " + std::to_string(lines) +
-                                   " ] || ! cmp -s windowed/" + c.result + " headless/" + c.result +
+                                   "while [ $(wc -l <windowed.out) -lt " +
+                                   std::to_string(lines) + " ] || ! cmp -s windowed/" + c.result + " headless/" +
+                                   c.result +
                                    "; do sleep 0.2; kill -0 $pid 2>/dev/null || exit 1; done\n"
                                    "kill $pid; wait $pid; exit 0\n";
         writeFile(scratch.file("drive.sh"), script);
@@ -249,8 +250,10 @@ TEST(Gui, CloseAtEndEndsTheProgramWithTheRun)
             ASSERT_FALSE(frames.empty());
             EXPECT_TRUE(std::count(frames.begin(), frames.end(), c.frames[0])) << "the last frame";
             EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
-                                    [&](const std::string& f) { return f.size() > c.frames[0].size() ||
-                                                                       (f.size() == c.frames[0].size() && f > c.frames[0]); }),
+                                    [&](const std::string& f) {
+                                        return f.size() > c.frames[0].size() ||
+                                               (f.size() == c.frames[0].size() && f > c.frames[0]);
+                                    }),
                       0)
                 << "none later";
         } else {
@@ -295,7 +298,7 @@ TEST(Gui, CloseKeysAndCtrlCStopTheRunAndCloseTheWindow)
         const char* wait;     // in standard error before the key
         const char* key;      // xdotool's name, or INT for the signal
         int status;
-        const char* state;    // run.json's, where the run writes one
+        const char* state;   // run.json's, where the run writes one
     } cases[] = {
         {"cylinder --hours 1500", "Zoom", "time = ", "Escape", 130, "interrupted"},
         {"monolayer --hours 1500", "Zoom", "time = ", "ctrl+q", 130, "interrupted"},
@@ -309,8 +312,9 @@ TEST(Gui, CloseKeysAndCtrlCStopTheRunAndCloseTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.arguments) + " " + c.key);
         ScratchDir scratch;
-        std::string send = std::string(c.key) == "INT" ? "kill -INT $pid"
-                                                       : std::string("xdotool mousemove --window \"$win\" 100 100 key ") + c.key;
+        std::string send = std::string(c.key) == "INT"
+                               ? "kill -INT $pid"
+                               : std::string("xdotool mousemove --window \"$win\" 100 100 key ") + c.key;
         // A program started in the background ignores SIGINT unless it is
         // given back its default.
         const std::string script = "GUI='" + binary("tissue-gui") + "'\nenv --default-signal=INT \"$GUI\" " +
@@ -351,8 +355,8 @@ exit 0
     ProgramResult r = runProgram(onVirtualDisplay() + "timeout 120 sh drive.sh", scratch.path);
     ASSERT_EQ(r.exitCode, 0) << readFile(scratch.file("first.err")).substr(0, 800);
     std::vector<std::string> here = folderEntries(scratch.path);
-    EXPECT_EQ(here, (std::vector<std::string>{"drive.sh", "first.err", "first.out", "run", "second.err",
-                                               "second.out", "second.status"}));
+    EXPECT_EQ(here, (std::vector<std::string>{"drive.sh", "first.err", "first.out", "run", "second.err", "second.out",
+                                              "second.status"}));
     std::string inner = scratch.file("run/inner");
     EXPECT_TRUE(fileExists(inner + "/profiles.dat"));
     EXPECT_TRUE(fileExists(inner + "/params.toml"));

@@ -93,7 +93,7 @@ std::string knockoutLogFromEarlier()
     return "# knock-out changes of an earlier session\nstep 14604 time 192.444183 WNTKnockout 1\n";
 }
 
-}  // namespace
+}   // namespace
 
 TEST(RecordedKnockouts, KeyAfterTheRunChangesTheSwitchAtOnce)
 {
@@ -149,9 +149,9 @@ TEST(RecordedKnockouts, WindowedRunReplaysHeadlessByteForByte)
     writeFile(windowed.file("drive.sh"), driveScript);
     ProgramResult plain;
     std::thread reference([&] { plain = runProgram(tissueRun("--quiet --out plain"), headless.path); });
-    ProgramResult gui = runProgram("GUI=" + binary("tissue-gui") +
-                                       " LIBGL_ALWAYS_SOFTWARE=1 timeout 900 " + onVirtualDisplay() + "sh drive.sh",
-                                   windowed.path);
+    ProgramResult gui = runProgram(
+        "GUI=" + binary("tissue-gui") + " LIBGL_ALWAYS_SOFTWARE=1 timeout 900 " + onVirtualDisplay() + "sh drive.sh",
+        windowed.path);
     reference.join();
     ASSERT_EQ(gui.exitCode, 0) << gui.err;
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
@@ -208,9 +208,9 @@ while ! tr '\r' '\n' <gui.err | grep -q 'time = 5'; do sleep 0.1; kill -0 $pid 2
 kill -KILL $pid; wait $pid
 exit 0
 )");
-    ProgramResult gui = runProgram("GUI=" + binary("tissue-gui") +
-                                       " LIBGL_ALWAYS_SOFTWARE=1 timeout 300 " + onVirtualDisplay() + "sh drive.sh",
-                                   windowed.path);
+    ProgramResult gui = runProgram(
+        "GUI=" + binary("tissue-gui") + " LIBGL_ALWAYS_SOFTWARE=1 timeout 300 " + onVirtualDisplay() + "sh drive.sh",
+        windowed.path);
     ASSERT_EQ(gui.exitCode, 0) << gui.err << readFile(windowed.file("gui.err")).substr(0, 500);
     EXPECT_EQ(readFile(windowed.file("knockouts.log")), earlier);
 }

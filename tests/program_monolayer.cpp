@@ -43,7 +43,8 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
     std::filesystem::create_directories(out);
     writeFile(out + "/countApt.dat", "kept from before\n");
 
-    ProgramResult result = runProgram(binary("tissue-run") + " monolayer --out '" + out + "' --hours 3 --progress=steps", dir.path);
+    ProgramResult result = runProgram(
+        binary("tissue-run") + " monolayer --out '" + out + "' --hours 3 --progress=steps", dir.path);
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     EXPECT_EQ(result.err.rfind("ADD CELLS\nSIMULATE (", 0), 0u) << result.err.substr(0, 200);
@@ -90,4 +91,4 @@ TEST(MonolayerProgram, ThreeHoursPrintOneStateLinePerHour)
     EXPECT_EQ(record["files"][1]["columns"].size(), 19u);
 }
 
-}  // namespace
+}   // namespace

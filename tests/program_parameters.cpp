@@ -25,12 +25,12 @@ std::map<std::string, std::string> results(const std::string& folder)
 
 struct RecordCase {
     const char* name;
-    const char* command;      // tissue-run's scenario and the options that are no parameters
-    const char* file;         // the parameter file the first run reads
-    const char* parameters;   // the parameter options of the first run, after --params
-    const char* hours;        // its --hours, for the run with the defaults
+    const char* command;                 // tissue-run's scenario and the options that are no parameters
+    const char* file;                    // the parameter file the first run reads
+    const char* parameters;              // the parameter options of the first run, after --params
+    const char* hours;                   // its --hours, for the run with the defaults
     std::vector<std::string> recorded;   // lines its params.toml must hold
-    const char* changed;      // a result file, or "stdout", that differs from the default run's
+    const char* changed;                 // a result file, or "stdout", that differs from the default run's
 };
 
 void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
@@ -46,8 +46,7 @@ TEST_P(RecordedParameters, RepeatTheRunAndTookEffect)
     writeFile(scratch.file("mine.toml"), c.file);
     const std::string run = binary("tissue-run") + " " + c.command;
     ProgramResult first, plain;
-    std::thread defaults(
-        [&] { plain = runProgram(run + " --hours " + c.hours + " --out plain", scratch.path); });
+    std::thread defaults([&] { plain = runProgram(run + " --hours " + c.hours + " --out plain", scratch.path); });
     first = runProgram(run + " --params mine.toml " + c.parameters + " --out first", scratch.path);
     defaults.join();
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -68,19 +67,32 @@ TEST_P(RecordedParameters, RepeatTheRunAndTookEffect)
     EXPECT_EQ(results(scratch.file("again")), results(scratch.file("first")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, RecordedParameters,
-    testing::Values(
-        // --tpwnt is short for --set TPwnt=..., which comes after the file.
-        RecordCase{"crypt", "crypt --quiet", "TPwnt = 0.5\n[cycle_time]\nstem = 18\n[adhesion.stem]\nsubstrate = 25.5\n",
-                   "--hours 220 --tpwnt 0.75 --set TDwnt=0.1", "220",
-                   {"TPwnt = 0.75 ", "TDwnt = 0.1 ", "end_time = 220.0 ", "stem = 18.0 ", "substrate = 25.5 "},
-                   "cells.dat"},
-        RecordCase{"monolayer", "monolayer", "[diffusion]\nstem = 20\n", "--hours 4", "4",
-                   {"end_time = 4.0 ", "stem = 20.0 "}, "stdout"},
-        RecordCase{"cylinder", "cylinder", "division_radius = 6.5\n", "--hours 30 --set output_period=5", "30",
-                   {"division_radius = 6.5 ", "output_period = 5.0 ", "end_time = 30.0 "}, "height.dat"}),
-    [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, RecordedParameters,
+                         testing::Values(
+                             // --tpwnt is short for --set TPwnt=..., which comes after the file.
+                             RecordCase{"crypt",
+                                        "crypt --quiet",
+                                        "TPwnt = 0.5\n[cycle_time]\nstem = 18\n[adhesion.stem]\nsubstrate = 25.5\n",
+                                        "--hours 220 --tpwnt 0.75 --set TDwnt=0.1",
+                                        "220",
+                                        {"TPwnt = 0.75 ", "TDwnt = 0.1 ", "end_time = 220.0 ", "stem = 18.0 ",
+                                         "substrate = 25.5 "},
+                                        "cells.dat"},
+                             RecordCase{"monolayer",
+                                        "monolayer",
+                                        "[diffusion]\nstem = 20\n",
+                                        "--hours 4",
+                                        "4",
+                                        {"end_time = 4.0 ", "stem = 20.0 "},
+                                        "stdout"},
+                             RecordCase{"cylinder",
+                                        "cylinder",
+                                        "division_radius = 6.5\n",
+                                        "--hours 30 --set output_period=5",
+                                        "30",
+                                        {"division_radius = 6.5 ", "output_period = 5.0 ", "end_time = 30.0 "},
+                                        "height.dat"}),
+                         [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 
@@ -191,7 +203,9 @@ const BadParameters badParameters[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, RefusedParameters, testing::ValuesIn(badParameters),
-                         [](const testing::TestParamInfo<BadParameters>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BadParameters>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The signal thresholds take any finite value, through the options, --set
 // and a file alike; beyond the levels the signals reach they switch a rule
@@ -200,7 +214,7 @@ TEST(ThresholdParameters, TakeAnyFiniteValue)
 {
     struct Case {
         const char* arguments;
-        const char* file;   // p.toml, when not null
+        const char* file;                    // p.toml, when not null
         std::vector<std::string> recorded;   // lines of params.toml
     } cases[] = {
         {"--tpwnt 1.5 --tdwnt -0.5 --tpnotch -3", nullptr, {"TPwnt = 1.5", "TPnotch = -3.0", "TDwnt = -0.5"}},
@@ -238,15 +252,15 @@ TEST(PrintedParameters, ReadBackToTheSameFile)
                                            (std::string(scenario) == "crypt" ? "TPwnt=0.1" : "end_time=0.3"));
         ASSERT_EQ(printed.exitCode, 0) << printed.err;
         writeFile(scratch.file("printed.toml"), printed.out);
-        ProgramResult again =
-            runProgram(binary("tissue-run") + " " + scenario + " --print-params --params printed.toml", scratch.path);
+        ProgramResult again = runProgram(
+            binary("tissue-run") + " " + scenario + " --print-params --params printed.toml", scratch.path);
         ASSERT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(again.out, printed.out) << scenario;
         EXPECT_EQ(folderEntries(scratch.path), std::vector<std::string>{"printed.toml"}) << scenario;
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -276,7 +290,7 @@ std::string asVersionOne(const std::string& bytes)
     return header + payload;
 }
 
-}  // namespace
+}   // namespace
 
 // A checkpoint holds the run's parameters: a resume takes them from it,
 // refuses others with the key that differs, and reads the older format,
@@ -311,8 +325,9 @@ TEST(ResumedParameters, ComeFromTheCheckpointAndMustNotDiffer)
         {"--params a/params.toml --set end_time=5",
          "with these parameters: key 'end_time' is 3.0 in the checkpoint, not 5.0 (--hours moves the end of a "
          "resumed run)\n"},
-        {"--params a/params.toml --set grid.box_length=15", "with these parameters: key 'grid.box_length' is 14.0 in the checkpoint, not "
-                                     "15.0\n"},
+        {"--params a/params.toml --set grid.box_length=15",
+         "with these parameters: key 'grid.box_length' is 14.0 in the checkpoint, not "
+         "15.0\n"},
     };
     for (const auto& r : refused) {
         ProgramResult result = runProgram(run + "--resume a/checkpoint.bin --out c " + r.options, scratch.path);

@@ -119,8 +119,7 @@ TEST_P(PlaneSeed, EnsembleOfTwoSeedsGivesTheirMeanAndDeviation)
             const double printed = 1e-6 * (std::fabs(x) + std::fabs(y)) + 1e-300;   // the files' seven digits
             const size_t at = col - skip + c.keyColumns;
             EXPECT_NEAR(mean[k][at], (x + y) / 2, printed) << "line " << k << " column " << at;
-            EXPECT_NEAR(deviation[k][at], std::fabs(x - y) / 2, printed)
-                << "line " << k << " column " << at;
+            EXPECT_NEAR(deviation[k][at], std::fabs(x - y) / 2, printed) << "line " << k << " column " << at;
         }
         compared++;
     }
@@ -134,4 +133,4 @@ TEST_P(PlaneSeed, EnsembleOfTwoSeedsGivesTheirMeanAndDeviation)
 INSTANTIATE_TEST_SUITE_P(Scenarios, PlaneSeed, testing::ValuesIn(seedCases),
                          [](const auto& info) { return std::string(info.param.scenario); });
 
-}  // namespace
+}   // namespace

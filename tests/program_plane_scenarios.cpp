@@ -20,7 +20,7 @@ std::string tissueRun(const std::string& scenario, const std::string& arguments)
     return "'" + binary("tissue-run") + "' " + scenario + " " + arguments;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(PlaneScenarios, ShortRunsRepeatThemselves)
 {
@@ -60,9 +60,10 @@ TEST(PlaneScenarios, HelpPrintsTheUsageAndWritesNothing)
         const char* usage;   // how the text begins
     } cases[] = {
         {"monolayer", "usage: tissue-run monolayer"},
-        {"cylinder", "usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                     "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] "
-                     "[--print-params] [--help]\n"},
+        {"cylinder",
+         "usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
+         "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] "
+         "[--print-params] [--help]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -120,7 +121,7 @@ const BadLine badLines[] = {
 
 class PlaneScenarioBadLine : public testing::TestWithParam<BadLine> {};
 
-}  // namespace
+}   // namespace
 
 TEST_P(PlaneScenarioBadLine, ExitsWithTwoAndOneLineAndWritesNothing)
 {

@@ -229,7 +229,7 @@ TEST(CryptPlot, NeedsARunThatReachesTheAveragedProfile)
     EXPECT_TRUE(folderContents(scratch.path).empty());
 }
 
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // The 2-D scenarios' files: the cylinder's heights and the monolayer's states.
@@ -243,8 +243,7 @@ std::string heightFile(const std::vector<double>& heights)
     for (size_t k = 0; k < heights.size(); k++) {
         for (int bin = 0; bin <= 40; bin++) {
             char line[128];
-            std::snprintf(line, sizeof line, "%d %d %e %e %e %e\n", (int)(10 * k + 9), bin, heights[k], 1.0, 0.0,
-                          0.0);
+            std::snprintf(line, sizeof line, "%d %d %e %e %e %e\n", (int)(10 * k + 9), bin, heights[k], 1.0, 0.0, 0.0);
             text += line;
         }
         text += "\n\n";
@@ -269,7 +268,7 @@ double meanRow(const QImage& image, bool (*is)(QRgb), long& count)
     return count > 0 ? sum / count : -1;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ScenarioPlot, HeightLinesAndHeatMapPutTheLaterTallerTissueHigher)
 {

@@ -96,7 +96,7 @@ std::vector<std::string> shownLines(const std::string& output)
     return lines;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Progress, RunEndsOnATerminalWithTheBarAndThenItsLabelledResults)
 {
@@ -157,8 +157,9 @@ TEST(Progress, BarOnATerminalIsRedrawnAtMostFiveTimesASecond)
     TerminalRun run = runOnTerminal({"cylinder", "--hours", "150", "--threads", "1", "--out", "out"}, dir.path);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The bar: percent, the rate, elapsed and remaining time, the cells.
-    const std::regex bar("\\rcylinder \\[[#-]{20}\\] +[0-9.]+%  [0-9.]+/150 h  [0-9.e+]+ h/s  elapsed [0-9:]+  ETA "
-                         "[0-9:?]+  [0-9]+ cells\\x1b\\[K");
+    const std::regex bar(
+        "\\rcylinder \\[[#-]{20}\\] +[0-9.]+%  [0-9.]+/150 h  [0-9.e+]+ h/s  elapsed [0-9:]+  ETA "
+        "[0-9:?]+  [0-9]+ cells\\x1b\\[K");
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.output, match, bar)) << run.output.substr(0, 600);
     size_t draws = countOf(run.output, "\rcylinder [");

@@ -58,4 +58,4 @@ TEST_P(ConsolePrompt, ReadsOneLineAndKeepsTheValueWhenEmpty)
 INSTANTIATE_TEST_SUITE_P(Prompts, ConsolePrompt, testing::ValuesIn(promptCases),
                          [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+}   // namespace

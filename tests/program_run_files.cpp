@@ -40,7 +40,7 @@ std::string zeroSnapshot()
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(RunFiles, RecordListsEveryFileWithItsColumns)
 {
@@ -55,8 +55,8 @@ TEST(RunFiles, RecordListsEveryFileWithItsColumns)
         // Day marks from the start: the first a step reaches is one day.
         {"crypt --quiet --hours 25 --set day_marks_start=0",
          {"profiles.dat", "snapshot_t1.dat", "cells.dat", "profiles_avg.dat", "params.toml"}},
-        {"cylinder --quiet --hours 11 --vtk", {"height.dat", "params.toml", "vtk/cells.pvd", "vtk/cells_NNNNNN.vtp",
-                                               "vtk/substrate.vtp"}},
+        {"cylinder --quiet --hours 11 --vtk",
+         {"height.dat", "params.toml", "vtk/cells.pvd", "vtk/cells_NNNNNN.vtp", "vtk/substrate.vtp"}},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -94,8 +94,8 @@ TEST(RunFiles, EarlierRunsFilesThatAreNotWrittenAgainAreRemoved)
     ScratchDir dir;
     std::string out = dir.file("out");
     // A longer earlier run with checkpoints and frames.
-    ProgramResult first =
-        runProgram(tissueRun("crypt --quiet --hours 241 --checkpoint-every 100 --vtk --out out"), dir.path);
+    ProgramResult first = runProgram(tissueRun("crypt --quiet --hours 241 --checkpoint-every 100 --vtk --out out"),
+                                     dir.path);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_TRUE(fileExists(out + "/snapshot_t1.dat"));
     ASSERT_TRUE(fileExists(out + "/vtk/cells_000100.vtp"));
@@ -106,8 +106,7 @@ TEST(RunFiles, EarlierRunsFilesThatAreNotWrittenAgainAreRemoved)
     ProgramResult second = runProgram(tissueRun("crypt --quiet --hours 217 --out out"), dir.path);
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(folderEntries(out), (std::vector<std::string>{"cells.dat", "notes.txt", "params.toml", "profiles.dat",
-                                                            "profiles_avg.dat", "run.json", "snapshot_t0.dat",
-                                                            "vtk"}));
+                                                            "profiles_avg.dat", "run.json", "snapshot_t0.dat", "vtk"}));
     EXPECT_EQ(folderEntries(out + "/vtk"), std::vector<std::string>{"view.pvsm"});
     EXPECT_EQ(readFile(out + "/notes.txt"), "mine\n");
     nlohmann::json record = readRunJson(out + "/run.json");
@@ -133,11 +132,18 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
     writeFile(dir.file("elsewhere/substrate.vtp"), "not the run's\n");
     fs::create_directory_symlink(dir.file("elsewhere"), out + "/vtk");
     nlohmann::json earlier = {{"files",
-                               {{{"name", "snapshot_t0.dat"}}, {{"name", "snapshot_t3.dat"}}, {{"name", "old.dat"}},
+                               {{{"name", "snapshot_t0.dat"}},
+                                {{"name", "snapshot_t3.dat"}},
+                                {{"name", "old.dat"}},
                                 {{"name", "checkpoint.bin"}},
-                                {{"name", "../outside.txt"}}, {{"name", "sub/inner.txt"}}, {{"name", "sub"}},
-                                {{"name", ".tissue.lock"}}, {{"name", "run.json"}}, {{"name", 7}},
-                                {{"name", std::string("profiles.dat\0x", 14)}}, {{"name", "vtk/substrate.vtp"}},
+                                {{"name", "../outside.txt"}},
+                                {{"name", "sub/inner.txt"}},
+                                {{"name", "sub"}},
+                                {{"name", ".tissue.lock"}},
+                                {{"name", "run.json"}},
+                                {{"name", 7}},
+                                {{"name", std::string("profiles.dat\0x", 14)}},
+                                {{"name", "vtk/substrate.vtp"}},
                                 {{"name", "vtk/cells.pvd"}}}}};
     writeFile(out + "/run.json", earlier.dump());
     ProgramResult r = runProgram(tissueRun("crypt --quiet --compare --hours 216 --out out"), dir.path);
@@ -151,8 +157,8 @@ TEST(RunFiles, ComparisonKeepsItsReferencesAndAStrangeRecordRemovesNothingElse)
     EXPECT_EQ(readFile(dir.file("elsewhere/substrate.vtp")), "not the run's\n");
     nlohmann::json record = readRunJson(out + "/run.json");
     EXPECT_EQ(record["mode"], "comparison");
-    EXPECT_EQ(record["inputs"], nlohmann::json({"snapshot_t0.dat", "snapshot_t1.dat", "snapshot_t2.dat",
-                                                "snapshot_t3.dat"}));
+    EXPECT_EQ(record["inputs"],
+              nlohmann::json({"snapshot_t0.dat", "snapshot_t1.dat", "snapshot_t2.dat", "snapshot_t3.dat"}));
 }
 
 namespace {
@@ -205,7 +211,7 @@ bool readUntil(int errors, const std::string& part, std::string& err)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 // Ctrl-C, a kill or a scheduler's end of the job (SIGTERM) and a closed
 // terminal (SIGHUP) all end a run the same way.
@@ -217,9 +223,10 @@ TEST(RunFiles, StopSignalsEndTheRunWithOneLineAndStatus128PlusTheSignal)
         const char* progressLine;   // seen before the signal
         std::vector<std::string> complete;
     } cases[] = {
-        {{"crypt", "--hours", "300", "--out", "out"}, SIGINT, "crypt: t = 240", {"profiles.dat", "snapshot_t0.dat",
-                                                                          "snapshot_t1.dat", "cells.dat",
-                                                                          "profiles_avg.dat", "params.toml"}},
+        {{"crypt", "--hours", "300", "--out", "out"},
+         SIGINT,
+         "crypt: t = 240",
+         {"profiles.dat", "snapshot_t0.dat", "snapshot_t1.dat", "cells.dat", "profiles_avg.dat", "params.toml"}},
         {{"cylinder", "--out", "out"}, SIGINT, "cylinder: t = 150", {"height.dat", "params.toml"}},
         {{"cylinder", "--out", "out"}, SIGTERM, "cylinder: t = 150", {"height.dat", "params.toml"}},
         {{"cylinder", "--out", "out"}, SIGHUP, "cylinder: t = 150", {"height.dat", "params.toml"}},
@@ -240,8 +247,7 @@ TEST(RunFiles, StopSignalsEndTheRunWithOneLineAndStatus128PlusTheSignal)
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << c.signal << ": " << status;
         EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
         // Said as the signal comes, before the step has ended.
-        EXPECT_NE(rest.find("stopping after the current step (Ctrl-C again ends the run at once)\n"),
-                  std::string::npos)
+        EXPECT_NE(rest.find("stopping after the current step (Ctrl-C again ends the run at once)\n"), std::string::npos)
             << rest;
         // One line: the time reached and the files complete then.
         std::vector<std::string> lines = splitLines(rest);

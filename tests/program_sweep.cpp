@@ -177,10 +177,11 @@ TEST_P(SweepModes, ThreeCombinationsGiveTheSortedTable)
     ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs " + GetParam().jobs, GetParam().launcher);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), fullTable);
-    EXPECT_EQ(lastLine(r.out), "best: tpwnt 0.7, tpnotch 1, tdwnt 0.2, fit 0.24 in run_0.7_1_0.2 "
-                               "(3 ok, 0 failed; 3 run now, 0 already done)");
-    EXPECT_EQ(sorted(fake.calls()), (std::vector<std::string>{"0.6 1 0.2 hours=", "0.7 1 0.2 hours=",
-                                                               "0.8 1 0.2 hours="}));
+    EXPECT_EQ(lastLine(r.out),
+              "best: tpwnt 0.7, tpnotch 1, tdwnt 0.2, fit 0.24 in run_0.7_1_0.2 "
+              "(3 ok, 0 failed; 3 run now, 0 already done)");
+    EXPECT_EQ(sorted(fake.calls()),
+              (std::vector<std::string>{"0.6 1 0.2 hours=", "0.7 1 0.2 hours=", "0.8 1 0.2 hours="}));
     for (const char* folder : {"run_0.6_1_0.2", "run_0.7_1_0.2", "run_0.8_1_0.2"}) {
         std::string run = fake.dir.file("out/") + folder;
         for (int i = 0; i < 4; i++)
@@ -236,11 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "--tpwnt 0.7 --tpnotch 1.5 --tdwnt 0.25 --hours 216.5"},
         // The file's thresholds where none is given; the extra keys set in
         // the order given, after the file and before the thresholds.
-        RunnerCase{"ParametersAndExtraKeys",
-                   "--params p.toml --vary adhesion.stem.substrate=25 --vary cycle_time.stem=18 --tdwnt 0.25 --hours 220",
-                   "TPwnt = 0.75\n[cycle_time]\nstem = 30\n", "run_0.75_1_0.25_25_18",
-                   "--params @/p.toml --set adhesion.stem.substrate=25 --set cycle_time.stem=18 --tpwnt 0.75 "
-                   "--tpnotch 1 --tdwnt 0.25 --hours 220"},
+        RunnerCase{
+            "ParametersAndExtraKeys",
+            "--params p.toml --vary adhesion.stem.substrate=25 --vary cycle_time.stem=18 --tdwnt 0.25 --hours 220",
+            "TPwnt = 0.75\n[cycle_time]\nstem = 30\n", "run_0.75_1_0.25_25_18",
+            "--params @/p.toml --set adhesion.stem.substrate=25 --set cycle_time.stem=18 --tpwnt 0.75 "
+            "--tpnotch 1 --tdwnt 0.25 --hours 220"},
         RunnerCase{"IntegerAndDoubleKeys", "--vary grid.x=30 --vary elastic.cell_young_modulus=0.1", "",
                    "run_0.8_1_0.2_30_0.1",
                    "--set grid.x=30 --set elastic.cell_young_modulus=0.1 --tpwnt 0.8 --tpnotch 1 --tdwnt 0.2"},
@@ -284,32 +286,48 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         {"0.6 1 0.1 hours=", "0.6 1 0.2 hours=", "0.6 1 0.3 hours=", "0.7 1 0.1 hours=",
                          "0.7 1 0.2 hours=", "0.7 1 0.3 hours="}},
-        CombinationCase{"FallingRange", "--tpnotch 2:1:3", "",
-                        {"0.8 2 0.2 hours=", "0.8 1.5 0.2 hours=", "0.8 1 0.2 hours="}},
-        CombinationCase{"RangeThroughZero", "--vary wntmax=-0.1:0.1:3", "",
-                        {"0.8 1 0.2 hours= set=wntmax=-0.1", "0.8 1 0.2 hours= set=wntmax=0",
-                         "0.8 1 0.2 hours= set=wntmax=0.1"}},
+        CombinationCase{
+            "FallingRange", "--tpnotch 2:1:3", "", {"0.8 2 0.2 hours=", "0.8 1.5 0.2 hours=", "0.8 1 0.2 hours="}},
+        CombinationCase{
+            "RangeThroughZero",
+            "--vary wntmax=-0.1:0.1:3",
+            "",
+            {"0.8 1 0.2 hours= set=wntmax=-0.1", "0.8 1 0.2 hours= set=wntmax=0", "0.8 1 0.2 hours= set=wntmax=0.1"}},
         CombinationCase{"RepeatedValuesRunOnce", "--tpwnt 0.6:0.6:3", "", {"0.6 1 0.2 hours="}},
         CombinationCase{"HoursPassedOn", "--tpwnt 0.7 --hours 240", "", {"0.7 1 0.2 hours=240"}},
-        CombinationCase{"FileWithDefaultColumn", "--combinations combos.csv",
+        CombinationCase{"FileWithDefaultColumn",
+                        "--combinations combos.csv",
                         "tpwnt,tdwnt\n0.5,0.1\n\n# a comment\n0.6 , 0.3\n0.5,0.1\n",
                         {"0.5 1 0.1 hours=", "0.6 1 0.3 hours="}},
-        CombinationCase{"FileWithColumnsReorderedAndCrLf", "--combinations combos.csv",
-                        "tdwnt,tpnotch,tpwnt\r\n0.1,2,0.9\r\n", {"0.9 2 0.1 hours="}},
-        CombinationCase{"PerTypeKey", "--tpwnt 0.7 --vary cycle_time.stem=18:30:3", "",
+        CombinationCase{"FileWithColumnsReorderedAndCrLf",
+                        "--combinations combos.csv",
+                        "tdwnt,tpnotch,tpwnt\r\n0.1,2,0.9\r\n",
+                        {"0.9 2 0.1 hours="}},
+        CombinationCase{"PerTypeKey",
+                        "--tpwnt 0.7 --vary cycle_time.stem=18:30:3",
+                        "",
                         {"0.7 1 0.2 hours= set=cycle_time.stem=18", "0.7 1 0.2 hours= set=cycle_time.stem=24",
                          "0.7 1 0.2 hours= set=cycle_time.stem=30"}},
-        CombinationCase{"ThresholdByKeyLikeItsOption", "--vary TPwnt=0.6:0.7:2 --vary TDwnt=0.3", "",
+        CombinationCase{"ThresholdByKeyLikeItsOption",
+                        "--vary TPwnt=0.6:0.7:2 --vary TDwnt=0.3",
+                        "",
                         {"0.6 1 0.3 hours=", "0.7 1 0.3 hours="}},
-        CombinationCase{"WholeValuesWithoutExponent", "--tpnotch 10:30:3 --vary cycle_time.stem=100", "",
+        CombinationCase{"WholeValuesWithoutExponent",
+                        "--tpnotch 10:30:3 --vary cycle_time.stem=100",
+                        "",
                         {"0.8 10 0.2 hours= set=cycle_time.stem=100", "0.8 20 0.2 hours= set=cycle_time.stem=100",
                          "0.8 30 0.2 hours= set=cycle_time.stem=100"}},
-        CombinationCase{"IntegerKey", "--vary grid.z=29:31:3", "",
-                        {"0.8 1 0.2 hours= set=grid.z=29", "0.8 1 0.2 hours= set=grid.z=30",
-                         "0.8 1 0.2 hours= set=grid.z=31"}},
-        CombinationCase{"RepeatedExtraValuesRunOnce", "--vary diffusion.stem=500:500:2 --vary grid.x=29", "",
+        CombinationCase{
+            "IntegerKey",
+            "--vary grid.z=29:31:3",
+            "",
+            {"0.8 1 0.2 hours= set=grid.z=29", "0.8 1 0.2 hours= set=grid.z=30", "0.8 1 0.2 hours= set=grid.z=31"}},
+        CombinationCase{"RepeatedExtraValuesRunOnce",
+                        "--vary diffusion.stem=500:500:2 --vary grid.x=29",
+                        "",
                         {"0.8 1 0.2 hours= set=diffusion.stem=500 set=grid.x=29"}},
-        CombinationCase{"FileWithParameterKeys", "--combinations combos.csv",
+        CombinationCase{"FileWithParameterKeys",
+                        "--combinations combos.csv",
                         "cycle_time.stem, TPwnt ,grid.x\n18,0.7,29\n20,0.7,30\n",
                         {"0.7 1 0.2 hours= set=cycle_time.stem=18 set=grid.x=29",
                          "0.7 1 0.2 hours= set=cycle_time.stem=20 set=grid.x=30"}}),
@@ -318,8 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Sweep, ListsCombineInTheOrderGivenTheLastFastest)
 {
     FakeCrypt fake;
-    ProgramResult r = runSweep(fake, "--vary grid.x=29:30:2 --tpwnt 0.6:0.7:2 --vary cycle_time.stem=18:24:2 --out out "
-                                     "--jobs 1");
+    ProgramResult r = runSweep(fake,
+                               "--vary grid.x=29:30:2 --tpwnt 0.6:0.7:2 --vary cycle_time.stem=18:24:2 --out out "
+                               "--jobs 1");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{
                                 "0.6 1 0.2 hours= set=grid.x=29 set=cycle_time.stem=18",
@@ -355,12 +374,13 @@ TEST(Sweep, LocalAndMpiSweepsOfAnotherKeyWriteTheSameTable)
     EXPECT_EQ(table, readFile(mpi.dir.file("out/results.csv")));
     EXPECT_EQ(table, std::string(extraTable));
     for (const ProgramResult* r : {&a, &b})
-        EXPECT_EQ(lastLine(r->out), "best: tpwnt 0.7, tpnotch 1, tdwnt 0.2, cycle_time.stem 18, fit 0.42 in "
-                                    "run_0.7_1_0.2_18 (3 ok, 0 failed; 3 run now, 0 already done)");
+        EXPECT_EQ(lastLine(r->out),
+                  "best: tpwnt 0.7, tpnotch 1, tdwnt 0.2, cycle_time.stem 18, fit 0.42 in "
+                  "run_0.7_1_0.2_18 (3 ok, 0 failed; 3 run now, 0 already done)");
     for (const FakeCrypt* fake : {&local, &mpi}) {
         EXPECT_EQ(sorted(fake->calls()), (std::vector<std::string>{"0.7 1 0.2 hours=216 set=cycle_time.stem=18",
-                                                                    "0.7 1 0.2 hours=216 set=cycle_time.stem=24",
-                                                                    "0.7 1 0.2 hours=216 set=cycle_time.stem=30"}));
+                                                                   "0.7 1 0.2 hours=216 set=cycle_time.stem=24",
+                                                                   "0.7 1 0.2 hours=216 set=cycle_time.stem=30"}));
         EXPECT_TRUE(fileExists(fake->dir.file("out/run_0.7_1_0.2_24/snapshot_t3.dat")));
     }
 }
@@ -386,8 +406,8 @@ TEST(Sweep, ParameterFileGivesTheBaseAndIsPassedOn)
     ProgramResult r = runSweep(fake, "--params p.toml --tpwnt 0.7 --out out --jobs 1");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string here = runProgram("pwd -P", fake.dir.path).out;
-    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"0.7 2 0.1 hours= params=" + here.substr(0, here.size() - 1) +
-                                                      "/p.toml"}));
+    EXPECT_EQ(fake.calls(),
+              (std::vector<std::string>{"0.7 2 0.1 hours= params=" + here.substr(0, here.size() - 1) + "/p.toml"}));
     EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), tableHeader + "0.7,2,0.1,1.14,ok,0,run_0.7_2_0.1\n");
 }
 
@@ -411,9 +431,8 @@ TEST_P(SweepFailures, FailedRunIsRecordedLastWithItsExitStatus)
         FakeCrypt fake;
         ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 2", launcher, c.failure, "0.7");
         ASSERT_EQ(r.exitCode, 0) << launcher << "\n" << r.err;
-        EXPECT_EQ(readFile(fake.dir.file("out/results.csv")),
-                  tableHeader + rowFor08 + rowFor06 + "0.7,1,0.2,,failed," + std::to_string(c.exitCode) +
-                      ",run_0.7_1_0.2\n")
+        EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), tableHeader + rowFor08 + rowFor06 + "0.7,1,0.2,,failed," +
+                                                                  std::to_string(c.exitCode) + ",run_0.7_1_0.2\n")
             << launcher;
         EXPECT_EQ(fake.calls().size(), 3u) << launcher;
         EXPECT_NE(lastLine(r.out).find("(2 ok, 1 failed;"), std::string::npos) << r.out;
@@ -438,8 +457,9 @@ TEST(Sweep, NoSuccessfulRunHasNoBestAndFails)
         ASSERT_EQ(r.exitCode, 0) << launcher << "\n" << r.err;
         ProgramResult all = runSweep(fake, "--tpwnt 0.7 --tdwnt 0.3 --out out --jobs 1", launcher, "exit", "0.7");
         EXPECT_EQ(all.exitCode, 1) << launcher << "\n" << all.err;
-        EXPECT_EQ(lastLine(all.out), "best: tpwnt 0.8, tpnotch 1, tdwnt 0.2, fit 0.84 in run_0.8_1_0.2 "
-                                     "(1 ok, 2 failed; 1 run now, 0 already done)")
+        EXPECT_EQ(lastLine(all.out),
+                  "best: tpwnt 0.8, tpnotch 1, tdwnt 0.2, fit 0.84 in run_0.8_1_0.2 "
+                  "(1 ok, 2 failed; 1 run now, 0 already done)")
             << launcher;
         EXPECT_NE(all.err.find("tissue-sweep: every run failed (1 of 1)"), std::string::npos) << all.err;
         // Nothing left to run is not a failure.
@@ -463,8 +483,7 @@ TEST(Sweep, ResumeRunsOnlyTheCombinationsMissingFromTheTable)
         writeFile(fake.dir.file("out/results.csv"), tableHeader + "0.8,1,0.2,99,ok,0,run_0.8_1_0.2\n");
         ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --out out --jobs 2", launcher);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(sorted(fake.calls()), (std::vector<std::string>{"0.6 1 0.2 hours=", "0.7 1 0.2 hours="}))
-            << launcher;
+        EXPECT_EQ(sorted(fake.calls()), (std::vector<std::string>{"0.6 1 0.2 hours=", "0.7 1 0.2 hours="})) << launcher;
         std::string table = tableHeader + rowFor07 + rowFor06 + "0.8,1,0.2,99,ok,0,run_0.8_1_0.2\n";
         EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), table) << launcher;
         EXPECT_NE(lastLine(r.out).find("2 run now, 1 already done"), std::string::npos) << r.out;
@@ -488,7 +507,7 @@ TEST(Sweep, ResumeSkipsRowsOfTheSameExtraValues)
         ProgramResult r = runSweep(fake, "--tpwnt 0.7 --vary cycle_time.stem=30:18:3 --out out --jobs 2", launcher);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(sorted(fake.calls()), (std::vector<std::string>{"0.7 1 0.2 hours= set=cycle_time.stem=18",
-                                                                   "0.7 1 0.2 hours= set=cycle_time.stem=30"}))
+                                                                  "0.7 1 0.2 hours= set=cycle_time.stem=30"}))
             << launcher;
         EXPECT_EQ(readFile(fake.dir.file("out/results.csv")),
                   extraHeader + "0.7,1,0.2,18,0.42,ok,0,run_0.7_1_0.2_18\n0.7,1,0.2,30,0.54,ok,0,run_0.7_1_0.2_30\n" +
@@ -636,9 +655,10 @@ static std::string varyManyLongValues()
 TEST_P(SweepBadInputs, ExitTwoBeforeAnyRun)
 {
     FakeCrypt fake;
-    runProgram("mkdir partial badtable && cp reference/snapshot_t0.dat reference/snapshot_t1.dat "
-               "reference/snapshot_t2.dat partial/",
-               fake.dir.path);
+    runProgram(
+        "mkdir partial badtable && cp reference/snapshot_t0.dat reference/snapshot_t1.dat "
+        "reference/snapshot_t2.dat partial/",
+        fake.dir.path);
     writeFile(fake.dir.file("badtable/results.csv"), "fit,tpwnt\n");
     writeFile(fake.dir.file("badheader.csv"), "tpwnt,tpnoch\n0.7,1\n");
     writeFile(fake.dir.file("badnumber.csv"), "tpwnt\n0.7\nseven\n");
@@ -823,9 +843,8 @@ TEST(Sweep, RealCryptRunsGiveTheirFitValues)
     writeTwoEntryReference(dir);
     // The default runner: the tissue-run beside tissue-sweep, to the first
     // day mark (a run that reaches none is refused).
-    ProgramResult r = runProgram(binary("tissue-sweep") +
-                                     " --reference reference --tpwnt 0.7:0.8:2 --hours 216 --jobs 2 --out out",
-                                 dir.path);
+    ProgramResult r = runProgram(
+        binary("tissue-sweep") + " --reference reference --tpwnt 0.7:0.8:2 --hours 216 --jobs 2 --out out", dir.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> rows = splitLines(readFile(dir.file("out/results.csv")));
     ASSERT_EQ(rows.size(), 3u);
@@ -863,15 +882,17 @@ TEST(Sweep, RealCryptRunsTakeTheParameterFileAndTheExtraKeys)
     ScratchDir dir;
     writeTwoEntryReference(dir);
     writeFile(dir.file("p.toml"), "TPnotch = 1.5\n");
-    ProgramResult r = runProgram(binary("tissue-sweep") + " --reference reference --params p.toml --tpwnt 0.8 "
-                                                          "--vary cycle_time.stem=30:18:2 --hours 216 --jobs 2 --out out",
+    ProgramResult r = runProgram(binary("tissue-sweep") +
+                                     " --reference reference --params p.toml --tpwnt 0.8 "
+                                     "--vary cycle_time.stem=30:18:2 --hours 216 --jobs 2 --out out",
                                  dir.path);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> rows = splitLines(readFile(dir.file("out/results.csv")));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "tpwnt,tpnotch,tdwnt,cycle_time.stem,fit,status,exit_code,folder");
     for (const char* stem : {"18", "30"}) {
-        std::string start = std::string("0.8,1.5,0.2,") + stem + ",", end = std::string(",ok,0,run_0.8_1.5_0.2_") + stem;
+        std::string start = std::string("0.8,1.5,0.2,") + stem + ",",
+                    end = std::string(",ok,0,run_0.8_1.5_0.2_") + stem;
         EXPECT_TRUE((rows[1].rfind(start, 0) == 0 && rows[1].size() > end.size() &&
                      rows[1].compare(rows[1].size() - end.size(), end.size(), end) == 0) ||
                     (rows[2].rfind(start, 0) == 0 && rows[2].size() > end.size() &&

@@ -36,7 +36,7 @@ struct ThreadCase {
     std::string folder;
 };
 
-}  // namespace
+}   // namespace
 
 TEST(ThreadCount, FullCryptRunWritesTheSameFilesForAnyThreadCount)
 {
@@ -47,9 +47,8 @@ TEST(ThreadCount, FullCryptRunWritesTheSameFilesForAnyThreadCount)
     std::vector<std::thread> runs;
     for (size_t c = 0; c < cases.size(); c++)
         runs.emplace_back([&, c] {
-            results[c] = runProgram(binary("tissue-run") + " crypt --quiet --out " + cases[c].folder + " " +
-                                        cases[c].option,
-                                    scratch.path);
+            results[c] = runProgram(
+                binary("tissue-run") + " crypt --quiet --out " + cases[c].folder + " " + cases[c].option, scratch.path);
         });
     for (std::thread& run : runs)
         run.join();
@@ -86,9 +85,8 @@ TEST(ThreadCount, BadThreadCountsAreRefusedBeforeAnythingIsWritten)
     for (const char* scenario : {"crypt", "monolayer", "cylinder"})
         for (const Case& c : cases) {
             ScratchDir scratch;
-            ProgramResult r = runProgram(binary("tissue-run") + " " + scenario + " --out run --threads " +
-                                             std::string(c.value),
-                                         scratch.path);
+            ProgramResult r = runProgram(
+                binary("tissue-run") + " " + scenario + " --out run --threads " + std::string(c.value), scratch.path);
             EXPECT_EQ(r.exitCode, 2) << scenario << " " << c.value;
             EXPECT_NE(r.err.find(c.message), std::string::npos) << scenario << " " << c.value << ": " << r.err;
             EXPECT_FALSE(fileExists(scratch.file("run"))) << scenario << " " << c.value;

@@ -20,7 +20,7 @@ namespace {
 
 struct SideBySideRun {
     const char* folder;
-    const char* arguments;   // of tissue-run, for the same run as a process of its own
+    const char* arguments;                                // of tissue-run, for the same run as a process of its own
     std::function<void(const std::string& folder)> run;   // in this process
 };
 
@@ -34,7 +34,7 @@ std::map<std::string, std::string> resultFiles(const std::string& folder)
     return files;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(TwoSimulations, SideBySideInOneProcessWriteWhatSeparateProcessesWrite)
 {

@@ -150,29 +150,41 @@ struct ScenarioCase {
     const char* arguments;   // after "tissue-run"
     int grid[3];             // the command's grid of boxes of edge 14
     Scenario run;
-    int stateComponents;     // 0: no "state" array
-    long substrateCells;     // 0: no substrate part
-    WntGradient gradient;    // of the "wnt" array
+    int stateComponents;    // 0: no "state" array
+    long substrateCells;    // 0: no substrate part
+    WntGradient gradient;   // of the "wnt" array
 };
 
 void PrintTo(const ScenarioCase& c, std::ostream* out) { *out << c.name; }
 
 const ScenarioCase scenarioCases[] = {
-    {"crypt", "crypt --quiet", {29, 29, 29},
+    {"crypt",
+     "crypt --quiet",
+     {29, 29, 29},
      [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
          simCrypt(list, boxes, time, false, true, nullptr, 0, hours, hooks);
      },
-     0, 7587, {180, 30, unaltered}},
-    {"monolayer", "monolayer", {29, 29, 29},
+     0,
+     7587,
+     {180, 30, unaltered}},
+    {"monolayer",
+     "monolayer",
+     {29, 29, 29},
      [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
          simMonolayer(list, boxes, time, hours, hooks);
      },
-     caspase8Species, 0, {}},
-    {"cylinder", "cylinder", {29, 72, 1},
+     caspase8Species,
+     0,
+     {}},
+    {"cylinder",
+     "cylinder",
+     {29, 72, 1},
      [](AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, float hours, const StepHooks& hooks) {
          simCylinder(list, boxes, time, hours, hooks);
      },
-     0, 1283, {}},
+     0,
+     1283,
+     {}},
 };
 
 // Runs the scenario in this process, on a new thread like the program's,
@@ -315,9 +327,9 @@ TEST(VtkFrames, FrameIntervalSpacesThem)
     for (const char* scenario : {"crypt --quiet", "monolayer --quiet", "cylinder --quiet"}) {
         SCOPED_TRACE(scenario);
         ScratchDir scratch;
-        ProgramResult run = runProgram(binary("tissue-run") + " " + scenario +
-                                           " --hours 3 --vtk --set frame_interval=1.5 --out run",
-                                       scratch.path);
+        ProgramResult run = runProgram(
+            binary("tissue-run") + " " + scenario + " --hours 3 --vtk --set frame_interval=1.5 --out run",
+            scratch.path);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         std::vector<std::string> cells;
         for (const std::string& name : folderEntries(scratch.file("run/vtk")))
@@ -380,7 +392,8 @@ TEST(VtkFrames, OfAnySizeReadIntact)
     auto coordinate = [&] { return (float)(draw.next() % 400000) / 1000.0f; };
     for (int i = 0; i < 13000; i++) {
         Agent* cell = addCell(large, nullptr, coordinate(), coordinate(), coordinate(),
-                              i < 10000 ? draw.next() % 7 : SubstrateCell, 5.0f + (float)(draw.next() % 2000) / 1000.0f);
+                              i < 10000 ? draw.next() % 7 : SubstrateCell,
+                              5.0f + (float)(draw.next() % 2000) / 1000.0f);
         cell->pressure = (float)(draw.next() % 100000) / 100.0f;
         cell->contacts = draw.next() % 5;
     }
@@ -461,8 +474,8 @@ TEST(VtkFrames, OfAResumedRunAreTheUninterruptedRunsFrames)
         ProgramResult r = runProgram(run + folder, scratch.path);
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
-    ProgramResult resumed =
-        runProgram(binary("tissue-run") + " crypt --quiet --resume resumed/checkpoint.bin --vtk", scratch.path);
+    ProgramResult resumed = runProgram(binary("tissue-run") + " crypt --quiet --resume resumed/checkpoint.bin --vtk",
+                                       scratch.path);
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     auto whole = folderContents(scratch.file("whole/vtk")), again = folderContents(scratch.file("resumed/vtk"));
     EXPECT_EQ(whole.size(), 7u);   // five frames, the substrate and the collection
@@ -491,8 +504,7 @@ const VtkObstacle vtkObstacles[] = {
          std::filesystem::create_directory_symlink("elsewhere", s.file("vtk"));
      },
      "cannot use \"vtk\" for the VTK frames: it is a symbolic link"},
-    {"dangling link",
-     [](const ScratchDir& s) { std::filesystem::create_directory_symlink("nowhere", s.file("vtk")); },
+    {"dangling link", [](const ScratchDir& s) { std::filesystem::create_directory_symlink("nowhere", s.file("vtk")); },
      "cannot use \"vtk\" for the VTK frames: it is a symbolic link"},
 };
 
@@ -506,8 +518,8 @@ TEST_P(VtkFolderInTheWay, StopsTheCommandBeforeItWrites)
         auto before = folderContents(scratch.path);
         const bool elsewhere = std::filesystem::exists(scratch.file("elsewhere"));
         auto beforeElsewhere = elsewhere ? folderContents(scratch.file("elsewhere")) : before;
-        ProgramResult run =
-            runProgram(binary("tissue-run") + " " + GetParam().arguments + " --hours 1 --vtk --out .", scratch.path);
+        ProgramResult run = runProgram(binary("tissue-run") + " " + GetParam().arguments + " --hours 1 --vtk --out .",
+                                       scratch.path);
         EXPECT_EQ(run.exitCode, 1) << obstacle.name;
         EXPECT_NE(run.err.find(std::string("tissue-run: ") + obstacle.message), std::string::npos)
             << obstacle.name << ": " << run.err;
@@ -523,4 +535,4 @@ TEST_P(VtkFolderInTheWay, StopsTheCommandBeforeItWrites)
 INSTANTIATE_TEST_SUITE_P(Scenarios, VtkFolderInTheWay, testing::ValuesIn(scenarioCases),
                          [](const testing::TestParamInfo<ScenarioCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}   // namespace

@@ -72,8 +72,9 @@ TEST(Boxes, RemoveOfAMissingElementReportsAndChangesNothing)
     boxes.remove(30, 45, 60, &stranger);
     boxes.remove(100, 100, 100, &p);   // empty box
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "Error removing at (2,3,4): element not found!\n"
-                   "Error removing at (7,7,7): element not found!\n");
+    EXPECT_EQ(err,
+              "Error removing at (2,3,4): element not found!\n"
+              "Error removing at (7,7,7): element not found!\n");
     EXPECT_EQ(boxes.counts[boxes.boxIndex(2, 3, 4)], 1);
     EXPECT_EQ(boxes.elements[boxes.boxIndex(2, 3, 4)][0], &p);
 }

@@ -47,7 +47,10 @@ struct Medium {
     const double* rowRate(int slot) const { return dydt.data() + boxes.boxCount() + caspase8Species * slot; }
     int evaluate(double t) { return Caspase8Model(t, y.data(), dydt.data(), &context); }
     // centre of box (i, j, k)
-    Agent* addCellIn(int i, int j, int k) { return addCell(list, &boxes, edge * (i + 0.5f), edge * (j + 0.5f), edge * (k + 0.5f)); }
+    Agent* addCellIn(int i, int j, int k)
+    {
+        return addCell(list, &boxes, edge * (i + 0.5f), edge * (j + 0.5f), edge * (k + 0.5f));
+    }
 };
 
 bool isEdge(int i, int j) { return i == 0 || i == X - 1 || j == 0 || j == Y - 1; }
@@ -130,8 +133,8 @@ struct ConsumptionCase {
     const char* name;
     int cells;
     double F, neighbours;
-    double expected;         // rate of the box (2, 2, 0)
-    double expectedNeighbour;  // rate of the empty box (3, 2, 0) beside it
+    double expected;            // rate of the box (2, 2, 0)
+    double expectedNeighbour;   // rate of the empty box (3, 2, 0) beside it
 };
 
 void PrintTo(const ConsumptionCase& c, std::ostream* os) { *os << c.name; }
@@ -210,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Caspase8BoxField, EdgeSupply, ::testing::ValuesIn(edgeC
 double receptorTerm(double y1, double y2, double L)
 {
     const double K = 15.4, a = 8.98;
-    return y1 * y1 * y1 * K * K * L / ((a * L * L + K * K * y1 * y1 + 2 * a * K * L + a * K * K) * (K + L)) *
-           8.12e-4 * y2;
+    return y1 * y1 * y1 * K * K * L / ((a * L * L + K * K * y1 * y1 + 2 * a * K * L + a * K * K) * (K + L)) * 8.12e-4 *
+           y2;
 }
 
 TEST(Caspase8Cells, RestingCellWithoutMediumStaysPut)
@@ -247,11 +250,24 @@ TEST(Caspase8Cells, ActiveCellFollowsEveryReaction)
     medium.build(42.0);
     medium.setRow(0, {0, 116, 93, 155, 236, 973, 5178, 3.0, 2.0, 1.5, 0.7, 0.4, 0.1, 0.2, 0.3, 0.3, 0.5, 0.5});
     medium.evaluate(5.0);
-    const double expected[caspase8Species] = {
-        0, 0, -6.3337605524259128, -0.22878000000000004, -0.13732839999999999, -1.6268560000000001,
-        -3.1482240000000004, 6.1189193024259128, 0.19803500000000007, 0.016841249999999999,
-        -3.4999999999999441e-05, -0.024061250000000006, 0.038000000000000006, 0.13732839999999999,
-        1.6268560000000001, 1.6268560000000001, 3.1482240000000004, 3.1482240000000004};
+    const double expected[caspase8Species] = {0,
+                                              0,
+                                              -6.3337605524259128,
+                                              -0.22878000000000004,
+                                              -0.13732839999999999,
+                                              -1.6268560000000001,
+                                              -3.1482240000000004,
+                                              6.1189193024259128,
+                                              0.19803500000000007,
+                                              0.016841249999999999,
+                                              -3.4999999999999441e-05,
+                                              -0.024061250000000006,
+                                              0.038000000000000006,
+                                              0.13732839999999999,
+                                              1.6268560000000001,
+                                              1.6268560000000001,
+                                              3.1482240000000004,
+                                              3.1482240000000004};
     for (int m = 0; m < caspase8Species; m++)
         EXPECT_NEAR(medium.rowRate(0)[m], expected[m], 1e-13 * (1 + std::fabs(expected[m]))) << "species " << m;
 }
@@ -277,7 +293,7 @@ TEST(Caspase8Cells, CellsReadTheMediumThroughTheGrid)
     EXPECT_EQ(medium.rowRate(2)[2], 0.0) << "the third cell's box holds no medium";
 }
 
-}  // namespace
+}   // namespace
 
 // The medium weighed once (as the monolayer does for an hour in which no
 // cell moves) gives the very derivatives of the model that weighs it at

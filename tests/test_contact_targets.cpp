@@ -71,11 +71,11 @@ void fillOddTissue(AgentList<Agent>& list, Boxes<Agent*>& boxes, int dimensions,
     }
     const float y = origin - 12.0f;
     Agent* a = addCell(list, &boxes, origin - 10.0f, y, origin, StemCell, 4.0f);
-    addCell(list, &boxes, a->position[0] + 8.0f, y, origin, Progenitor, 4.0f);              // exactly touching
-    addCell(list, &boxes, a->position[0] + 8.0f - 1e-6f, y + 13.0f, origin, StemCell, 7.0f); // a graze
+    addCell(list, &boxes, a->position[0] + 8.0f, y, origin, Progenitor, 4.0f);                 // exactly touching
+    addCell(list, &boxes, a->position[0] + 8.0f - 1e-6f, y + 13.0f, origin, StemCell, 7.0f);   // a graze
     addCell(list, &boxes, origin + 30.0f, y, origin, StemCell, 5.0f);
-    addCell(list, &boxes, origin + 30.0f, y, origin, SubstrateCell, 5.0f);                     // one centre
-    addCell(list, &boxes, origin + 50.0f, y, origin, DeltaCellA, -3.0f);                       // negative radius
+    addCell(list, &boxes, origin + 30.0f, y, origin, SubstrateCell, 5.0f);   // one centre
+    addCell(list, &boxes, origin + 50.0f, y, origin, DeltaCellA, -3.0f);     // negative radius
     addCell(list, &boxes, origin + 52.0f, y, origin, StemCell, 6.5f);
     list.dimensions = dimensions;
 }
@@ -125,7 +125,7 @@ void underEveryTarget(Body&& body)
     hwy::SetSupportedTargetsForTest(0);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ContactLanes, EveryTargetGivesTheOneByOneFloats)
 {

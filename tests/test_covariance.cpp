@@ -20,7 +20,7 @@ const double expected[3][3] = {
     {-1.0 / 3, -2.5 / 3, 1.0 / 3},
 };
 
-} // namespace
+}   // namespace
 
 TEST(Covariance, RowByRowMatchesHandValues)
 {

@@ -150,7 +150,7 @@ std::string validBytes()
     return encodeCheckpoint(checkpoint);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CryptCheckpoint, SavedRunComesBackWhole)
 {
@@ -262,7 +262,7 @@ void putU32At(std::string& bytes, size_t at, uint32_t v)
         bytes[at + k] = (char)((v >> (8 * k)) & 0xFF);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CryptCheckpoint, DamagedFilesAreRefused)
 {
@@ -335,7 +335,10 @@ TEST(CryptCheckpoint, InconsistentContentsAreRefused)
         {"negative step", [](CryptCheckpoint& c) { c.step = -3; }, "loop state"},
         {"unknown switch", [](CryptCheckpoint& c) { c.replay[0].knockout = 5; }, "knock-out changes"},
         {"knock-out value 2", [](CryptCheckpoint& c) { c.replay[0].value = 2; }, "knock-out changes"},
-        {"foreign file", [](CryptCheckpoint& c) { c.files.push_back({"../etc/passwd", "x"}); },
+        {"foreign file",
+         [](CryptCheckpoint& c) {
+             c.files.push_back({"../etc/passwd", "x"});
+         },
          "not a result file"},
         {"no grid", [](CryptCheckpoint& c) { c.gridY = 0; }, "grid is out of range"},
         // Numbers a crafted file could set to erase the cells, loop for ever,
@@ -361,7 +364,10 @@ TEST(CryptCheckpoint, InconsistentContentsAreRefused)
         {"seed beyond the stream", [](CryptCheckpoint& c) { c.record.seed = 1ll << 40; }, "its recorded seed"},
         {"replicates 2^31-1", [](CryptCheckpoint& c) { c.record.replicates = 2147483647; },
          "its recorded replicate count is 2.14748e+09"},
-        {"resumed after itself", [](CryptCheckpoint& c) { c.record.resumes.push_back({c.step + 1, c.t}); },
+        {"resumed after itself",
+         [](CryptCheckpoint& c) {
+             c.record.resumes.push_back({c.step + 1, c.t});
+         },
          "its recorded resume is"},
         {"two dimensions", [](CryptCheckpoint& c) { c.dimensions = 2; }, "its dimension count is 2"},
         {"clock no step moves",
@@ -421,16 +427,11 @@ TEST(CryptCheckpoint, DueAtTheEndOfTheStepThatCompletesAnInterval)
         float every, t0, tn, end;
         bool due;
     } cases[] = {
-        {150, 149.95f, 150.05f, 300, true},
-        {150, 149.9f, 150.0f, 300, true},    // ends on the multiple
-        {150, 150.0f, 150.1f, 300, false},   // starts on it: already saved
-        {150, 10.0f, 10.1f, 300, false},
-        {150, 299.95f, 300.0f, 300, false},   // the run ends here: nothing to continue
-        {24, 215.98f, 216.02f, 300, true},
-        {24, 216.02f, 216.1f, 300, false},
-        {0.5f, 0.45f, 0.55f, 300, true},
-        {0.5f, 0.55f, 0.65f, 300, false},
-        {0, 149.95f, 150.05f, 300, false},   // no checkpoints
+        {150, 149.95f, 150.05f, 300, true}, {150, 149.9f, 150.0f, 300, true},   // ends on the multiple
+        {150, 150.0f, 150.1f, 300, false},                                      // starts on it: already saved
+        {150, 10.0f, 10.1f, 300, false},    {150, 299.95f, 300.0f, 300, false},   // the run ends here: nothing to continue
+        {24, 215.98f, 216.02f, 300, true},  {24, 216.02f, 216.1f, 300, false},  {0.5f, 0.45f, 0.55f, 300, true},
+        {0.5f, 0.55f, 0.65f, 300, false},   {0, 149.95f, 150.05f, 300, false},   // no checkpoints
         {220, 219.99f, 220.01f, 221, true},
     };
     for (const Case& c : cases)

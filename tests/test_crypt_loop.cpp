@@ -42,16 +42,9 @@ TEST(CryptStep, DayMarks)
     };
     const Case cases[] = {
         {192.05f, 0.1f, false},   // a day, but before 200 h
-        {200.05f, 0.1f, false},
-        {215.99f, 0.1f, false},
-        {216.0f, 0.1f, true},
-        {216.05f, 0.1f, true},
-        {216.2f, 0.1f, false},
-        {240.01f, 0.02f, true},
-        {264.09f, 0.1f, true},
-        {288.03f, 0.05f, true},
-        {300.0f, 0.05f, false},
-        {250.0f, 0.1f, false},
+        {200.05f, 0.1f, false}, {215.99f, 0.1f, false}, {216.0f, 0.1f, true},  {216.05f, 0.1f, true},
+        {216.2f, 0.1f, false},  {240.01f, 0.02f, true}, {264.09f, 0.1f, true}, {288.03f, 0.05f, true},
+        {300.0f, 0.05f, false}, {250.0f, 0.1f, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isDayMark(CryptParameters(), c.tn, c.dt), c.mark) << "tn " << c.tn << " dt " << c.dt;

@@ -51,7 +51,7 @@ struct BuiltCrypt {
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(CryptSetup, PopulationHasTheSeedThenWallThenPlate)
 {

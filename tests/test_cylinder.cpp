@@ -205,7 +205,8 @@ TEST(CylinderRun, ShortRunEndsExactlyAtItsEndTime)
     EXPECT_EQ(run.height.find("\n\n"), run.height.size() - 3) << "exactly one block";
     // The lines of the first and the last step, the last with no next step.
     const std::string clock = "clock \\((\\d+\\.\\d\\d, ){5}\\d+\\.\\d\\d\\)";
-    EXPECT_TRUE(std::regex_search(run.err, std::regex("\r time = 1\\.00 hours, " + clock + ",  dt =  0\\.000000e\\+00 \b")))
+    EXPECT_TRUE(
+        std::regex_search(run.err, std::regex("\r time = 1\\.00 hours, " + clock + ",  dt =  0\\.000000e\\+00 \b")))
         << run.err.substr(run.err.size() > 400 ? run.err.size() - 400 : 0);
     EXPECT_TRUE(std::regex_search(run.err, std::regex("\r time = 0\\.00 hours, " + clock + ",  dt =  ")));
 
@@ -253,8 +254,8 @@ std::vector<ProfileLine> parseBlock(const std::string& block)
     while (std::getline(in, text)) {
         ProfileLine l;
         char rest;
-        if (std::sscanf(text.c_str(), "%i %i %le %le %le %le %c", &l.time, &l.bin, &l.height, &l.pressure,
-                        &l.sumX, &l.sumY, &rest) != 6) {
+        if (std::sscanf(text.c_str(), "%i %i %le %le %le %le %c", &l.time, &l.bin, &l.height, &l.pressure, &l.sumX,
+                        &l.sumY, &rest) != 6) {
             ADD_FAILURE() << "not a profile line: \"" << text << "\"";
             continue;
         }
@@ -302,8 +303,7 @@ struct WriteFailure {
 };
 
 const WriteFailure writeFailures[] = {
-    {"FileCannotBeOpened",
-     [](const ScratchDir& dir) { std::filesystem::create_directory(dir.file("height.dat")); }, 0,
+    {"FileCannotBeOpened", [](const ScratchDir& dir) { std::filesystem::create_directory(dir.file("height.dat")); }, 0,
      "cannot write \"height.dat\": Is a directory\n", 0.0001f},
     // The first block (some 3 kB) does not fit.
     {"FileFillsUp", [](const ScratchDir&) {}, 2000, "cannot write \"height.dat\": File too large\n", 10.5f},
@@ -352,4 +352,4 @@ TEST(CylinderRun, LinkAtTheHeightFileIsReplacedNotWrittenThrough)
 INSTANTIATE_TEST_SUITE_P(CylinderRun, CylinderOutput, testing::ValuesIn(writeFailures),
                          [](const testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
-} // namespace
+}   // namespace

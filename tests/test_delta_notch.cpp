@@ -42,9 +42,9 @@ const HillCase hillCases[] = {
     {"EnhanceExponentZero", true, 0.3f, 5.0f, 0, 0.5f},
     {"EnhanceExponentZeroAtZero", true, 0.0f, 5.0f, 0, 0.5f},
     {"InhibitExponentZero", false, 42.0f, 0.1f, 0, 0.5f},
-    {"EnhanceAboveThreshold", true, 0.2f, 0.1f, 2, 0.8f},      // 1/(1 + 1/4)
-    {"InhibitAboveThreshold", false, 0.2f, 0.1f, 2, 0.2f},     // 1/(1 + 4)
-    {"EnhanceBelowThreshold", true, 1.0f, 3.0f, 3, 1.0f / 28}, // 1/(1 + 27)
+    {"EnhanceAboveThreshold", true, 0.2f, 0.1f, 2, 0.8f},        // 1/(1 + 1/4)
+    {"InhibitAboveThreshold", false, 0.2f, 0.1f, 2, 0.2f},       // 1/(1 + 4)
+    {"EnhanceBelowThreshold", true, 1.0f, 3.0f, 3, 1.0f / 28},   // 1/(1 + 27)
     {"InhibitBelowThreshold", false, 1.0f, 3.0f, 3, 27.0f / 28},
 };
 
@@ -67,21 +67,16 @@ INSTANTIATE_TEST_SUITE_P(Regulation, HillFunction, testing::ValuesIn(hillCases),
 struct ErlangCase {
     const char* name;
     float mean, phases;
-    int draws;   // values drawn
+    int draws;        // values drawn
     float expected;   // with no draw: the result exactly
 };
 
 const ErlangCase erlangCases[] = {
-    {"ManyPhasesIsTheMean", 5.0f, 150.0f, 0, 5.0f},
-    {"HundredPhasesIsTheMean", 5.0f, 100.0f, 0, 5.0f},
-    {"OnePhaseDrawsOne", 2.0f, 1.0f, 1, 0},
-    {"TwoAndAHalfPhasesDrawThree", 2.0f, 2.5f, 3, 0},
-    {"FourPhasesDrawFour", 3.0f, 4.0f, 4, 0},
-    {"JustBelowHundredDrawsHundred", 1.0f, 99.5f, 100, 0},
-    {"SmallFractionDrawsOne", 6.0f, 0.25f, 1, 0},
-    {"ZeroPhasesIsTheMean", 4.0f, 0.0f, 0, 4.0f},
-    {"NegativePhasesIsZero", 4.0f, -2.0f, 0, 0.0f},
-    {"LargeNegativePhasesIsZero", 4.0f, -250.0f, 0, 0.0f},
+    {"ManyPhasesIsTheMean", 5.0f, 150.0f, 0, 5.0f}, {"HundredPhasesIsTheMean", 5.0f, 100.0f, 0, 5.0f},
+    {"OnePhaseDrawsOne", 2.0f, 1.0f, 1, 0},         {"TwoAndAHalfPhasesDrawThree", 2.0f, 2.5f, 3, 0},
+    {"FourPhasesDrawFour", 3.0f, 4.0f, 4, 0},       {"JustBelowHundredDrawsHundred", 1.0f, 99.5f, 100, 0},
+    {"SmallFractionDrawsOne", 6.0f, 0.25f, 1, 0},   {"ZeroPhasesIsTheMean", 4.0f, 0.0f, 0, 4.0f},
+    {"NegativePhasesIsZero", 4.0f, -2.0f, 0, 0.0f}, {"LargeNegativePhasesIsZero", 4.0f, -250.0f, 0, 0.0f},
 };
 
 void PrintTo(const ErlangCase& c, std::ostream* out) { *out << c.name; }
@@ -102,8 +97,7 @@ TEST_P(ErlangDraw, ConsumesCeilPhasesDrawsAndScalesTheirLog)
         if (c.draws == 0) {
             EXPECT_EQ(got, c.expected);
         } else {
-            EXPECT_NEAR(got, -std::log(product) * c.mean / c.phases, 1e-5 * (1.0 + std::fabs(got)))
-                << "seed " << seed;
+            EXPECT_NEAR(got, -std::log(product) * c.mean / c.phases, 1e-5 * (1.0 + std::fabs(got))) << "seed " << seed;
         }
         EXPECT_GE(got, 0.0f);
     }
@@ -298,11 +292,11 @@ struct BoxValue {
 struct FieldCase {
     const char* name;
     int X, Y, Z;
-    double background;                 // field value of every box not listed
-    std::vector<BoxValue> field;       // boxes with another value
-    std::vector<BoxValue> cells;       // `value` cells filed at the box's centre
-    std::vector<BoxValue> expected;    // derivative of these boxes
-    bool everyOtherBoxZero;            // and 0 in every box not listed
+    double background;                // field value of every box not listed
+    std::vector<BoxValue> field;      // boxes with another value
+    std::vector<BoxValue> cells;      // `value` cells filed at the box's centre
+    std::vector<BoxValue> expected;   // derivative of these boxes
+    bool everyOtherBoxZero;           // and 0 in every box not listed
 };
 
 const FieldCase fieldCases[] = {
@@ -311,13 +305,19 @@ const FieldCase fieldCases[] = {
     {"FarCornerIsASideBox", 4, 4, 2, 1.0, {{3, 3, 1, 0.25}}, {{3, 3, 1, 1}}, {{3, 3, 1, 0.5}}, false},
     {"SideBoxesAreHeldTowardsOne", 3, 3, 1, 2.5, {}, {}, {{0, 0, 0, -1.5}, {2, 1, 0, -1.5}, {1, 2, 0, -1.5}}, false},
     {"InnerBoxExchangesWithFourNeighbours",
-     3, 3, 1, 1.0,
+     3,
+     3,
+     1,
+     1.0,
      {{1, 1, 0, 0.5}, {0, 1, 0, 1.0}, {1, 0, 0, 0.2}, {2, 1, 0, 0.4}, {1, 2, 0, 0.9}},
      {{1, 1, 0, 3}},
      {{1, 1, 0, 0.1 * ((1.0 - 0.5) + (0.2 - 0.5) + (0.4 - 0.5) + (0.9 - 0.5)) - 3 * 0.5}},
      false},
     {"NoExchangeAlongZ",
-     3, 3, 3, 1.0,
+     3,
+     3,
+     3,
+     1.0,
      {{1, 1, 1, 0.0}, {1, 1, 0, 5.0}, {1, 1, 2, 5.0}},
      {},
      {{1, 1, 1, 0.4}, {1, 1, 0, 0.1 * 4 * (1.0 - 5.0)}, {1, 1, 2, 0.1 * 4 * (1.0 - 5.0)}},
@@ -381,4 +381,4 @@ TEST(DeltaNotch, WritesOnlyItsOwnEntries)
     EXPECT_EQ(dydt[used], -99.0);
 }
 
-} // namespace
+}   // namespace

@@ -89,10 +89,7 @@ void expectFiledOnce(const Population& p)
     }
 }
 
-double uniform(QrandModel& q)
-{
-    return q.next() / 2147483648.0;
-}
+double uniform(QrandModel& q) { return q.next() / 2147483648.0; }
 
 // No draw beyond the `used` ones of the model's sequence was made.
 void expectDrawsUsed(const Population& p, unsigned seed, int used)
@@ -109,7 +106,7 @@ void expectAt(const Agent* c, std::array<float, 3> p, float tolerance, const cha
         EXPECT_NEAR(c->position[k], p[k], tolerance) << what << " coordinate " << k;
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- growth
 
@@ -117,11 +114,11 @@ struct GrowthCase {
     const char* name;
     float cycleTime;
     float radius;
-    float pressure;    // the threshold is 300
+    float pressure;   // the threshold is 300
     bool wntGrowth;
     int8_t knockout;
-    float y;           // WNT gradient from y 180 (level 0) to y 30 (level 1)
-    float expectedRadius;  // of the mother after the call
+    float y;                // WNT gradient from y 180 (level 0) to y 30 (level 1)
+    float expectedRadius;   // of the mother after the call
     int expectedCount;
 };
 
@@ -163,8 +160,7 @@ TEST_P(Growth, ChangesTheRadiusAsTabled)
 
 INSTANTIATE_TEST_SUITE_P(Table, Growth, testing::Combine(testing::ValuesIn(growthCases), testing::ValuesIn(passes)),
                          [](const testing::TestParamInfo<Growth::ParamType>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
 TEST(Growth, IncrementIsTwoTenthsOverTwentyFour)
@@ -188,7 +184,7 @@ TEST_P(BothPasses, EmptyListChangesNothingAndDrawsNothing)
 TEST_P(BothPasses, DaughterIsAppendedAndGrownInTheSamePass)
 {
     Population p(3, 5);
-    p.cell(50, 50, 50, StemCell, 3);  // too small to divide
+    p.cell(50, 50, 50, StemCell, 3);   // too small to divide
     Agent* mother = p.cell(100, 100, 100, Progenitor, divisionRadius);
     p.run(GetParam().pass, 3);
     ASSERT_EQ(p.list.count, 3);
@@ -231,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BothPasses, testing::ValuesIn(passes),
 // one she stays.
 struct ContactCase {
     const char* name;
-    int dimensions;  // of the list (the distance) and of the placement
+    int dimensions;   // of the list (the distance) and of the placement
     int motherType;
     int neighbourType;
     std::array<float, 3> offset;
@@ -257,12 +253,12 @@ TEST_P(SubstrateContact, DecidesWhetherTheMotherMoves)
 {
     const ContactCase& c = GetParam();
     Population p(c.dimensions, 11);
-    p.cycleTime[SubstrateCell] = 24;  // lets a substrate mother divide; its neighbour never does
-    Agent* neighbour = addCell(p.list, &p.boxes, 100 + c.offset[0], 100 + c.offset[1], 7 + c.offset[2],
-                               c.neighbourType, 5.0f);
-    neighbour->pressure = 1000;  // blocked and below the division radius
+    p.cycleTime[SubstrateCell] = 24;   // lets a substrate mother divide; its neighbour never does
+    Agent* neighbour = addCell(p.list, &p.boxes, 100 + c.offset[0], 100 + c.offset[1], 7 + c.offset[2], c.neighbourType,
+                               5.0f);
+    neighbour->pressure = 1000;   // blocked and below the division radius
     Agent* mother = p.cell(100, 100, 7, c.motherType);
-    mother->pressure = 1000;  // no growth: the reach is exactly 7 + 5
+    mother->pressure = 1000;   // no growth: the reach is exactly 7 + 5
     p.run(divideAlongSubstrate, c.dimensions);
     float expectedX = c.contact ? 0.4f * (100 + c.offset[0]) + 0.6f * 100 : 100;
     float expectedZ = c.contact && c.dimensions == 3 ? 0.4f * (7 + c.offset[2]) + 0.6f * 7 : 7;
@@ -283,8 +279,8 @@ struct PlacementCase {
     std::array<float, 3> mother;
     std::vector<std::array<float, 3>> contacts;
     std::array<float, 3> expectedMother;
-    std::array<float, 3> expectedOffset;  // daughter minus mother
-    bool eitherSense;                     // the principal axis' sign is the solver's
+    std::array<float, 3> expectedOffset;   // daughter minus mother
+    bool eitherSense;                      // the principal axis' sign is the solver's
 };
 
 const PlacementCase placementCases[] = {
@@ -292,10 +288,20 @@ const PlacementCase placementCases[] = {
     {"OneContact2DBelowGoesTheOtherWay", 2, {100, 100, 0}, {{100, 99, 0}}, {100, 99.6f, 0}, {0.03f, 0, 0}, false},
     {"OneContact2DKeepsMothersZ", 2, {100, 100, 3}, {{101, 100, 0}}, {100.4f, 100, 3}, {0, 0.03f, 0}, false},
     {"TwoContacts2DAlongX", 2, {105, 100, 7}, {{100, 105, 0}, {110, 105, 0}}, {105, 102, 7}, {0.03f, 0, -7}, true},
-    {"TwoContacts3DAlongX", 3, {105, 100, 100}, {{100, 105, 100}, {110, 105, 100}}, {105, 102, 100},
-     {0.03f, 0, 0}, true},
-    {"TwoContacts3DAlongZ", 3, {105, 100, 100}, {{105, 105, 96}, {105, 105, 104}}, {105, 102, 100},
-     {0, 0, 0.03f}, true},
+    {"TwoContacts3DAlongX",
+     3,
+     {105, 100, 100},
+     {{100, 105, 100}, {110, 105, 100}},
+     {105, 102, 100},
+     {0.03f, 0, 0},
+     true},
+    {"TwoContacts3DAlongZ",
+     3,
+     {105, 100, 100},
+     {{105, 105, 96}, {105, 105, 104}},
+     {105, 102, 100},
+     {0, 0, 0.03f},
+     true},
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
@@ -590,14 +596,14 @@ TEST(RandomDirection, StateRowsOfTheDaughter)
         p.list.state = state;
         p.list.stateCount = c.stateCount;
         p.list.stateRows = c.stateRows;
-        p.cell(50, 50, 0, StemCell, 3);  // row 0, does not divide
-        Agent* mother = p.cell(100, 100, 0, Progenitor, 7.25f);  // row 1
+        p.cell(50, 50, 0, StemCell, 3);                           // row 0, does not divide
+        Agent* mother = p.cell(100, 100, 0, Progenitor, 7.25f);   // row 1
         p.run(performCellDivision, 2);
         ASSERT_EQ(p.list.count, c.expectedCount);
         for (int k = 0; k < 4 * values; k++) {
             double expected = k < 2 * values ? k : sentinel;
             if (c.expectedCount == 3 && c.stateCount > 0 && k / values == 2)
-                expected = values + k % values;  // the mother's row
+                expected = values + k % values;   // the mother's row
             EXPECT_EQ(state[k], expected) << "value " << k;
         }
         if (c.expectedCount == 2) {

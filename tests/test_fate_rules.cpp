@@ -11,12 +11,12 @@
 namespace {
 
 // y of a WNT level in the crypt's gradient: w = (180 - y) / 150.
-constexpr float highWnt = 45;     // w = 0.9, above TPwnt
-constexpr float atTPwnt = 60;     // w = 0.8 exactly
-constexpr float middleWnt = 105;  // w = 0.5, between the thresholds
-constexpr float atTDwnt = 150;    // w = 0.2 exactly
-constexpr float lowWnt = 165;     // w = 0.1, below TDwnt
-constexpr float onPlate = 185;    // w < 0
+constexpr float highWnt = 45;      // w = 0.9, above TPwnt
+constexpr float atTPwnt = 60;      // w = 0.8 exactly
+constexpr float middleWnt = 105;   // w = 0.5, between the thresholds
+constexpr float atTDwnt = 150;     // w = 0.2 exactly
+constexpr float lowWnt = 165;      // w = 0.1, below TDwnt
+constexpr float onPlate = 185;     // w < 0
 
 constexpr int drawnDeltaCell = -1;   // expected: 2 or 3 by the next draw
 
@@ -48,8 +48,8 @@ Agent* addSubject(Population& p, int type, float y, int deltaNeighbours, float x
 
 const char* typeName(int type)
 {
-    static const char* names[] = {"stem", "niche Delta", "Delta A", "Delta B",
-                                  "differentiated", "progenitor", "Delta progenitor", "substrate"};
+    static const char* names[] = {"stem",           "niche Delta", "Delta A",          "Delta B",
+                                  "differentiated", "progenitor",  "Delta progenitor", "substrate"};
     return type == drawnDeltaCell ? "Delta A or B" : names[type];
 }
 
@@ -117,7 +117,7 @@ const FateCase fateCases[] = {
     {"WNT on: stem, no Notch", 1, 0, StemCell, lowWnt, 0, NicheDeltaCell},
 };
 
-}  // namespace
+}   // namespace
 
 TEST(FateRules, EveryRowOfTheTable)
 {
@@ -155,7 +155,10 @@ TEST(FateRules, NotchThresholdIsReadAsSet)
         int expected;
     };
     const Case cases[] = {
-        {2.0f, 1, DeltaProgenitor}, {2.0f, 2, Progenitor}, {0.0f, 0, Progenitor}, {2.5f, 2, DeltaProgenitor},
+        {2.0f, 1, DeltaProgenitor},
+        {2.0f, 2, Progenitor},
+        {0.0f, 0, Progenitor},
+        {2.5f, 2, DeltaProgenitor},
     };
     for (const Case& c : cases) {
         Population p;
@@ -191,7 +194,7 @@ TEST(FateRules, LaterCellsSeeTheNewTypesOfEarlierOnes)
 TEST(FateRules, KnockOutBackToNormalActsAtTheNextUpdate)
 {
     Population p;
-    Agent* stem = addSubject(p, StemCell, highWnt, 1);          // Notch-on: stays a stem cell
+    Agent* stem = addSubject(p, StemCell, highWnt, 1);   // Notch-on: stays a stem cell
     Agent* progenitor = addSubject(p, Progenitor, middleWnt, 1, 100);
     p.knockouts.set(NotchKnockout, knockedOut);
     p.updateFates();
@@ -199,8 +202,8 @@ TEST(FateRules, KnockOutBackToNormalActsAtTheNextUpdate)
     EXPECT_EQ(progenitor->type, DeltaProgenitor);
     p.knockouts.set(NotchKnockout, unaltered);
     p.updateFates();
-    EXPECT_EQ(stem->type, NicheDeltaCell);          // terminal: never changes back
-    EXPECT_EQ(progenitor->type, Progenitor);        // its Delta neighbour counts again
+    EXPECT_EQ(stem->type, NicheDeltaCell);     // terminal: never changes back
+    EXPECT_EQ(progenitor->type, Progenitor);   // its Delta neighbour counts again
 }
 
 TEST(FateRules, NotchCountsTouchingDeltaCellsInTheWindow)

@@ -49,7 +49,7 @@ void setAcceleration(Agent* cell, const float* a)
         cell->acceleration[k] = a[k];
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Contact, MaterialConstantsAndEffectiveModulus)
 {
@@ -57,7 +57,8 @@ TEST(Contact, MaterialConstantsAndEffectiveModulus)
     EXPECT_EQ(materialConstant(materials, StemCell), 0.0029703332980473836);
     EXPECT_EQ(materialConstant(materials, SubstrateCell), 0.0018564583112796148);
     EXPECT_NEAR(effectiveModulus(materials, StemCell, Progenitor), 168.331, 0.001);
-    EXPECT_EQ(effectiveModulus(materials, DeltaCellA, SubstrateCell), effectiveModulus(materials, SubstrateCell, DeltaCellA));
+    EXPECT_EQ(effectiveModulus(materials, DeltaCellA, SubstrateCell),
+              effectiveModulus(materials, SubstrateCell, DeltaCellA));
     // A stiffer substrate raises E* only where the substrate takes part.
     ElasticMaterials stiffer;
     stiffer.substrateYoungModulus = 960.0;
@@ -213,9 +214,7 @@ TEST(ContactForces, StrongAdhesionPulls)
     };
     const float adhesion100 = (float)(-2.0 * M_PI * 1.5 * 100.0);
     const Case cases[] = {
-        {0.0f, 274.89f},
-        {10.0f, 274.89f - 94.248f},
-        {100.0f, 274.89f + adhesion100},   // about -667
+        {0.0f, 274.89f}, {10.0f, 274.89f - 94.248f}, {100.0f, 274.89f + adhesion100},   // about -667
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w);

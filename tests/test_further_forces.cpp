@@ -30,7 +30,7 @@ void setAcceleration(Agent* cell, const float* a)
         cell->acceleration[k] = a[k];
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Springs, ForceOnBothCells)
 {
@@ -126,18 +126,14 @@ TEST(Chemotaxis, EphSwitches)
         float other;   // added to a type 2..6 cell's y
     };
     const Case cases[] = {
-        {unaltered, unaltered, unaltered, -66.6667f, 33.3333f},
-        {forcedOn, unaltered, unaltered, 0.0f, 0.0f},
-        {knockedOut, unaltered, unaltered, 0.0f, 0.0f},
-        {forcedOn, forcedOn, forcedOn, 0.0f, 0.0f},
-        {unaltered, forcedOn, unaltered, -133.3333f, 33.3333f},
-        {unaltered, knockedOut, unaltered, 0.0f, 33.3333f},
-        {unaltered, unaltered, forcedOn, -66.6667f, 66.6667f},
-        {unaltered, unaltered, knockedOut, -66.6667f, 0.0f},
+        {unaltered, unaltered, unaltered, -66.6667f, 33.3333f}, {forcedOn, unaltered, unaltered, 0.0f, 0.0f},
+        {knockedOut, unaltered, unaltered, 0.0f, 0.0f},         {forcedOn, forcedOn, forcedOn, 0.0f, 0.0f},
+        {unaltered, forcedOn, unaltered, -133.3333f, 33.3333f}, {unaltered, knockedOut, unaltered, 0.0f, 33.3333f},
+        {unaltered, unaltered, forcedOn, -66.6667f, 66.6667f},  {unaltered, unaltered, knockedOut, -66.6667f, 0.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "EphrinB12 " << (int)c.ephrin << ", EphB3 " << (int)c.ephB3
-                                        << ", EphB2 " << (int)c.ephB2);
+        SCOPED_TRACE(testing::Message() << "EphrinB12 " << (int)c.ephrin << ", EphB3 " << (int)c.ephB3 << ", EphB2 "
+                                        << (int)c.ephB2);
         const WntGradient gradient = {180.0f, 30.0f, unaltered};
         Knockouts switches;
         switches.set(EphrinB12Knockout, c.ephrin);
@@ -154,7 +150,9 @@ TEST(Chemotaxis, EphSwitches)
         for (int type = 0; type < cellTypeCount; type++) {
             SCOPED_TRACE(type);
             const Agent* cell = cells[type];
-            float added = type == NicheDeltaCell ? c.niche : type >= DeltaCellA && type <= DeltaProgenitor ? c.other : 0;
+            float added = type == NicheDeltaCell                          ? c.niche
+                          : type >= DeltaCellA && type <= DeltaProgenitor ? c.other
+                                                                          : 0;
             if (added == 0.0f)
                 EXPECT_EQ(cell->acceleration[1], start[1]);
             else
@@ -192,7 +190,9 @@ TEST(UpdatePressure, SixToTheMinusOneThirdOfTheContactPass)
     const Case cases[] = {
         {"one neighbour 5 apart", {{100, 100, 100, StemCell}, {105, 100, 100, Progenitor}}},
         {"ordinary and substrate neighbours",
-         {{100, 100, 100, StemCell}, {104.5f, 100, 100, Progenitor}, {100, 95.5f, 100, SubstrateCell},
+         {{100, 100, 100, StemCell},
+          {104.5f, 100, 100, Progenitor},
+          {100, 95.5f, 100, SubstrateCell},
           {100, 100, 105.8f, DeltaCellB}}},
         {"exactly touching adds nothing", {{100, 100, 100, StemCell}, {106, 100, 100, StemCell}}},
     };

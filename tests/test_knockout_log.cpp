@@ -20,7 +20,7 @@ bool sameChange(const KnockoutChange& a, const KnockoutChange& b)
     return a.step == b.step && a.time == b.time && a.knockout == b.knockout && a.value == b.value;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(KnockoutLog, SwitchNamesAndFlags)
 {
@@ -29,8 +29,10 @@ TEST(KnockoutLog, SwitchNamesAndFlags)
         const char* name;
         KnockoutSwitch knockout;
     } cases[] = {
-        {ephrinB12, "EphrinB12Knockout", EphrinB12Knockout}, {ephB2, "EphB2Knockout", EphB2Knockout},
-        {ephB3, "EphB3Knockout", EphB3Knockout},             {wnt, "WNTKnockout", WNTKnockout},
+        {ephrinB12, "EphrinB12Knockout", EphrinB12Knockout},
+        {ephB2, "EphB2Knockout", EphB2Knockout},
+        {ephB3, "EphB3Knockout", EphB3Knockout},
+        {wnt, "WNTKnockout", WNTKnockout},
         {notch, "NotchKnockout", NotchKnockout},
     };
     for (const Case& c : cases) {
@@ -62,7 +64,7 @@ TEST(KnockoutLog, LineFormat)
 TEST(KnockoutLog, WrittenLogReadsBack)
 {
     std::vector<KnockoutChange> changes = {
-        {14604, 192.444183f, wnt, 1}, {19508, 233.568832f, notch, 1}, {19508, 233.568832f, notch, -1},
+        {14604, 192.444183f, wnt, 1},  {19508, 233.568832f, notch, 1}, {19508, 233.568832f, notch, -1},
         {22987, 272.172821f, wnt, -1}, {22990, 272.5f, ephB2, 0},
     };
     std::string text = knockoutLogHeader() + "\n";
@@ -148,19 +150,12 @@ TEST(KnockoutLog, PendingValuesIncludeTheQueuedPresses)
     queue.switches = &switches;
     std::string error;
     struct Case {
-        int press;                                 // -1: the step applies the queue
+        int press;                                         // -1: the step applies the queue
         std::array<int8_t, knockoutSwitchCount> pending;   // EphrinB12, EphB2, EphB3, WNT, Notch
     } cases[] = {
-        {-1, {0, -1, 0, 0, 0}},
-        {wnt, {0, -1, 0, 1, 0}},
-        {wnt, {0, -1, 0, -1, 0}},
-        {ephB2, {0, 0, 0, -1, 0}},
-        {notch, {0, 0, 0, -1, 1}},
-        {-1, {0, 0, 0, -1, 1}},
-        {wnt, {0, 0, 0, 0, 1}},
-        {ephrinB12, {1, 0, 0, 0, 1}},
-        {ephB3, {1, 0, 1, 0, 1}},
-        {-1, {1, 0, 1, 0, 1}},
+        {-1, {0, -1, 0, 0, 0}},    {wnt, {0, -1, 0, 1, 0}}, {wnt, {0, -1, 0, -1, 0}}, {ephB2, {0, 0, 0, -1, 0}},
+        {notch, {0, 0, 0, -1, 1}}, {-1, {0, 0, 0, -1, 1}},  {wnt, {0, 0, 0, 0, 1}},   {ephrinB12, {1, 0, 0, 0, 1}},
+        {ephB3, {1, 0, 1, 0, 1}},  {-1, {1, 0, 1, 0, 1}},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -279,7 +274,10 @@ TEST(KnockoutLog, EarlierLogIsKeptUntilTheFirstChangeReplacesItWhole)
 TEST(KnockoutLog, ReplayAppliesEachChangeAtItsStep)
 {
     const std::vector<KnockoutChange> changes = {
-        {3, 0.3f, wnt, 1}, {3, 0.3f, wnt, -1}, {5, 0.5f, notch, 1}, {9, 0.9f, wnt, 0},
+        {3, 0.3f, wnt, 1},
+        {3, 0.3f, wnt, -1},
+        {5, 0.5f, notch, 1},
+        {9, 0.9f, wnt, 0},
     };
     struct Expect {
         int64_t step;

@@ -31,7 +31,9 @@ void PrintTo(const InitCase& c, std::ostream* os) { *os << c.name; }
 const double untouched = -777.0;
 
 const InitCase initCases[] = {
-    {"restingState", "0 116 93 155 236 973 5178", 18,
+    {"restingState",
+     "0 116 93 155 236 973 5178",
+     18,
      {0, 116, 93, 155, 236, 973, 5178, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"shortText", "1.5 2", 4, {1.5, 2, 0, 0}},
     {"badTokenEndsTheRow", "3 abc 4", 4, {3, 0, 0, 0}},
@@ -139,10 +141,7 @@ protected:
         free(here);
         ASSERT_EQ(chdir(scratch.path.c_str()), 0);
     }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(home.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_EQ(chdir(home.c_str()), 0); }
     const double* row(const AgentList<Agent>& list, int slot) const
     {
         return list.state + (size_t)caspase8Species * slot;
@@ -319,12 +318,11 @@ struct ConstantCase {
 void PrintTo(const ConstantCase& c, std::ostream* os) { *os << c.assignment; }
 
 const ConstantCase constantCases[] = {
-    {"caspase8.B=1.6e-3"},  {"caspase8.Ba=200"},   {"caspase8.Bb=9"},      {"caspase8.Bc=300"},
-    {"caspase8.Bd=2000"},   {"caspase8.Be=16"},    {"caspase8.E=0.01"},    {"caspase8.M=1e-3"},
-    {"caspase8.P4=1e-3"},   {"caspase8.P5=3e-3"},  {"caspase8.P6=3e-3"},   {"caspase8.D=0.2"},
-    {"caspase8.F8=0.02"},   {"caspase8.G=1e-3"},   {"caspase8.H=7e-3"},    {"caspase8.F10=0.02"},
-    {"caspase8.K=1e-3"},    {"caspase8.V=7e-3"},   {"ode.tolerance=1e-3"}, {"ode.safety=0.5"},
-    {"ode.exponent=0.25"},  {"ode.least_step=0.05"},
+    {"caspase8.B=1.6e-3"}, {"caspase8.Ba=200"},     {"caspase8.Bb=9"},    {"caspase8.Bc=300"},    {"caspase8.Bd=2000"},
+    {"caspase8.Be=16"},    {"caspase8.E=0.01"},     {"caspase8.M=1e-3"},  {"caspase8.P4=1e-3"},   {"caspase8.P5=3e-3"},
+    {"caspase8.P6=3e-3"},  {"caspase8.D=0.2"},      {"caspase8.F8=0.02"}, {"caspase8.G=1e-3"},    {"caspase8.H=7e-3"},
+    {"caspase8.F10=0.02"}, {"caspase8.K=1e-3"},     {"caspase8.V=7e-3"},  {"ode.tolerance=1e-3"}, {"ode.safety=0.5"},
+    {"ode.exponent=0.25"}, {"ode.least_step=0.05"},
 };
 
 struct TwoHours {
@@ -366,14 +364,13 @@ TEST_P(MonolayerConstant, ChangesTheRun)
     EXPECT_TRUE(other.block != reference.block || other.h != reference.h) << "the run is the default one";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, MonolayerConstant, ::testing::ValuesIn(constantCases),
-                         [](const auto& info) {
-                             std::string name = info.param.assignment;
-                             name = name.substr(0, name.find('='));
-                             for (char& c : name)
-                                 if (c == '.')
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, MonolayerConstant, ::testing::ValuesIn(constantCases), [](const auto& info) {
+    std::string name = info.param.assignment;
+    name = name.substr(0, name.find('='));
+    for (char& c : name)
+        if (c == '.')
+            c = '_';
+    return name;
+});
 
-}  // namespace
+}   // namespace

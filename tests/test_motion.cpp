@@ -17,10 +17,7 @@ namespace {
 struct Tissue {
     AgentList<Agent> list;
     Boxes<Agent*> boxes{29, 29, 29, 14.0f};
-    Agent* add(float x, float y, float z, int type = StemCell)
-    {
-        return addCell(list, &boxes, x, y, z, type, 5.0f);
-    }
+    Agent* add(float x, float y, float z, int type = StemCell) { return addCell(list, &boxes, x, y, z, type, 5.0f); }
     // The cells filed in the box that holds `p`, in filing order.
     std::vector<Agent*> boxOf(const float* p) const
     {
@@ -46,7 +43,7 @@ void set(float* v, float x, float y, float z)
 const float notANumber = std::nanf("");
 
 
-}  // namespace
+}   // namespace
 
 TEST(TimeStep, OverdampedModeStepLengths)
 {
@@ -71,10 +68,7 @@ TEST(TimeStep, OverdampedModeStepLengths)
         {"components beyond D are ignored", {{{0, 2, 200}, StemCell}}, 2, 0.3f},
         {"D = 0", {{{0, 2, 0}, StemCell}}, 0, 1.0f},
         {"empty list", {}, 3, 1.0f},
-        {"a non-number component does not limit",
-         {{{0, -2, 0}, StemCell}, {{notANumber, 0, 0}, StemCell}},
-         3,
-         0.3f},
+        {"a non-number component does not limit", {{{0, -2, 0}, StemCell}, {{notANumber, 0, 0}, StemCell}}, 3, 0.3f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,7 +51,7 @@ Entries randomEntries(std::mt19937& generator, const float* centre)
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(NearEntries, NeverDropsATouchingEntry)
 {

@@ -54,7 +54,7 @@ void expectCountsAsSearched(const AgentList<Agent>& list, const Boxes<Agent*>& b
     EXPECT_GT(overfull, 0) << where << ": the crowd must not fit";
 }
 
-}  // namespace
+}   // namespace
 
 TEST(NotchNeighbours, CountAsTheWindowSearchAfterTypesChange)
 {
@@ -64,8 +64,8 @@ TEST(NotchNeighbours, CountAsTheWindowSearchAfterTypesChange)
     Boxes<Agent*> boxes(8, 8, 8, 14.0f);
     // Cells of every type all over the grid, its edge boxes included ...
     for (int i = 0; i < 3000; i++)
-        addCell(list, &boxes, place(generator), place(generator), place(generator),
-                (int)(generator() % cellTypeCount), radius(generator));
+        addCell(list, &boxes, place(generator), place(generator), place(generator), (int)(generator() % cellTypeCount),
+                radius(generator));
     // ... a crowd of 40 on nearly one spot, more than fit, and a pair on
     // one centre.
     for (int i = 0; i < 40; i++)

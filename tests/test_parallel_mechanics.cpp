@@ -45,14 +45,14 @@ uint32_t bitsOf(float v)
 {
     if ((std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << a << " (0x" << std::hex << bitsOf(a) << ") vs " << b << " (0x"
-                                         << bitsOf(b) << ")";
+    return ::testing::AssertionFailure() << a << " (0x" << std::hex << bitsOf(a) << ") vs " << b << " (0x" << bitsOf(b)
+                                         << ")";
 }
 
 const float inf = std::numeric_limits<float>::infinity();
 const float notANumber = std::numeric_limits<float>::quiet_NaN();
 
-}  // namespace
+}   // namespace
 
 TEST(QuickPowers, SpecialAndOrdinaryValuesGiveThePowersFloats)
 {
@@ -60,23 +60,23 @@ TEST(QuickPowers, SpecialAndOrdinaryValuesGiveThePowersFloats)
         float Estar, Rstar, overlap, pressure;
     };
     const Case cases[] = {
-        {168.331f, 2.5f, 1.5f, 0.0f},            // two radius-5 cells 8.5 apart
-        {207.0f, 2.5f, 0.25f, 1234.5f},          // cell on substrate, pressure so far
-        {168.331f, 3.0f, 1e-30f, 0.0f},          // a graze: Frep far below one
-        {168.331f, 3.0f, 1.4e-45f, 0.0f},        // the least overlap
-        {168.331f, 3.0f, 0.0f, 0.0f},            // no overlap: the powers' path
-        {168.331f, 3.0f, -0.5f, 0.0f},           // negative overlap: a non-number
-        {168.331f, 3.0f, inf, 0.0f},             // non-finite inputs
+        {168.331f, 2.5f, 1.5f, 0.0f},       // two radius-5 cells 8.5 apart
+        {207.0f, 2.5f, 0.25f, 1234.5f},     // cell on substrate, pressure so far
+        {168.331f, 3.0f, 1e-30f, 0.0f},     // a graze: Frep far below one
+        {168.331f, 3.0f, 1.4e-45f, 0.0f},   // the least overlap
+        {168.331f, 3.0f, 0.0f, 0.0f},       // no overlap: the powers' path
+        {168.331f, 3.0f, -0.5f, 0.0f},      // negative overlap: a non-number
+        {168.331f, 3.0f, inf, 0.0f},        // non-finite inputs
         {168.331f, 3.0f, notANumber, 0.0f},
         {168.331f, 3.0f, 1.0f, inf},
         {168.331f, 3.0f, 1.0f, notANumber},
-        {0.0f, 3.0f, 1.0f, 0.0f},                // zero modulus
-        {3e38f, 3e38f, 3e38f, 0.0f},             // Frep overflows
-        {1e-40f, 1e-40f, 1e-40f, 3e38f},         // subnormal inputs
+        {0.0f, 3.0f, 1.0f, 0.0f},          // zero modulus
+        {3e38f, 3e38f, 3e38f, 0.0f},       // Frep overflows
+        {1e-40f, 1e-40f, 1e-40f, 3e38f},   // subnormal inputs
         {168.331f, 1e30f, 2.0f, 5.0f},
         // Found by search: here the cheap double rounds to another float
         // than the powers' one, so only the guard's fallback gets them right.
-        {168.331284f, 3.2591238f, 0.415016651f, 0.0f},     // overlap^1.5
+        {168.331284f, 3.2591238f, 0.415016651f, 0.0f},          // overlap^1.5
         {207.176956f, 3.29287267f, 1.71184731f, 909.236511f},   // the pressure's powers
         {168.331284f, 2.62163162f, 1.18457448f, 144.099533f},
     };
@@ -101,7 +101,8 @@ TEST(QuickPowers, RandomContactsGiveThePowersFloats)
     auto logUniform = [&](double lo, double hi) {
         return (float)std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * unit(generator));
     };
-    const float moduli[] = {effectiveModulus(ElasticMaterials(), StemCell, StemCell), effectiveModulus(ElasticMaterials(), StemCell, SubstrateCell),
+    const float moduli[] = {effectiveModulus(ElasticMaterials(), StemCell, StemCell),
+                            effectiveModulus(ElasticMaterials(), StemCell, SubstrateCell),
                             effectiveModulus(ElasticMaterials(), SubstrateCell, SubstrateCell)};
     int differences = 0;
     for (int k = 0; k < 2000000 && differences < 10; k++) {
@@ -138,8 +139,8 @@ TEST(QuickPowers, CubeRootIsWithinItsBoundAndTheLibrarysOutsideItsRange)
     }
     EXPECT_LE(worst, 0x1p-46);
     EXPECT_GT(worst, 0.0) << "the scan must reach the estimate's error";
-    const double outside[] = {0.0, 4.9e-324, 0x1p-1021, 0x1p1021, 1.7976931348623157e308,
-                              std::numeric_limits<double>::infinity(), -8.0};
+    const double outside[] = {
+        0.0, 4.9e-324, 0x1p-1021, 0x1p1021, 1.7976931348623157e308, std::numeric_limits<double>::infinity(), -8.0};
     for (double x : outside) {
         const double ours = cubeRoot(x), library = std::cbrt(x);
         EXPECT_EQ(std::memcmp(&ours, &library, sizeof x), 0) << x;
@@ -239,8 +240,8 @@ std::vector<CellState> stateOf(const AgentList<Agent>& list)
     std::vector<CellState> out;
     for (int i = 0; i < list.count; i++) {
         const Agent* c = list.agents[i];
-        CellState s{{c->position[0], c->position[1], c->position[2], c->velocity[0], c->velocity[1],
-                     c->velocity[2], c->acceleration[0], c->acceleration[1], c->acceleration[2]},
+        CellState s{{c->position[0], c->position[1], c->position[2], c->velocity[0], c->velocity[1], c->velocity[2],
+                     c->acceleration[0], c->acceleration[1], c->acceleration[2]},
                     c->contacts,
                     c->type};
         out.push_back(s);
@@ -264,7 +265,7 @@ void expectSameState(const std::vector<CellState>& a, const std::vector<CellStat
     }
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ContactPass, GivesTheStraightforwardSumsInThreeAndTwoDimensions)
 {
@@ -331,7 +332,7 @@ std::vector<CellState> runSteps(int threads, bool indexed = false)
     return stateOf(list);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ParallelPasses, WholeStepsGiveTheSameCellsForAnyThreadCount)
 {
@@ -377,7 +378,7 @@ struct ShakenTissue {
     Boxes<Agent*> boxes{40, 40, 40, 14.0f};
 };
 
-}  // namespace
+}   // namespace
 
 // The motion step moves the cells at once and refiles them box by box; the
 // boxes must hold their cells in the very order of the serial pass (the
@@ -391,8 +392,8 @@ TEST(ParallelPasses, MotionStepFilesTheCellsInTheSerialOrder)
         for (int dims : {3, 2})
             for (bool indexed : {false, true})
                 for (bool leaving : {false, true}) {
-                    const std::string where = "mode " + std::to_string(mode) + ", " + std::to_string(dims) +
-                                              "-D" + (indexed ? ", indexed" : "") + (leaving ? ", one leaves" : "");
+                    const std::string where = "mode " + std::to_string(mode) + ", " + std::to_string(dims) + "-D" +
+                                              (indexed ? ", indexed" : "") + (leaving ? ", one leaves" : "");
                     std::vector<CellState> states[2];
                     std::vector<std::vector<int>> filings[2];
                     int changedBox = 0;
@@ -489,11 +490,11 @@ TEST(PackedWindows, WantsTheBoxesOfTheMovingCellsWindows)
         std::uniform_real_distribution<float> x(0.0f, 6 * 14.0f), y(0.0f, 5 * 14.0f), z(0.0f, 4 * 14.0f);
         for (int i = 0; i < crowd; i++)
             addCell(list, &boxes, x(generator), y(generator), z(generator), i % 5 == 0 ? SubstrateCell : StemCell);
-        addCell(list, &boxes, 0.5f, 0.5f, 0.5f);                     // a corner
-        addCell(list, &boxes, 6 * 14.0f - 0.5f, 69.5f, 55.5f);        // the opposite corner
-        addCell(list, nullptr, -3.0f, 20.0f, 20.0f);                  // outside, window clipped to x 0
-        addCell(list, nullptr, 20.0f, -20.0f, 20.0f);                 // outside, no window
-        addCell(list, nullptr, 20.0f, 20.0f, 4 * 14.0f + 1.0f);       // outside, window clipped to z 3
+        addCell(list, &boxes, 0.5f, 0.5f, 0.5f);                  // a corner
+        addCell(list, &boxes, 6 * 14.0f - 0.5f, 69.5f, 55.5f);    // the opposite corner
+        addCell(list, nullptr, -3.0f, 20.0f, 20.0f);              // outside, window clipped to x 0
+        addCell(list, nullptr, 20.0f, -20.0f, 20.0f);             // outside, no window
+        addCell(list, nullptr, 20.0f, 20.0f, 4 * 14.0f + 1.0f);   // outside, window clipped to z 3
         std::vector<uint8_t> expected(boxes.boxCount(), 0);
         for (int i = 0; i < list.count; i++) {
             const Agent* cell = list.agents[i];

@@ -155,8 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     ParameterFile, Assignments,
     testing::Values(Assignment{"length=2.5", ""}, Assignment{"cycle_time.stem=18", ""}, Assignment{"rate=-1e-3", ""},
                     Assignment{"initial_state=1 2 3", ""}, Assignment{"grid.x=100000", ""},
-                    Assignment{"grid.x=29.0", ""},
-                    Assignment{"length=0", "key 'length': must be > 0, not 0.0"},
+                    Assignment{"grid.x=29.0", ""}, Assignment{"length=0", "key 'length': must be > 0, not 0.0"},
                     Assignment{"length=1e39", "key 'length': too large for a single-precision number"},
                     Assignment{"length=0x1p3", "key 'length': '0x1p3' is not a number"},
                     Assignment{"length=inf", "key 'length': 'inf' is not a number"},
@@ -188,4 +187,4 @@ TEST(ParameterFile, TheCryptListNamesEachFieldOnce)
     EXPECT_TRUE(checkParameters(p, key, problem)) << key << ": " << problem;
 }
 
-}  // namespace
+}   // namespace

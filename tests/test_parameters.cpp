@@ -49,26 +49,13 @@ struct FloatCase {
 };
 
 const FloatCase floatCases[] = {
-    {"7\n", 7.0f},
-    {"  0.25\n", 0.25f},
-    {"-1.5e3 hours\n", -1500.0f},
-    {".5\n", 0.5f},
-    {"-.5\n", -0.5f},
-    {"5.\n", 5.0f},
-    {"1e\n", 1.0f},
-    {"2.5E-1\n", 0.25f},
-    {"abc\n", 0.0f},
-    {"\n", 0.0f},
-    {"", 0.0f},
-    {".\n", 0.0f},
-    {"-\n", 0.0f},
-    {"inf\n", 0.0f},
-    {"nan\n", 0.0f},
-    {"0x1p3\n", 0.0f},
-    {"1e400\n", FLT_MAX},
-    {"-1e39\n", -FLT_MAX},
-    {"1e-400\n", 0.0f},
-    {"0.1\n", 0.1f},
+    {"7\n", 7.0f},      {"  0.25\n", 0.25f},  {"-1.5e3 hours\n", -1500.0f},
+    {".5\n", 0.5f},     {"-.5\n", -0.5f},     {"5.\n", 5.0f},
+    {"1e\n", 1.0f},     {"2.5E-1\n", 0.25f},  {"abc\n", 0.0f},
+    {"\n", 0.0f},       {"", 0.0f},           {".\n", 0.0f},
+    {"-\n", 0.0f},      {"inf\n", 0.0f},      {"nan\n", 0.0f},
+    {"0x1p3\n", 0.0f},  {"1e400\n", FLT_MAX}, {"-1e39\n", -FLT_MAX},
+    {"1e-400\n", 0.0f}, {"0.1\n", 0.1f},
 };
 
 TEST(ParseLeadingFloat, TakesTheLeadingDecimalNumber)
@@ -90,4 +77,4 @@ TEST(ParseLeadingNumbers, ReadLinesOfAnyLength)
     EXPECT_EQ(parseLeadingFloat(fraction.c_str()), 0.0f);
 }
 
-} // namespace
+}   // namespace

@@ -119,9 +119,9 @@ struct WntCase {
 TEST(AgentList, WntLevel)
 {
     const WntCase cases[] = {
-        {unaltered, 30, 1.0f},          {unaltered, 105, 0.5f},       {unaltered, 200, -20.0f / 150.0f},
-        {unaltered, 180, 0.0f},         {knockedOut, 30, 0.0f},       {knockedOut, 500, 0.0f},
-        {forcedOn, 180, 1.0f},          {forcedOn, -40, 1.0f},
+        {unaltered, 30, 1.0f},  {unaltered, 105, 0.5f}, {unaltered, 200, -20.0f / 150.0f},
+        {unaltered, 180, 0.0f}, {knockedOut, 30, 0.0f}, {knockedOut, 500, 0.0f},
+        {forcedOn, 180, 1.0f},  {forcedOn, -40, 1.0f},
     };
     for (const WntCase& c : cases) {
         const WntGradient gradient = {180, 30, c.knockout};

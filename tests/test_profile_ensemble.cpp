@@ -19,14 +19,15 @@ ProfileFractions fractions(std::initializer_list<double> values)
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ProfileEnsemble, ParsesTheAveragedProfile)
 {
-    std::string text = "2 7.777778e-01 2.222222e-01 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 "
-                       "0.000000e+00 0.000000e+00 \n"
-                       "\n"
-                       "10 1 0 0 0 0 0 0 0\n";
+    std::string text =
+        "2 7.777778e-01 2.222222e-01 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 "
+        "0.000000e+00 0.000000e+00 \n"
+        "\n"
+        "10 1 0 0 0 0 0 0 0\n";
     AveragedProfile profile;
     std::string error;
     ASSERT_TRUE(parseAveragedProfile(text, "profiles_avg.dat", profile, error)) << error;
@@ -74,9 +75,15 @@ TEST(ProfileEnsemble, MeanAndPopulationDeviationWithMissingRowsAsEmpty)
         {"one replicate", {a}, 2, fractions({1, 0}), fractions({0, 0})},
         {"two opposite", {a, b}, 2, fractions({0.5, 0.5}), fractions({0.5, 0.5})},
         {"three", {a, b, c}, 2, fractions({0.5, 0.5}), fractions({std::sqrt(1.0 / 6), std::sqrt(1.0 / 6)})},
-        {"row in one of two", {a, b}, 5, fractions({0.15, 0, 0, 0, 0, 0, 0, 0.3}),
+        {"row in one of two",
+         {a, b},
+         5,
+         fractions({0.15, 0, 0, 0, 0, 0, 0, 0.3}),
          fractions({0.15, 0, 0, 0, 0, 0, 0, 0.3})},
-        {"row in one of three", {a, b, c}, 5, fractions({0.1, 0, 0, 0, 0, 0, 0, 0.2}),
+        {"row in one of three",
+         {a, b, c},
+         5,
+         fractions({0.1, 0, 0, 0, 0, 0, 0, 0.2}),
          fractions({std::sqrt(0.02), 0, 0, 0, 0, 0, 0, std::sqrt(0.08)})},
     };
     for (const Case& t : cases) {

@@ -19,10 +19,12 @@ struct ReadCase {
     std::string errorPart;              // in the message of a refused file
 };
 
-const std::string avgLine = "3 5.000000e-01 0.000000e+00 0.000000e+00 0.000000e+00 2.500000e-01 2.500000e-01 "
-                            "0.000000e+00 0.000000e+00 \n";
-const std::string dayLine = "2.160000e+02 3 1.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 "
-                            "0.000000e+00 0.000000e+00 0.000000e+00 \n";
+const std::string avgLine =
+    "3 5.000000e-01 0.000000e+00 0.000000e+00 0.000000e+00 2.500000e-01 2.500000e-01 "
+    "0.000000e+00 0.000000e+00 \n";
+const std::string dayLine =
+    "2.160000e+02 3 1.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 "
+    "0.000000e+00 0.000000e+00 0.000000e+00 \n";
 
 std::string withTime(const char* time) { return time + dayLine.substr(dayLine.find(' ')); }
 
@@ -107,4 +109,4 @@ TEST(ProfileFiles, AMissingFileIsNamed)
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
-}  // namespace
+}   // namespace

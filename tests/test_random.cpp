@@ -66,7 +66,7 @@ void expectNextDraw(RandomEngine& random, QrandModel& q)
 
 const unsigned seeds[] = {1, 2, 7, 12345, 2147483646u, seedWithRejectedFirstPair()};
 
-}  // namespace
+}   // namespace
 
 TEST(Random, ModelPredictsQrand)
 {
@@ -127,7 +127,10 @@ class NormalSample : public testing::Test {};
 
 struct NormalSampleNames {
     template <typename T>
-    static std::string GetName(int) { return sizeof(T) == sizeof(float) ? "float" : "double"; }
+    static std::string GetName(int)
+    {
+        return sizeof(T) == sizeof(float) ? "float" : "double";
+    }
 };
 
 using Precisions = testing::Types<float, double>;

@@ -24,7 +24,7 @@ TEST(RandomEngine, NormalizedSeed)
     struct Case {
         uint32_t seed, start;
     } cases[] = {
-        {0, 1}, {1, 1}, {2, 2}, {12345, 12345}, {2147483646u, 2147483646u},
+        {0, 1},           {1, 1}, {2, 2}, {12345, 12345}, {2147483646u, 2147483646u},
         {2147483647u, 1},   // the modulus itself behaves as 0
         {2147483648u, 1},   // and one more as 1
         {4294967295u, 1},   // 2 * 2147483647 + 1
@@ -100,7 +100,7 @@ struct Scene {
     }
 };
 
-}  // namespace
+}   // namespace
 
 // Each model function that draws, in a case where it does: it advances the
 // engine it was given, and leaves the thread's Qt stream and the C
@@ -112,36 +112,43 @@ TEST(RandomEngine, EveryDrawingFunctionDrawsFromItsEngineOnly)
         const char* name;
         void (*call)(RandomEngine&);
     } cases[] = {
-        {"randSphere3", [](RandomEngine& random) {
+        {"randSphere3",
+         [](RandomEngine& random) {
              float p[3];
              randSphere3(p, 2.0f, random);
          }},
-        {"normrnd", [](RandomEngine& random) {
+        {"normrnd",
+         [](RandomEngine& random) {
              float v[5];
              normrnd(v, 5, 0.0f, 1.0f, random);
          }},
-        {"division without contacts", [](RandomEngine& random) {
+        {"division without contacts",
+         [](RandomEngine& random) {
              Scene s;
              addCell(s.list, &s.boxes, 100, 100, 100, Progenitor, 7.0f);
              s.divideAlongSubstrate(random);
          }},
-        {"division beside one contact", [](RandomEngine& random) {
+        {"division beside one contact",
+         [](RandomEngine& random) {
              Scene s;
              addCell(s.list, &s.boxes, 100, 100, 100, Progenitor, 7.0f);
              addCell(s.list, &s.boxes, 100, 100, 110, SubstrateCell, 5.0f);
              s.divideAlongSubstrate(random);
          }},
-        {"division in a random direction", [](RandomEngine& random) {
+        {"division in a random direction",
+         [](RandomEngine& random) {
              Scene s;
              addCell(s.list, &s.boxes, 100, 100, 100, Progenitor, 7.0f);
              performCellDivision(&s.list, 3, &s.boxes, 0.1f, s.rule(), random);
          }},
-        {"terminal Delta cell", [](RandomEngine& random) {
+        {"terminal Delta cell",
+         [](RandomEngine& random) {
              Scene s;
              addCell(s.list, &s.boxes, 200, 175, 200, DeltaProgenitor, 5.0f);   // WNT level below TDwnt
              updateCellFates(&s.list, &s.boxes, CryptParameters(), Knockouts(), random);
          }},
-        {"seed cell", [](RandomEngine& random) {
+        {"seed cell",
+         [](RandomEngine& random) {
              Scene s;
              placeSeedCell(&s.list, &s.boxes, CryptParameters(), false, random);
          }},

@@ -90,7 +90,7 @@ const char* expectedCellList =
     "18.000000 180.000000 28.000000 7 \n"
     "\n";
 
-}  // namespace
+}   // namespace
 
 TEST(CryptProfiles, DayCountsSkipSubstrateAndCellsOutsideTheRows)
 {
@@ -176,8 +176,10 @@ TEST(CryptProfiles, DayMarkFilesInBothModes)
         writeFile("profiles.dat", "left from an earlier run\n");
         ASSERT_TRUE(startProfileFile("", error)) << error;
         EXPECT_EQ(readFile("profiles.dat"), "");
-        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, CryptParameters(), 216.04f, writeSnapshots, profiles, "", error)) << error;
-        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, CryptParameters(), 240.02f, writeSnapshots, profiles, "", error)) << error;
+        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, CryptParameters(), 216.04f, writeSnapshots, profiles, "", error))
+            << error;
+        ASSERT_TRUE(writeDayMarkFiles(&crypt.list, CryptParameters(), 240.02f, writeSnapshots, profiles, "", error))
+            << error;
         EXPECT_EQ(readFile("profiles.dat"), expectedBlock("2.160000e+02") + expectedBlock("2.400000e+02"));
         EXPECT_EQ(readFile("cells.dat"), expectedCellList);
         EXPECT_EQ(readFile("profiles_avg.dat"), formatAveragedProfile(profiles));
@@ -345,7 +347,7 @@ bool allZero(const std::vector<float>& values)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ReferenceProfile, MeanAndDeviationOverFourSnapshots)
 {

@@ -59,14 +59,26 @@ TEST(RunRecord, Members)
         {"end", [](RunRecord& r) { r.endTime = 216.5f; }, "/endTime", 216.5},
         {"comparison", [](RunRecord& r) { r.compare = true; }, "/mode", "comparison"},
         {"checkpoints", [](RunRecord& r) { r.checkpointEvery = 12.5f; }, "/checkpointEvery", 12.5},
-        {"replay", [](RunRecord& r) { r.replayFile = "k.log", r.replayChanges = 4; }, "/replay",
+        {"replay",
+         [](RunRecord& r) { r.replayFile = "k.log", r.replayChanges = 4; },
+         "/replay",
          {{"file", "k.log"}, {"changes", 4}}},
-        {"resumed twice", [](RunRecord& r) { r.resumes = {{10270, 150.00546f}, {18000, 220.0f}}; }, "/resumed",
-         Json::array({{{"step", 10270}, {"time", 150.00546}}, {{"step", 18000}, {"time", 220}}})},
-        {"quoting", [](RunRecord& r) { r.arguments = {"--out", "a \"b\"\\c\nd\x01"}; }, "/arguments/1",
-         "a \"b\"\\c\nd\x01"},
+        {"resumed twice",
+         [](RunRecord& r) {
+             r.resumes = {{10270, 150.00546f}, {18000, 220.0f}};
+         },
+         "/resumed", Json::array({{{"step", 10270}, {"time", 150.00546}}, {{"step", 18000}, {"time", 220}}})},
+        {"quoting",
+         [](RunRecord& r) {
+             r.arguments = {"--out", "a \"b\"\\c\nd\x01"};
+         },
+         "/arguments/1", "a \"b\"\\c\nd\x01"},
         // Not UTF-8 (a name in Latin-1): replaced, so every reader takes the file.
-        {"invalid UTF-8", [](RunRecord& r) { r.arguments = {"--out", "caf\xe9", "\xff\xfe ok"}; }, "/arguments",
+        {"invalid UTF-8",
+         [](RunRecord& r) {
+             r.arguments = {"--out", "caf\xe9", "\xff\xfe ok"};
+         },
+         "/arguments",
          {"--out", "caf\xef\xbf\xbd", "\xef\xbf\xbd\xef\xbf\xbd ok"}},
     };
     for (const Case& c : cases) {
@@ -110,13 +122,20 @@ TEST(ResultCatalog, DescribesEveryResultFile)
         size_t columns;
         bool blocks;
     } cases[] = {
-        {"profiles.dat", "text", 10, true},      {"snapshot_t3.dat", "text", 9, false},
-        {"cells.dat", "text", 4, true},          {"profiles_avg.dat", "text", 9, false},
-        {"profiles_avg_std.dat", "text", 9, false}, {"state.dat", "text", 19, false},
-        {"height.dat", "text", 6, true},         {"countApt.dat", "text", 0, false},
-        {"checkpoint.bin", "binary", 0, true},   {"height.png", "png", 0, false},
-        {"vtk/cells.pvd", "xml", 0, true},       {vtkFramesEntry, "xml", 6, true},
-        {"vtk/substrate.vtp", "xml", 6, true},   {"elsewhere.txt", "unknown", 0, false},
+        {"profiles.dat", "text", 10, true},
+        {"snapshot_t3.dat", "text", 9, false},
+        {"cells.dat", "text", 4, true},
+        {"profiles_avg.dat", "text", 9, false},
+        {"profiles_avg_std.dat", "text", 9, false},
+        {"state.dat", "text", 19, false},
+        {"height.dat", "text", 6, true},
+        {"countApt.dat", "text", 0, false},
+        {"checkpoint.bin", "binary", 0, true},
+        {"height.png", "png", 0, false},
+        {"vtk/cells.pvd", "xml", 0, true},
+        {vtkFramesEntry, "xml", 6, true},
+        {"vtk/substrate.vtp", "xml", 6, true},
+        {"elsewhere.txt", "unknown", 0, false},
     };
     for (const Case& c : cases) {
         nlohmann::ordered_json d = describeResultFile(c.name);

@@ -251,4 +251,4 @@ TEST(IntegrateRungeKutta, GrowsTooSmallWorkStorage)
     EXPECT_NEAR(y[0], std::cos(1.0), 1e-5);
 }
 
-}  // namespace
+}   // namespace

@@ -69,4 +69,4 @@ TEST(SeriesEnsemble, RowsWithoutKeyColumnsAreKeyedByTheirNumber)
               "1 9.600000e-01 2.000000e+01 \n2 1.960000e+00 3.000000e+01 \n");
 }
 
-}  // namespace
+}   // namespace

@@ -24,7 +24,7 @@ Snapshot twoCells()
     return s;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Snapshot, EachDrawnFieldChangedAloneMakesAnotherPicture)
 {

@@ -99,12 +99,24 @@ struct SeriesNameCase {
 
 // The names a series writes, and names like them that it never writes.
 const SeriesNameCase seriesNameCases[] = {
-    {"cells.pvd", true},           {"cells_000000.vtp", true},       {"cells_001234.vtp", true},
-    {"cells_1234567.vtp", true},   {"substrate.vtp", true},          {"substrate_000012.vtp", true},
-    {"cells_12.vtp", false},       {"cells_00001.vtp", false},       {"cells_00000a.vtp", false},
-    {"cells_000001.vtp.bak", false}, {"cells_000001.vtp.77.tmp", false}, {"cells_.vtp", false},
-    {"cells.pvd.old", false},      {"substrate_1.vtp", false},       {"substrate.vtk", false},
-    {"notes.txt", false},          {"Cells_000001.vtp", false},      {"cells_-00001.vtp", false},
+    {"cells.pvd", true},
+    {"cells_000000.vtp", true},
+    {"cells_001234.vtp", true},
+    {"cells_1234567.vtp", true},
+    {"substrate.vtp", true},
+    {"substrate_000012.vtp", true},
+    {"cells_12.vtp", false},
+    {"cells_00001.vtp", false},
+    {"cells_00000a.vtp", false},
+    {"cells_000001.vtp.bak", false},
+    {"cells_000001.vtp.77.tmp", false},
+    {"cells_.vtp", false},
+    {"cells.pvd.old", false},
+    {"substrate_1.vtp", false},
+    {"substrate.vtk", false},
+    {"notes.txt", false},
+    {"Cells_000001.vtp", false},
+    {"cells_-00001.vtp", false},
 };
 
 void PrintTo(const SeriesNameCase& c, std::ostream* out) { *out << c.name; }
@@ -289,8 +301,9 @@ TEST_P(CompressedArrays, InflateToTheValuesByTheFormatsRules)
     AgentList<Agent> list;
     QrandModel draw(7);
     for (int i = 0; i < c.cells; i++) {
-        Agent* cell = addCell(list, nullptr, (float)(draw.next() % 400000) / 1000.0f, (float)(draw.next() % 400000) / 1000.0f,
-                              (float)(draw.next() % 400000) / 1000.0f, draw.next() % 7, 5.0f + (float)(draw.next() % 2000) / 1000.0f);
+        Agent* cell = addCell(list, nullptr, (float)(draw.next() % 400000) / 1000.0f,
+                              (float)(draw.next() % 400000) / 1000.0f, (float)(draw.next() % 400000) / 1000.0f,
+                              draw.next() % 7, 5.0f + (float)(draw.next() % 2000) / 1000.0f);
         cell->pressure = (float)(draw.next() % 100000) / 100.0f;
         cell->contacts = draw.next() % 5;
     }
@@ -405,8 +418,8 @@ TEST(VtkSeries, ListsEveryFrameWithTheSubstrateOnDiskAfterEachStep)
     EXPECT_NE(frame.find("NumberOfPoints=\"1\" NumberOfVerts=\"1\""), std::string::npos);
     EXPECT_EQ(readFile(scratch.file("substrate.vtp")), substrateFileOf(population));
     EXPECT_EQ(folderEntries(scratch.path),
-              (std::vector<std::string>{"cells.pvd", vtkFrameName(0), vtkFrameName(1), vtkFrameName(3),
-                                        vtkFrameName(4), "substrate.vtp"}));
+              (std::vector<std::string>{"cells.pvd", vtkFrameName(0), vtkFrameName(1), vtkFrameName(3), vtkFrameName(4),
+                                        "substrate.vtp"}));
 }
 
 TEST(VtkSeries, APopulationWithoutSubstrateHasNoSecondPart)
@@ -429,7 +442,7 @@ TEST(VtkSeries, APopulationWithoutSubstrateHasNoSecondPart)
 struct SubstrateChange {
     const char* what;
     std::function<void(AgentList<Agent>&, Knockouts&)> change;   // made after frame 0
-    bool newSubstrate;                               // frame 1 gets a substrate file of its own
+    bool newSubstrate;                                           // frame 1 gets a substrate file of its own
 };
 
 void PrintTo(const SubstrateChange& c, std::ostream* out) { *out << c.what; }
@@ -440,7 +453,8 @@ const SubstrateChange substrateChanges[] = {
     {"the substrate cell moves", [](AgentList<Agent>& l, Knockouts&) { l.agents[1]->position[2] = 6.5f; }, true},
     {"the substrate cell grows", [](AgentList<Agent>& l, Knockouts&) { l.agents[1]->radius = 5.0000005f; }, true},
     {"the WNT level is forced on", [](AgentList<Agent>&, Knockouts& k) { k.set(WNTKnockout, forcedOn); }, true},
-    {"a substrate cell is added", [](AgentList<Agent>& l, Knockouts&) { addCell(l, nullptr, 0, 0, 0, SubstrateCell, 5.0f); }, true},
+    {"a substrate cell is added",
+     [](AgentList<Agent>& l, Knockouts&) { addCell(l, nullptr, 0, 0, 0, SubstrateCell, 5.0f); }, true},
     {"the substrate cells change slots",
      [](AgentList<Agent>& l, Knockouts&) {
          std::swap(l.agents[1], l.agents[2]);
@@ -467,13 +481,12 @@ TEST_P(SubstrateChanges, AreWrittenAsANewFileThatLaterFramesName)
     ASSERT_TRUE(writeDueVtkFrame(series, &population.list, 0.5, error)) << error;
     ASSERT_TRUE(writeDueVtkFrame(series, &population.list, 1.0, error)) << error;
     std::string second = c.newSubstrate ? vtkSubstrateName(1) : "substrate.vtp";
-    EXPECT_EQ(collectionEntries(readFile(scratch.file("cells.pvd"))),
-              (std::vector<Entry>{{"0", "0", vtkFrameName(0)},
-                                  {"0", "1", "substrate.vtp"},
-                                  {"0.5", "0", vtkFrameName(1)},
-                                  {"0.5", "1", second},
-                                  {"1", "0", vtkFrameName(2)},
-                                  {"1", "1", second}}));
+    EXPECT_EQ(collectionEntries(readFile(scratch.file("cells.pvd"))), (std::vector<Entry>{{"0", "0", vtkFrameName(0)},
+                                                                                          {"0", "1", "substrate.vtp"},
+                                                                                          {"0.5", "0", vtkFrameName(1)},
+                                                                                          {"0.5", "1", second},
+                                                                                          {"1", "0", vtkFrameName(2)},
+                                                                                          {"1", "1", second}}));
     // The first substrate file still holds the substrate of frame 0.
     EXPECT_EQ(readFile(scratch.file("substrate.vtp")), first);
     EXPECT_EQ(readFile(scratch.file(second)), substrateFileOf(population));
@@ -485,11 +498,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SubstrateChanges, testing::ValuesIn(substrateCha
 TEST(VtkSeries, RemovesTheFilesOfAnEarlierSeriesAndNothingElse)
 {
     ScratchDir scratch;
-    const std::vector<std::string> earlier = {"cells.pvd", "cells_000000.vtp", "cells_000001.vtp",
-                                              "cells_000600.vtp", "cells_1234567.vtp", "substrate.vtp",
+    const std::vector<std::string> earlier = {"cells.pvd",           "cells_000000.vtp",  "cells_000001.vtp",
+                                              "cells_000600.vtp",    "cells_1234567.vtp", "substrate.vtp",
                                               "substrate_000042.vtp"};
-    const std::vector<std::string> others = {"cells_12.vtp", "cells_000001.vtp.bak", "cells_final.vtp",
-                                             "notes.txt", "substrate.vtp.4242.tmp"};
+    const std::vector<std::string> others = {"cells_12.vtp", "cells_000001.vtp.bak", "cells_final.vtp", "notes.txt",
+                                             "substrate.vtp.4242.tmp"};
     for (const std::string& name : earlier)
         writeFile(scratch.file(name), "earlier series");
     for (const std::string& name : others)
@@ -532,8 +545,8 @@ struct BlockedFile {
 void PrintTo(const BlockedFile& c, std::ostream* out) { *out << c.name; }
 
 const BlockedFile blockedFiles[] = {
-    {"cells_000001.vtp", 1},        // the cells of frame 1
-    {"substrate_000001.vtp", 1},    // the changed substrate of frame 1
+    {"cells_000001.vtp", 1},       // the cells of frame 1
+    {"substrate_000001.vtp", 1},   // the changed substrate of frame 1
 };
 
 class BlockedFiles : public testing::TestWithParam<BlockedFile> {};
@@ -592,8 +605,9 @@ TEST(VtkHooks, WriteTheSetUpAtTheFirstStepAndChainEarlierHooks)
     EXPECT_EQ(calls, (std::vector<std::string>{"before 0", "after 0", "before 1", "after 1"}));
     ASSERT_EQ(series.frames.size(), 2u);
     EXPECT_EQ(readFile(scratch.file(vtkFrameName(0))), setUp);
-    EXPECT_EQ(readFile(scratch.file(vtkFrameName(1))), composePolyData(&population.list, VtkPart::MovingCells, 0.6f, ViewedModel()));
+    EXPECT_EQ(readFile(scratch.file(vtkFrameName(1))),
+              composePolyData(&population.list, VtkPart::MovingCells, 0.6f, ViewedModel()));
     EXPECT_NE(setUp, composePolyData(&population.list, VtkPart::MovingCells, 0.0, ViewedModel()));
 }
 
-}  // namespace
+}   // namespace

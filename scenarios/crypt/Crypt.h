@@ -8,9 +8,9 @@
 #include "scenarios/StepHooks.h"
 #include "scenarios/crypt/CryptParameters.h"
 
-struct CryptCheckpoint;      // io/CryptCheckpoint.h
+struct CryptCheckpoint;   // io/CryptCheckpoint.h
 struct CryptCheckpointing;
-struct CryptSimulation;      // scenarios/crypt/CryptSimulation.h
+struct CryptSimulation;   // scenarios/crypt/CryptSimulation.h
 
 // Sets `crypt` up (or resumes it from `resumeFrom`), runs it to its end and
 // prints the fit value on standard output. False, after a message on

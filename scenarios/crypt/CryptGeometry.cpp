@@ -16,8 +16,7 @@ double cryptWallRadius(const CryptParameters& p, double L)
     return profile * swell;
 }
 
-static Agent* addCellAt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y, float z, int type,
-                        float radius)
+static Agent* addCellAt(AgentList<Agent>* list, Boxes<Agent*>* boxes, float x, float y, float z, int type, float radius)
 {
     Agent* cell = new Agent();
     cell->position[0] = x;

@@ -40,8 +40,8 @@ ParameterList listParameters(CryptParameters& p)
                       true),
         realParameter("substrate_spacing", p.substrateSpacing, 0, unbounded, "length",
                       "distance between neighbouring substrate cells on a ring and on the plate", true),
-        realParameter("seed_radius", p.seedRadius, 0, unbounded, "length", "radius of the stem cell that seeds the crypt",
-                      true),
+        realParameter("seed_radius", p.seedRadius, 0, unbounded, "length",
+                      "radius of the stem cell that seeds the crypt", true),
         realParameter("end_time", p.endTime, 0, unbounded, "h", "the run ends here", true),
         realParameter("day_marks_start", p.dayMarksStart, 0, unbounded, "h",
                       "the result files are written at the day marks from here on"),
@@ -49,8 +49,9 @@ ParameterList listParameters(CryptParameters& p)
         realParameter("frame_interval", p.frameInterval, 0, unbounded, "h",
                       "the views' pictures and the VTK frames are this far apart", true),
         wholeParameter("grid.x", p.gridX, 1, 100000, "boxes of the grid along x"),
-        wholeParameter("grid.y", p.gridY, 1, 100000, "boxes of the grid along y (the crypt's axis; one profile row "
-                                                     "each)"),
+        wholeParameter("grid.y", p.gridY, 1, 100000,
+                       "boxes of the grid along y (the crypt's axis; one profile row "
+                       "each)"),
         wholeParameter("grid.z", p.gridZ, 1, 100000, "boxes of the grid along z"),
         realParameter("grid.box_length", p.boxLength, 0, unbounded, "length", "edge of a box", true),
     };

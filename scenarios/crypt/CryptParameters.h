@@ -12,9 +12,9 @@
 struct CryptParameters {
     // The fate rules: WNT levels are fractions of the gradient, the Notch
     // threshold a number of touching Delta cells.
-    float TPwnt = 0.8f;     // above it a stem cell stays a stem cell, a progenitor turns back into one
-    float TPnotch = 1.0f;   // Notch signal at or above it: the Notch-on fates
-    float TDwnt = 0.2f;     // at or below it progenitors differentiate and Delta progenitors turn terminal
+    float TPwnt = 0.8f;              // above it a stem cell stays a stem cell, a progenitor turns back into one
+    float TPnotch = 1.0f;            // Notch signal at or above it: the Notch-on fates
+    float TDwnt = 0.2f;              // at or below it progenitors differentiate and Delta progenitors turn terminal
     float fateRulesStart = 180.0f;   // the fates change in steps that start after this time
 
     // The WNT gradient along the crypt axis (y): 1 at wntmax, 0 at wntmin.
@@ -33,9 +33,9 @@ struct CryptParameters {
     // towards one of type b (only contacts with the substrate adhere).
     float diffusion[cellTypeCount] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
     float adhesion[cellTypeCount][cellTypeCount] = {
-        {0, 0, 0, 0, 0, 0, 0, 20},      {0, 0, 0, 0, 0, 0, 0, 20},      {0, 0, 0, 0, 0, 0, 0, 20},
-        {0, 0, 0, 0, 0, 0, 0, 20},      {0, 0, 0, 0, 0, 0, 0, 20},      {0, 0, 0, 0, 0, 0, 0, 20},
-        {0, 0, 0, 0, 0, 0, 0, 20},      {20, 20, 20, 20, 20, 20, 20, 20},
+        {0, 0, 0, 0, 0, 0, 0, 20}, {0, 0, 0, 0, 0, 0, 0, 20},        {0, 0, 0, 0, 0, 0, 0, 20},
+        {0, 0, 0, 0, 0, 0, 0, 20}, {0, 0, 0, 0, 0, 0, 0, 20},        {0, 0, 0, 0, 0, 0, 0, 20},
+        {0, 0, 0, 0, 0, 0, 0, 20}, {20, 20, 20, 20, 20, 20, 20, 20},
     };
     ElasticMaterials elastic;   // Young's moduli and Poisson ratio of cells and substrate
     float longestStep = 0.1f;   // the adaptive step never exceeds this, hours
@@ -51,10 +51,10 @@ struct CryptParameters {
     float seedRadius = 5.1f;         // the stem cell that seeds the crypt
 
     // The run and its outputs.
-    float endTime = 300.0f;        // hours
-    float dayMarksStart = 200.0f;  // result files at the day marks from here on
-    float hoursPerDay = 24.0f;     // the day marks' spacing
-    float frameInterval = 0.5f;    // the views' pictures and the VTK frames, hours
+    float endTime = 300.0f;         // hours
+    float dayMarksStart = 200.0f;   // result files at the day marks from here on
+    float hoursPerDay = 24.0f;      // the day marks' spacing
+    float frameInterval = 0.5f;     // the views' pictures and the VTK frames, hours
 
     // The grid of boxes: the neighbour index, the profile rows (one per box
     // along y) and the domain's bounds.

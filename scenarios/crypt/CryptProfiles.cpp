@@ -32,8 +32,7 @@ void clearProfiles(CryptProfiles& profiles, int rows)
     profiles.referenceDeviation.assign(entries, 0.0f);
 }
 
-void countDayProfile(const AgentList<Agent>* list, const CryptParameters& parameters, float tn,
-                     CryptProfiles& profiles)
+void countDayProfile(const AgentList<Agent>* list, const CryptParameters& parameters, float tn, CryptProfiles& profiles)
 {
     std::fill(profiles.dayCounts.begin(), profiles.dayCounts.end(), 0);
     std::fill(profiles.dayTotals.begin(), profiles.dayTotals.end(), 0);
@@ -95,8 +94,7 @@ std::string formatCellList(const AgentList<Agent>* list)
         for (int i = 0; i < list->count; i++) {
             const Agent* cell = list->agents[i];
             if (cell->type == type)
-                appendFormatted(out, "%f %f %f %i \n", cell->position[0], cell->position[1], cell->position[2],
-                                type);
+                appendFormatted(out, "%f %f %f %i \n", cell->position[0], cell->position[1], cell->position[2], type);
         }
         out += '\n';
     }
@@ -132,8 +130,8 @@ bool startProfileFile(const std::string& folder, std::string& error)
     return replaceFile(resultPath(folder, profileFileName), "", error);
 }
 
-bool writeDayMarkFiles(const AgentList<Agent>* list, const CryptParameters& parameters, float tn,
-                       bool writeSnapshots, CryptProfiles& profiles, const std::string& folder, std::string& error)
+bool writeDayMarkFiles(const AgentList<Agent>* list, const CryptParameters& parameters, float tn, bool writeSnapshots,
+                       CryptProfiles& profiles, const std::string& folder, std::string& error)
 {
     countDayProfile(list, parameters, tn, profiles);
     std::string snapshot = resultPath(folder, snapshotFileName(snapshotIndex(parameters, tn)));

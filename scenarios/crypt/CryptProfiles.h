@@ -32,10 +32,10 @@ void countDayProfile(const AgentList<Agent>* list, const CryptParameters& parame
                      CryptProfiles& profiles);
 
 // The text of each result file, with the records of the day just counted.
-std::string formatSnapshot(const CryptProfiles& profiles);              // "snapshot_t%i.dat"
+std::string formatSnapshot(const CryptProfiles& profiles);                 // "snapshot_t%i.dat"
 std::string formatProfileBlock(const CryptProfiles& profiles, float tn);   // one block of "profiles.dat"
-std::string formatCellList(const AgentList<Agent>* list);              // "cells.dat"
-std::string formatAveragedProfile(const CryptProfiles& profiles);       // "profiles_avg.dat"
+std::string formatCellList(const AgentList<Agent>* list);                  // "cells.dat"
+std::string formatAveragedProfile(const CryptProfiles& profiles);          // "profiles_avg.dat"
 
 // Index of the snapshot written at day mark tn: trunc((tn - dayMarksStart) /
 // hoursPerDay), 0 to 3 in the default run.
@@ -50,8 +50,8 @@ bool startProfileFile(const std::string& folder, std::string& error);
 // the snapshot (writing mode only), one more block of "profiles.dat",
 // "cells.dat" and "profiles_avg.dat". Stops at the first file that cannot
 // be written and returns false with `error` naming it.
-bool writeDayMarkFiles(const AgentList<Agent>* list, const CryptParameters& parameters, float tn,
-                       bool writeSnapshots, CryptProfiles& profiles, const std::string& folder, std::string& error);
+bool writeDayMarkFiles(const AgentList<Agent>* list, const CryptParameters& parameters, float tn, bool writeSnapshots,
+                       CryptProfiles& profiles, const std::string& folder, std::string& error);
 
 // Reads the four reference snapshots "snapshot_t0.dat" ... "snapshot_t3.dat"
 // from `folder` into the reference mean and deviation. Each

@@ -20,8 +20,7 @@ CryptSimulation::CryptSimulation(const CryptParameters& parameters)
       time(population.time),
       parameters(parameters),
       endTime(parameters.endTime)
-{
-}
+{}
 
 CryptSimulation::CryptSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
                                  const CryptParameters& parameters)
@@ -76,7 +75,7 @@ StepResult runCryptPasses(CryptSimulation& crypt)
     addCellCellInteractionForces(list, 3, boxes, adhesion.rows, p.elastic);   // also pressure and substrate contacts
     lap(clock, clock.contactForces);   // from the last mark of the previous step: also fates, output and hooks
 
-    removeDetachedCells(list, boxes);                                   // cells touching no substrate cell
+    removeDetachedCells(list, boxes);                                  // cells touching no substrate cell
     addBrownianMotion(list, 3, p.diffusion, crypt.dt, crypt.random);   // still the previous step's length
     lap(clock, clock.removalAndBrownian);
 
@@ -113,7 +112,7 @@ bool writeDueCryptCheckpoint(CryptSimulation& crypt, float t0, std::string& erro
 
 const ScenarioStep<CryptSimulation> cryptStep = {runCryptPasses, reportCryptProgress, writeDueCryptCheckpoint};
 
-}  // namespace
+}   // namespace
 
 bool setUpSimulation(CryptSimulation& crypt, std::string& error)
 {

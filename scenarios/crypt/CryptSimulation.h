@@ -51,7 +51,7 @@ struct CryptSimulation {
     Knockouts knockouts;          // the signal switches, changed by keys and replayed logs
 
     // How the run goes; set before setUpSimulation.
-    bool verbose = false;         // the seed position and "SIMULATE (%i)"
+    bool verbose = false;   // the seed position and "SIMULATE (%i)"
     // For a person at a terminal: the seed position's line starts with
     // "seed cell: " (the line itself stays as it is, for what reads it).
     bool labelSeedLine = false;
@@ -64,17 +64,17 @@ struct CryptSimulation {
     // thread and without the mutex: a watched run's pace and pause wait
     // here while the views go on drawing. Waiting changes no result.
     std::function<void(float t)> waitToStep;
-    CryptCheckpointing checkpointing;   // a checkpoint at the end of each interval
-    ProgressCallback progress;    // after every step; empty: no progress is reported
+    CryptCheckpointing checkpointing;                 // a checkpoint at the end of each interval
+    ProgressCallback progress;                        // after every step; empty: no progress is reported
     const std::atomic<bool>* stopRequest = nullptr;   // set: the next step stops the run
 
     // The run's state from step to step.
     RandomEngine random;   // every draw of the run
     CryptProfiles profiles;
     StepClock clock;
-    float t = 0;        // time at the start of the step, hours
-    float dt = 1e-10f;  // length of the last step; the first Brownian force gets this
-    long step = 0;      // steps taken
+    float t = 0;             // time at the start of the step, hours
+    float dt = 1e-10f;       // length of the last step; the first Brownian force gets this
+    long step = 0;           // steps taken
     bool finished = false;   // ended before its end time: never, a crypt runs to it
 };
 

@@ -16,7 +16,7 @@ namespace {
 struct DeltaCandidates {
     std::vector<float> x, y, z, radius;
     std::vector<int> index;
-    std::vector<size_t> boxes;        // the boxes that hold one, each once
+    std::vector<size_t> boxes;   // the boxes that hold one, each once
     // per box of the grid, kept between updates: a run [first, last) for
     // the boxes above, an empty one (0, 0) for every other box
     std::vector<int> first, last;
@@ -34,8 +34,8 @@ void gatherDeltaCandidates(const AgentList<Agent>& list, const Boxes<Agent*>& gr
         const float* p = cell->position;
         // A cell outside the grid is in no box, so no window holds it.
         if (mayBeDeltaCell(cell->type) && grid.contains(p))
-            entries.push_back({grid.boxIndex(grid.coordinate(p[0]), grid.coordinate(p[1]), grid.coordinate(p[2])),
-                               cell});
+            entries.push_back(
+                {grid.boxIndex(grid.coordinate(p[0]), grid.coordinate(p[1]), grid.coordinate(p[2])), cell});
     }
     // Within a box the order is the list's; a count does not depend on it.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.box < b.box; });
@@ -75,7 +75,7 @@ void forgetDeltaCandidates(DeltaCandidates& c)
         c.first[b] = c.last[b] = 0;
 }
 
-}  // namespace
+}   // namespace
 
 void findNotchNeighbours(const AgentList<Agent>& list, const Boxes<Agent*>& boxes, NotchNeighbours& found)
 {

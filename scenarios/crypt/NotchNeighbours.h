@@ -18,8 +18,8 @@ inline bool mayBeDeltaCell(int type) { return type != DifferentiatedCell && type
 
 struct NotchNeighbours {
     static constexpr int capacity = 31;
-    std::unique_ptr<int[]> slots;    // capacity per list slot, written for the cells that may change only
-    std::unique_ptr<int8_t[]> size;  // neighbours found, or -1 when they did not fit
+    std::unique_ptr<int[]> slots;     // capacity per list slot, written for the cells that may change only
+    std::unique_ptr<int8_t[]> size;   // neighbours found, or -1 when they did not fit
 };
 
 // For each cell that may change its fate, the list slots of the touching

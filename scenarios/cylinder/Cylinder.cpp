@@ -41,7 +41,7 @@ const int dimension = 2;
 
 const char* const heightFileName = "height.dat";
 const int profileBins = 10000;
-const float noValue = -1e10f;      // a bin that no ordinary cell covered
+const float noValue = -1e10f;   // a bin that no ordinary cell covered
 // Longest line "%i %i %e %e %e %e\n": 11 + 1 + 11 + 1 + 4 * 14 characters.
 const size_t longestProfileLine = 80;
 
@@ -72,8 +72,8 @@ float addChannelWalls(AgentList<Agent>* list, Boxes<Agent*>* boxes, const Cylind
 
 // Every floor position i gets a first cell just above it, at (i + u1,
 // 5 + u2) with u uniform in [0, 1), and then its floor cell at (i, 0).
-void addFloorAndFirstCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, const CylinderParameters& p,
-                           float floorEnd, RandomEngine& random)
+void addFloorAndFirstCells(AgentList<Agent>* list, Boxes<Agent*>* boxes, const CylinderParameters& p, float floorEnd,
+                           RandomEngine& random)
 {
     for (float i = p.floorSpacing; i <= floorEnd; i += p.floorSpacing) {
         int q1 = drawRandom(random);
@@ -146,11 +146,9 @@ void composeProfileBlock(const HeightProfile& profile, int time, std::string& bl
     block += "\n\n";
 }
 
-} // namespace
+}   // namespace
 
-HeightProfile::HeightProfile() : height(profileBins), pressure(profileBins), shiftX(profileBins), shiftY(profileBins)
-{
-}
+HeightProfile::HeightProfile() : height(profileBins), pressure(profileBins), shiftX(profileBins), shiftY(profileBins) {}
 
 CylinderSimulation::CylinderSimulation(const CylinderParameters& parameters)
     : population(parameters.gridX, parameters.gridY, parameters.gridZ, parameters.boxLength),
@@ -159,15 +157,17 @@ CylinderSimulation::CylinderSimulation(const CylinderParameters& parameters)
       time(population.time),
       parameters(parameters),
       endTime(parameters.endTime)
-{
-}
+{}
 
 CylinderSimulation::CylinderSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
                                        const CylinderParameters& parameters)
-    : population(list, boxes, time), list(list), boxes(boxes), time(time), parameters(parameters),
+    : population(list, boxes, time),
+      list(list),
+      boxes(boxes),
+      time(time),
+      parameters(parameters),
       endTime(parameters.endTime)
-{
-}
+{}
 
 bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
 {
@@ -294,8 +294,9 @@ ProgressReport reportCylinderProgress(const CylinderSimulation& cylinder)
 {
     const CylinderClock& c = cylinder.clock;
     char line[192];
-    std::snprintf(line, sizeof line, "\r time = %.2lf hours, clock (%.2lf, %.2lf, %.2lf, %.2lf, %.2lf, %.2lf),  dt =  %e \b",
-                  cylinder.t, phaseSeconds(c.brownian), phaseSeconds(c.contactForces), phaseSeconds(c.motion),
+    std::snprintf(line, sizeof line,
+                  "\r time = %.2lf hours, clock (%.2lf, %.2lf, %.2lf, %.2lf, %.2lf, %.2lf),  dt =  %e \b", cylinder.t,
+                  phaseSeconds(c.brownian), phaseSeconds(c.contactForces), phaseSeconds(c.motion),
                   phaseSeconds(c.division), phaseSeconds(c.timeStep), phaseSeconds(c.profile), cylinder.dt);
     int cells = 0;
     for (int i = 0; i < cylinder.list->count; i++)
@@ -305,7 +306,7 @@ ProgressReport reportCylinderProgress(const CylinderSimulation& cylinder)
 
 const ScenarioStep<CylinderSimulation> cylinderStep = {runCylinderPasses, reportCylinderProgress};
 
-}  // namespace
+}   // namespace
 
 StepResult stepSimulation(CylinderSimulation& cylinder) { return driveStep(cylinder, cylinderStep); }
 

@@ -30,7 +30,7 @@ struct HeightProfile {
 
 // Processor time spent in the phases of the step, for the progress line.
 struct CylinderClock {
-    int64_t mark = 0;   // end of the last timed phase
+    int64_t mark = 0;       // end of the last timed phase
     int64_t brownian = 0;   // from the last mark of the previous step: also hooks
     int64_t contactForces = 0;
     int64_t motion = 0;
@@ -57,15 +57,15 @@ struct CylinderSimulation {
     CylinderParameters parameters;   // the model; fixed once the run is set up
 
     // How the run goes; set before setUpSimulation.
-    float endTime;   // hours; the parameters' end time unless the run ends early
-    uint32_t seed = 1;   // of the generator; 1 (and 0) give the program's run without --seed
-    std::string folder;   // where "height.dat" goes; "" is the working directory
-    StepHooks hooks;      // at the start and end of every step, under the mutex
-    bool verbose = true;  // "ADD BOUNDARY", "ADD CELLS" and "SIMULATE (%i)" on standard error
+    float endTime;         // hours; the parameters' end time unless the run ends early
+    uint32_t seed = 1;     // of the generator; 1 (and 0) give the program's run without --seed
+    std::string folder;    // where "height.dat" goes; "" is the working directory
+    StepHooks hooks;       // at the start and end of every step, under the mutex
+    bool verbose = true;   // "ADD BOUNDARY", "ADD CELLS" and "SIMULATE (%i)" on standard error
     // Before each step (given the time it starts at), on the simulation
     // thread and without the mutex: a watched run's pace and pause.
     std::function<void(float t)> waitToStep;
-    ProgressCallback progress;   // after every step; empty: none
+    ProgressCallback progress;                        // after every step; empty: none
     const std::atomic<bool>* stopRequest = nullptr;   // set: the next step stops the run
 
     RandomEngine random;   // every draw of the run
@@ -73,9 +73,9 @@ struct CylinderSimulation {
     std::string block;     // the next block of "height.dat"
     std::string heights;   // what this run has written into "height.dat" so far
     CylinderClock clock;
-    float t = 0.0f;   // hours
-    float dt = 0.0f;  // the next step
-    long step = 0;    // steps taken
+    float t = 0.0f;          // hours
+    float dt = 0.0f;         // the next step
+    long step = 0;           // steps taken
     bool finished = false;   // a cell has left the plane: the run ended before its end time
 };
 

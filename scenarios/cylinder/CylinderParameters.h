@@ -28,15 +28,15 @@ struct CylinderParameters {
     // from wall to wall, standing on a floor of substrate cells at y = 0.
     int wallCount = 6;
     float firstChannelWidth = 200.0f;
-    int wallRows = 201;            // cells per wall, from y = 0 up
+    int wallRows = 201;   // cells per wall, from y = 0 up
     float wallRowSpacing = 5.0f;
-    float floorSpacing = 5.0f;     // between floor cells, and between the first cells above them
+    float floorSpacing = 5.0f;   // between floor cells, and between the first cells above them
 
     // The run and its outputs.
-    float endTime = 1500.0f;       // hours
-    float outputPeriod = 10.0f;    // a block of "height.dat" per period, hours
-    double binWidth = 7.0;         // the height profile's bins along x
-    float frameInterval = 0.5f;    // the 2-D view's pictures and the VTK frames, hours
+    float endTime = 1500.0f;      // hours
+    float outputPeriod = 10.0f;   // a block of "height.dat" per period, hours
+    double binWidth = 7.0;        // the height profile's bins along x
+    float frameInterval = 0.5f;   // the 2-D view's pictures and the VTK frames, hours
 
     // The grid: the walls reach x = 393.75 (29 boxes of 14 hold x < 406) and
     // y = 1000 (72 boxes); the scenario stays in the plane z = 0.

@@ -45,7 +45,7 @@ GrowthRule growthRule(const MonolayerParameters& p)
     return {p.initialRadius, p.divisionRadius, p.cycleTime, p.pressureThreshold};
 }
 
-}  // namespace
+}   // namespace
 
 MonolayerSimulation::MonolayerSimulation(const MonolayerParameters& parameters)
     : population(parameters.gridX, parameters.gridY, parameters.gridZ, parameters.boxLength),
@@ -54,15 +54,17 @@ MonolayerSimulation::MonolayerSimulation(const MonolayerParameters& parameters)
       time(population.time),
       parameters(parameters),
       endTime(parameters.endTime)
-{
-}
+{}
 
 MonolayerSimulation::MonolayerSimulation(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time,
                                          const MonolayerParameters& parameters)
-    : population(list, boxes, time), list(list), boxes(boxes), time(time), parameters(parameters),
+    : population(list, boxes, time),
+      list(list),
+      boxes(boxes),
+      time(time),
+      parameters(parameters),
       endTime(parameters.endTime)
-{
-}
+{}
 
 MonolayerSimulation::~MonolayerSimulation() { tearDownMonolayer(*this); }
 
@@ -185,7 +187,7 @@ StepResult runMonolayerPasses(MonolayerSimulation& run)
     const float t = run.t;
 
     const float dt = chooseMonolayerStep(run);   // from the forces of the last step
-    lap(clock, clock.timeStep);   // from the last mark of the previous step: also output and hooks
+    lap(clock, clock.timeStep);                  // from the last mark of the previous step: also output and hooks
 
     resetAcceleration(list, planar);
     addBrownianMotion(list, planar, p.diffusion, dt, run.random);
@@ -222,14 +224,14 @@ ProgressReport reportMonolayerProgress(const MonolayerSimulation& run)
     std::snprintf(line, sizeof line,
                   "\r time = %.2lf hours, clock (%.2lf, %.2lf, %.2lf, %.2lf, %.2lf, %.2lf),  dt =  %e, h = %e \b",
                   (double)run.t, phaseSeconds(c.timeStep), phaseSeconds(c.brownian), phaseSeconds(c.contactForces),
-                  phaseSeconds(c.motion), phaseSeconds(c.division), phaseSeconds(c.caspase8),
-                  (double)run.proposedStep, run.h);
+                  phaseSeconds(c.motion), phaseSeconds(c.division), phaseSeconds(c.caspase8), (double)run.proposedStep,
+                  run.h);
     return {run.t, run.endTime, run.list->count, line};
 }
 
 const ScenarioStep<MonolayerSimulation> monolayerStep = {runMonolayerPasses, reportMonolayerProgress};
 
-}  // namespace
+}   // namespace
 
 void tearDownMonolayer(MonolayerSimulation& run)
 {

@@ -32,7 +32,7 @@ constexpr const char* monolayerStateFileName = "state.dat";
 
 // Processor time spent in the phases of the step, for the progress line.
 struct MonolayerClock {
-    int64_t mark = 0;   // end of the last timed phase
+    int64_t mark = 0;       // end of the last timed phase
     int64_t timeStep = 0;   // from the last mark of the previous step: also output and hooks
     int64_t brownian = 0;
     int64_t contactForces = 0;
@@ -61,12 +61,12 @@ struct MonolayerSimulation {
     MonolayerParameters parameters;   // the model; fixed once the run is set up
 
     // How the run goes; set before setUpSimulation.
-    float endTime;   // hours; the parameters' end time unless the run ends early
+    float endTime;       // hours; the parameters' end time unless the run ends early
     uint32_t seed = 1;   // of the generator; 1 (and 0) give the program's run without --seed
     size_t blockLength = monolayerStateBlockLength;
-    std::string folder;   // where "state.dat" goes and "countApt.dat" is opened; "" is the working directory
-    StepHooks hooks;      // at the start and end of every step, under the mutex
-    bool verbose = true;  // "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE" on standard error
+    std::string folder;        // where "state.dat" goes and "countApt.dat" is opened; "" is the working directory
+    StepHooks hooks;           // at the start and end of every step, under the mutex
+    bool verbose = true;       // "ADD CELLS", "SIMULATE (%i)" and "INITIALIZE" on standard error
     bool printStates = true;   // each hour's line of "state.dat" also on standard output
     // Before each step (given the time it starts at), on the simulation
     // thread and without the mutex: a watched run's pace and pause.
@@ -83,14 +83,14 @@ struct MonolayerSimulation {
     ModelContext context = {nullptr, nullptr};
     RandomEngine random;   // every draw of the run
     FILE* countApt = nullptr;
-    std::string states;    // what this run has written into "state.dat" so far
+    std::string states;   // what this run has written into "state.dat" so far
     MonolayerClock clock;
-    float t = 0.0f;     // hours
-    float dt = 0.0f;    // mechanics step: the first one, then the last one taken
+    float t = 0.0f;              // hours
+    float dt = 0.0f;             // mechanics step: the first one, then the last one taken
     float proposedStep = 0.0f;   // getTimeStep's choice for the last step, before bounding
-    double h = 0.0;     // ODE step size, carried from hour to hour
-    long step = 0;      // steps taken
-    bool finished = false;   // ended before its end time: never, a monolayer runs to it
+    double h = 0.0;              // ODE step size, carried from hour to hour
+    long step = 0;               // steps taken
+    bool finished = false;       // ended before its end time: never, a monolayer runs to it
 };
 
 // The two cells, the parameters, the state block (blockLength doubles, more

@@ -41,11 +41,11 @@ void addCaspase8RateParameters(ParameterList& list, Caspase8Rates& r)
         {"V", r.V, "", "rate of V = V y9 y10"},
     };
     for (const auto& rate : rates)
-        list.push_back(realParameter(std::string("caspase8.") + rate.term, rate.rate, 0, unbounded, rate.unit,
-                                     rate.meaning));
+        list.push_back(
+            realParameter(std::string("caspase8.") + rate.term, rate.rate, 0, unbounded, rate.unit, rate.meaning));
 }
 
-}  // namespace
+}   // namespace
 
 ParameterList listParameters(MonolayerParameters& p)
 {
@@ -82,9 +82,10 @@ ParameterList listParameters(MonolayerParameters& p)
                       "hours after which the edges supply the medium"),
         realParameter("ode.tolerance", p.ode.tolerance, 0, unbounded, "",
                       "an hour's Runge-Kutta step is accepted when its summed absolute error estimate is at most "
-                      "this", true),
-        realParameter("ode.safety", p.ode.safety, 0, unbounded, "",
-                      "factor of the next Runge-Kutta step size proposed", true),
+                      "this",
+                      true),
+        realParameter("ode.safety", p.ode.safety, 0, unbounded, "", "factor of the next Runge-Kutta step size proposed",
+                      true),
         realParameter("ode.exponent", p.ode.exponent, 0, unbounded, "",
                       "exponent of tolerance / error in the next Runge-Kutta step size proposed", true),
         realParameter("ode.least_step", p.ode.leastStep, 0, unbounded, "h",
@@ -154,7 +155,7 @@ bool checkStateText(const std::string& text, std::string& why)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool checkParameters(const MonolayerParameters& p, std::string& key, std::string& problem)
 {

@@ -39,7 +39,7 @@ struct MonolayerParameters {
     RungeKuttaControl ode;   // the hourly integration's step control
 
     // The run.
-    float endTime = 1500.0f;   // hours
+    float endTime = 1500.0f;      // hours
     float frameInterval = 0.5f;   // the 2-D view's pictures and the VTK frames, hours
 
     // The grid: the colony grows in the plane z = 0 from its centre.

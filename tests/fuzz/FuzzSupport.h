@@ -35,8 +35,7 @@ inline void writeWholeFile(const char* name, const std::string& content)
 {
     std::FILE* file = std::fopen(name, "wb");
     require(file != nullptr, "the scratch folder is writable", name);
-    require(std::fwrite(content.data(), 1, content.size(), file) == content.size(), "a scratch file is written",
-            name);
+    require(std::fwrite(content.data(), 1, content.size(), file) == content.size(), "a scratch file is written", name);
     std::fclose(file);
 }
 

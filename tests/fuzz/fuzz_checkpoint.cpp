@@ -68,8 +68,8 @@ uint64_t declaredPayload(const std::string& bytes)
     return size;
 }
 
-const float strangeFloats[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f, -0.0f, 1e-30f, -1.0f, 2147483648.0f,
-                                FLT_MAX, 1.4e-45f, 100.0f, 0.5f, 1e9f, 16777216.0f, 1e-20f};
+const float strangeFloats[] = {NAN,           INFINITY, -INFINITY, 1e30f,  -1e30f, 0.0f, -0.0f,       1e-30f, -1.0f,
+                               2147483648.0f, FLT_MAX,  1.4e-45f,  100.0f, 0.5f,   1e9f, 16777216.0f, 1e-20f};
 const int64_t strangeIntegers[] = {0, -1, 1, 100, -128, 127, 255, 2147483647, -2147483647 - 1, 1ll << 40};
 
 // One number of a decoded checkpoint, set to a strange value by `pick`.
@@ -109,7 +109,9 @@ void setStrangeNumber(CryptCheckpoint& c, std::mt19937& pick)
         [&] { c.record.seed = i; },
         [&] { c.record.endTime = f; },
         [&] { c.record.replicates = (int32_t)i; },
-        [&] { c.record.resumes.push_back({i, f}); },
+        [&] {
+            c.record.resumes.push_back({i, f});
+        },
         // The clock, its end and the scenario's end moved together, so that
         // a time at which no step moves the clock gets past the other checks.
         [&] { c.t = c.endTime = c.record.endTime = c.parameters.endTime = f; },
@@ -122,7 +124,7 @@ void setStrangeNumber(CryptCheckpoint& c, std::mt19937& pick)
     changes[pick() % changes.size()]();
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
@@ -172,10 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (declaredPayload(bytes) <= checkpointPayloadLimit)
         require(fileError == error, "the file reader says what the decoder says", fileError + " / " + error);
     if (!decoded) {
-        require(!error.empty() && error.find('\n') == std::string::npos, "a refused file says why in one line",
-                error);
-        require(!fileError.empty() && fileError.find('\n') == std::string::npos,
-                "a refused file says why in one line", fileError);
+        require(!error.empty() && error.find('\n') == std::string::npos, "a refused file says why in one line", error);
+        require(!fileError.empty() && fileError.find('\n') == std::string::npos, "a refused file says why in one line",
+                fileError);
         return 0;
     }
     // Only numbers a run can make: the clock runs forward to an end within
@@ -186,8 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 checkpoint.endTime <= checkpoint.parameters.endTime,
             "an accepted checkpoint's clock lies within its run");
     require(std::isfinite(checkpoint.dt) && checkpoint.dt > 0, "an accepted checkpoint's step is a length");
-    require(checkpoint.checkpointEvery == 0 || (checkpoint.checkpointEvery >= shortestCheckpointInterval &&
-                                                std::isfinite(checkpoint.checkpointEvery)),
+    require(checkpoint.checkpointEvery == 0 ||
+                (checkpoint.checkpointEvery >= shortestCheckpointInterval && std::isfinite(checkpoint.checkpointEvery)),
             "an accepted checkpoint's interval is one the command line allows");
     require(checkpoint.increment >= 1 && checkpoint.increment <= 65536, "an accepted list grows by a sane amount");
     for (int8_t v : checkpoint.knockouts)

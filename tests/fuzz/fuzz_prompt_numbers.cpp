@@ -49,7 +49,7 @@ bool startsWithNumber(const std::string& text)
     return at + 1 < text.size() && text[at] == '.' && std::isdigit((unsigned char)text[at + 1]);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

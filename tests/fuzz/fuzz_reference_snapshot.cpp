@@ -32,7 +32,7 @@ bool holdsLongLine(const std::string& text)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -17,8 +17,8 @@
 namespace {
 
 const std::vector<OptionSpec> cryptOptions = {
-    {"out", true},      {"tpwnt", true}, {"tpnotch", true}, {"tdwnt", true},
-    {"compare", false}, {"quiet", false}, {"help", false},   {"version", false}, {"hours", true},
+    {"out", true},    {"tpwnt", true}, {"tpnotch", true},  {"tdwnt", true}, {"compare", false},
+    {"quiet", false}, {"help", false}, {"version", false}, {"hours", true},
 };
 
 bool isKnown(const std::string& name)
@@ -45,8 +45,7 @@ bool anyHoldsNewline(const std::vector<std::string>& words)
     return false;
 }
 
-void checkNumberOption(const CommandLine& line, const std::string& name, double low, double high,
-                       bool newlineGiven)
+void checkNumberOption(const CommandLine& line, const std::string& name, double low, double high, bool newlineGiven)
 {
     const double untouched = -7.25;
     double value = untouched;
@@ -88,8 +87,7 @@ void checkStrictNumbers(const std::string& text)
     double number;
     if (parseNumber(text, number)) {
         require(std::isfinite(number), "a strict number is finite", text);
-        require(text.find_first_of("xX") == std::string::npos, "a strict number is decimal, never hexadecimal",
-                text);
+        require(text.find_first_of("xX") == std::string::npos, "a strict number is decimal, never hexadecimal", text);
         char shortest[64];
         std::snprintf(shortest, sizeof shortest, "%.17g", number);
         double again;
@@ -105,7 +103,7 @@ void checkStrictNumbers(const std::string& text)
     }
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -25,12 +25,11 @@ std::vector<double> readEntries(int n, const std::string& text)
     int entries = n > 0 ? n : 0;
     std::vector<double> buffer((size_t)entries + 2, guard);
     init(buffer.data() + 1, n, text.c_str());
-    require(sameNumber(buffer.front(), guard) && sameNumber(buffer.back(), guard), "init writes only n entries",
-            text);
+    require(sameNumber(buffer.front(), guard) && sameNumber(buffer.back(), guard), "init writes only n entries", text);
     return std::vector<double>(buffer.begin() + 1, buffer.end() - 1);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

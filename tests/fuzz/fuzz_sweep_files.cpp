@@ -99,7 +99,7 @@ void checkResultTable(const std::string& text)
         require(sameRow(results[k], again[k]), "a table written out keeps each row", results[k].folder);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -63,7 +63,7 @@ void checkValue(ParameterTrial& trial, const std::string& key, const ParameterSe
             key + "=" + value.text);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -89,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     require(!settings.run.reference.empty() && settings.run.reference[0] == '/', "the reference path is absolute",
             settings.run.reference);
-    require(!settings.run.out.empty() && settings.run.out[0] == '/', "the output path is absolute",
-            settings.run.out);
+    require(!settings.run.out.empty() && settings.run.out[0] == '/', "the output path is absolute", settings.run.out);
     require(!settings.run.runner.empty() && settings.run.runner[0] == '/', "the runner path is absolute",
             settings.run.runner);
     require(settings.paramsFile.empty() == settings.run.params.empty() &&

@@ -103,10 +103,7 @@ DefaultRun defaultCryptRun()
     return run;
 }
 
-std::string onVirtualDisplay()
-{
-    return std::string(TISSUE_SOURCE_DIR) + "/scripts/with-xvfb --screen 1024x1024x24 ";
-}
+std::string onVirtualDisplay() { return std::string(TISSUE_SOURCE_DIR) + "/scripts/with-xvfb --screen 1024x1024x24 "; }
 
 std::vector<std::string> folderEntries(const std::string& path)
 {

@@ -114,7 +114,7 @@ void closeAll(const int* descriptors, int count)
             close(descriptors[k]);
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<std::string> currentEnvironment()
 {

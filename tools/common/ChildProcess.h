@@ -24,17 +24,17 @@
 constexpr int maximumChildren = 1024;
 
 struct ChildSpec {
-    std::string program;                   // the file executed
-    std::string name;                      // argv[0]; empty: `program`
-    std::vector<std::string> arguments;    // argv[1..]
-    std::vector<std::string> environment;  // the whole environment, "NAME=value" each
-    std::string folder;                    // working folder; empty: this process's
+    std::string program;                    // the file executed
+    std::string name;                       // argv[0]; empty: `program`
+    std::vector<std::string> arguments;     // argv[1..]
+    std::vector<std::string> environment;   // the whole environment, "NAME=value" each
+    std::string folder;                     // working folder; empty: this process's
     // Files that standard output and error go to, created (0644 less the
     // umask) or emptied, never through a symbolic link; empty: this
     // process's own. Standard input is always /dev/null.
     std::string outPath, errPath;
-    int outDescriptor = -1;                // an open file standard output goes to instead of outPath
-    bool newProcessGroup = false;          // a group of its own, stopped on an interrupt
+    int outDescriptor = -1;         // an open file standard output goes to instead of outPath
+    bool newProcessGroup = false;   // a group of its own, stopped on an interrupt
 };
 
 // This process's environment.

@@ -90,8 +90,8 @@ bool parseInteger(const std::string& text, long& value)
 // Reads option `name` through `parse` into `value` when it is given,
 // checking the range [low, high]; `kind` says what the option needs.
 template <class T, class Parse>
-static bool rangedOption(const CommandLine& line, const std::string& name, T low, T high, T& value,
-                         std::string& error, Parse parse, const char* kind)
+static bool rangedOption(const CommandLine& line, const std::string& name, T low, T high, T& value, std::string& error,
+                         Parse parse, const char* kind)
 {
     if (!line.has(name))
         return true;

@@ -8,13 +8,13 @@
 #include <vector>
 
 struct OptionSpec {
-    std::string name;     // without the leading "--"
+    std::string name;   // without the leading "--"
     bool takesValue;
 };
 
 struct CommandLine {
-    std::map<std::string, std::string> values;   // options given, last one wins
-    std::vector<std::string> order;              // option names in the order given
+    std::map<std::string, std::string> values;                // options given, last one wins
+    std::vector<std::string> order;                           // option names in the order given
     std::vector<std::pair<std::string, std::string>> given;   // every option with its value, in order
     std::vector<std::string> positional;
 

@@ -12,23 +12,26 @@
 
 static std::string cylinderUsage(const ScenarioProgram& program)
 {
-    std::string usage = std::string("usage: ") + program.name +
-                        " cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                        "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
-                        "  cells grow from a floor into channels between walls; the height profile\n"
-                        "  goes to \"height.dat\" every 10 simulated hours\n"
-                        "options:\n"
-                        "  --out DIR    write the result files into DIR (created if missing; default .)\n"
-                        "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
+    std::string usage =
+        std::string("usage: ") + program.name +
+        " cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
+        "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
+        "  cells grow from a floor into channels between walls; the height profile\n"
+        "  goes to \"height.dat\" every 10 simulated hours\n"
+        "options:\n"
+        "  --out DIR    write the result files into DIR (created if missing; default .)\n"
+        "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
     if (!program.present)
         usage += "  --window     (watch the run with tissue-gui cylinder instead)\n";
     else
-        usage += "  --close-at-end  close the window once the run has ended and its last picture is saved\n"
-                 "               (Esc or Ctrl+Q closes it at any time, stopping the run as Ctrl-C does)\n";
+        usage +=
+            "  --close-at-end  close the window once the run has ended and its last picture is saved\n"
+            "               (Esc or Ctrl+Q closes it at any time, stopping the run as Ctrl-C does)\n";
     return usage +
            "  --vtk        write the cells as VTK frames (vtk/cells.pvd for ParaView) every frame_interval\n"
            "               (half an hour by default)\n" +
-           "  --plot       draw height.dat into height.png at the end (needs H > 0)\n" + std::string(progressUsage) + planeOptionsUsage() +
+           "  --plot       draw height.dat into height.png at the end (needs H > 0)\n" + std::string(progressUsage) +
+           planeOptionsUsage() +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +
            parameterOptionsUsage + "  --help       show this text\n";

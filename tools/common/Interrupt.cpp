@@ -24,7 +24,7 @@ void requestStop(int signalNumber)
     (void)written;
 }
 
-}  // namespace
+}   // namespace
 
 const std::atomic<bool>* stopOnInterrupt()
 {

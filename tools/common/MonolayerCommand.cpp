@@ -11,24 +11,28 @@
 
 static std::string monolayerUsage(const ScenarioProgram& program)
 {
-    std::string usage = std::string("usage: ") + program.name +
-                        " monolayer [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-                        "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
-                        "  --out DIR    write state.dat, countApt.dat, params.toml and run.json into DIR (created\n"
-                        "               if missing; default: here)\n"
-                        "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
+    std::string usage =
+        std::string("usage: ") + program.name +
+        " monolayer [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
+        "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
+        "  --out DIR    write state.dat, countApt.dat, params.toml and run.json into DIR (created\n"
+        "               if missing; default: here)\n"
+        "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
     if (!program.present)
         usage += "  --window     (watch the colony with tissue-gui monolayer instead)\n";
     else
-        usage += "  --close-at-end  close the window once the run has ended and its last picture is saved\n"
-                 "               (Esc or Ctrl+Q closes it at any time, stopping the run as Ctrl-C does)\n";
+        usage +=
+            "  --close-at-end  close the window once the run has ended and its last picture is saved\n"
+            "               (Esc or Ctrl+Q closes it at any time, stopping the run as Ctrl-C does)\n";
     return usage +
            "  --vtk        write the cells as VTK frames (vtk/cells.pvd for ParaView) every frame_interval\n"
            "               (half an hour by default)\n" +
-           "  --plot       draw state.dat into state.png at the end (needs H >= 1)\n" + std::string(progressUsage) + planeOptionsUsage() +
+           "  --plot       draw state.dat into state.png at the end (needs H >= 1)\n" + std::string(progressUsage) +
+           planeOptionsUsage() +
            "  --threads N  worker threads of the parallel passes (default: every core, or OMP_NUM_THREADS);\n"
            "               the results are the same for any N\n" +
-           parameterOptionsUsage + "  --help       show this text\n"
+           parameterOptionsUsage +
+           "  --help       show this text\n"
            "The first cell's caspase-8 state goes to standard output once per hour.\n";
 }
 

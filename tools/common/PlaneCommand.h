@@ -157,8 +157,7 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
         view.stopRequest = simulation.stopRequest;
         view.requestStop = requestInterrupt;
         shown = program.present(simulation.list, simulation.boxes, simulation.time, view, steps);
-    }
-    else
+    } else
         steps();
     rethrowKept(failure);
     finishProgress(progress);

@@ -33,8 +33,8 @@ namespace {
 // The ensemble's record: the start, the seeds, the end time, its state, the
 // mean and deviation files and the replicates' folders (each with a record
 // of its own).
-std::string formatEnsembleRecord(const nlohmann::ordered_json& start, const PlaneSeries& series, long first,
-                                 long count, const char* state, bool written)
+std::string formatEnsembleRecord(const nlohmann::ordered_json& start, const PlaneSeries& series, long first, long count,
+                                 const char* state, bool written)
 {
     nlohmann::ordered_json out = start;
     out["replicates"] = count;
@@ -69,8 +69,7 @@ bool recordEnsemble(const char* program, const std::string& top, const std::stri
 
 // Reads every replicate's series and writes their mean and deviation; false
 // with `error`.
-bool combineReplicates(const std::string& top, const PlaneSeries& series, long first, long count,
-                       std::string& error)
+bool combineReplicates(const std::string& top, const PlaneSeries& series, long first, long count, std::string& error)
 {
     std::vector<SeriesRows> replicates;
     for (long seed = first; seed < first + count; seed++) {
@@ -95,16 +94,16 @@ bool combineReplicates(const std::string& top, const PlaneSeries& series, long f
                        formatSeries(statistics.deviation, statistics.replicates, series.format), error);
 }
 
-}  // namespace
+}   // namespace
 
 int runPlaneReplicates(int argc, char** argv, const ScenarioProgram& program, const char* scenario,
                        const std::string& usage, const std::vector<OptionSpec>& specs, const CommandLine& line,
                        const ScenarioOptions& options, const PlaneSeries& series)
 {
     if (program.present)
-        return commandLineError(program.name, usage.c_str(),
-                                std::string("option '--replicates' runs headless: use 'tissue-run ") + scenario +
-                                    " --replicates K'");
+        return commandLineError(
+            program.name, usage.c_str(),
+            std::string("option '--replicates' runs headless: use 'tissue-run ") + scenario + " --replicates K'");
     std::string error;
     long count = 0;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);

@@ -10,10 +10,10 @@
 
 // What an ensemble of a 2-D scenario combines.
 struct PlaneSeries {
-    const char* file;            // each replicate's "state.dat" or "height.dat"
-    int keyColumns;              // the hour, or the block's time and the bin
+    const char* file;   // each replicate's "state.dat" or "height.dat"
+    int keyColumns;     // the hour, or the block's time and the bin
     SeriesFormat format;
-    const char* meanFile;        // written beside the replicates
+    const char* meanFile;   // written beside the replicates
     const char* deviationFile;
 };
 

@@ -23,8 +23,8 @@ constexpr double rateWindowSeconds = 10;
 // Simulated hours per wall second over the last ten seconds (since the
 // start while it is younger), and the wall seconds still to go at that rate
 // (negative when unknown).
-void measureRate(const ProgressDisplay& d, const ProgressReport& r, Clock::time_point now, double elapsed,
-                 double& rate, double& remaining)
+void measureRate(const ProgressDisplay& d, const ProgressReport& r, Clock::time_point now, double elapsed, double& rate,
+                 double& remaining)
 {
     double since = elapsed, done = r.t - d.simulatedStart;
     if (!d.recent.empty() && elapsed > rateWindowSeconds) {
@@ -58,8 +58,8 @@ int terminalColumns(std::FILE* out)
 // The bar's line in at most `width` characters: the elapsed time goes
 // first, then the rate, then the remaining time, then half the bar; the
 // percent, the hours and the cells stay to the last.
-std::string formatBar(const ProgressDisplay& d, const ProgressReport& r, double elapsed, double rate,
-                      double remaining, size_t width)
+std::string formatBar(const ProgressDisplay& d, const ProgressReport& r, double elapsed, double rate, double remaining,
+                      size_t width)
 {
     double percent = percentOf(r);
     std::string eta = remaining < 0 ? "?" : formatDuration(remaining);
@@ -120,14 +120,11 @@ void writeLine(ProgressDisplay& d, const ProgressReport& r, Clock::time_point no
 
 // The first line is due one interval after the start: at 1 h, or at a
 // tenth of the run.
-double lineInterval(const ProgressReport& r)
-{
-    return r.endTime > hourlyLinesUpTo ? r.endTime / 10 : 1.0;
-}
+double lineInterval(const ProgressReport& r) { return r.endTime > hourlyLinesUpTo ? r.endTime / 10 : 1.0; }
 
 double nextMark(double t, double interval) { return (std::floor(t / interval + 1e-9) + 1) * interval; }
 
-}  // namespace
+}   // namespace
 
 bool parseProgressMode(const std::string& text, ProgressMode& mode)
 {

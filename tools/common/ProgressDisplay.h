@@ -43,7 +43,7 @@ struct ProgressDisplay {
     // the rate is measured over the last ten seconds, since a tissue that
     // grows slows its run down.
     std::deque<std::pair<std::chrono::steady_clock::time_point, double>> recent;
-    bool lineOpen = false;       // a bar or a step line is on the current line
+    bool lineOpen = false;   // a bar or a step line is on the current line
     ProgressReport last;
 };
 

@@ -46,7 +46,7 @@ std::string describeStatus(int status)
     return "status " + std::to_string(status);
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<std::string> passedOnArguments(int argc, char** argv, const std::vector<OptionSpec>& specs)
 {
@@ -104,9 +104,8 @@ std::vector<std::string> runReplicateProcesses(const ReplicateRuns& runs, long& 
             replicate.name = runs.programName;
             replicate.arguments = {runs.command};
             replicate.arguments.insert(replicate.arguments.end(), runs.passedOn.begin(), runs.passedOn.end());
-            for (const std::string& extra :
-                 {std::string("--seed"), std::to_string(next), std::string("--out"), replicateFolder(runs.top, next),
-                  std::string("--quiet")})
+            for (const std::string& extra : {std::string("--seed"), std::to_string(next), std::string("--out"),
+                                             replicateFolder(runs.top, next), std::string("--quiet")})
                 replicate.arguments.push_back(extra);
             replicate.environment = environment;
             replicate.outPath = "/dev/null";

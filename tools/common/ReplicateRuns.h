@@ -10,15 +10,15 @@
 #include "tools/common/CommandLine.h"
 
 struct ReplicateRuns {
-    const char* program = "";    // "tissue-run": names the messages
-    std::string programName;     // argv[0] of the replicates
-    std::string command;         // "crypt", "monolayer", "cylinder"
+    const char* program = "";            // "tissue-run": names the messages
+    std::string programName;             // argv[0] of the replicates
+    std::string command;                 // "crypt", "monolayer", "cylinder"
     std::vector<std::string> passedOn;   // the options every replicate gets
-    std::string top;             // the ensemble's folder
-    long first = 1, count = 0;   // seeds first .. first + count - 1
+    std::string top;                     // the ensemble's folder
+    long first = 1, count = 0;           // seeds first .. first + count - 1
     long jobs = 1;
-    bool threadsChosen = false;  // --threads or OMP_NUM_THREADS given: left to the replicates
-    bool quiet = false;          // no "replicate seed S done" lines
+    bool threadsChosen = false;   // --threads or OMP_NUM_THREADS given: left to the replicates
+    bool quiet = false;           // no "replicate seed S done" lines
     // Set (a stop signal came): no further replicate starts, the running
     // ones get SIGTERM, which stops each between two steps.
     const std::atomic<bool>* stop = nullptr;

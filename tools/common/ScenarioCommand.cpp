@@ -18,9 +18,9 @@ int commandLineError(const char* program, const char* usage, const std::string& 
 
 std::vector<OptionSpec> scenarioOptionSpecs()
 {
-    std::vector<OptionSpec> specs = {{"out", true},      {"hours", true},  {"threads", true}, {"vtk", false},
-                                     {"plot", false},    {"progress", true}, {"quiet", false}, {"help", false},
-                                     {"version", false}};
+    std::vector<OptionSpec> specs = {{"out", true},    {"hours", true}, {"threads", true},
+                                     {"vtk", false},   {"plot", false}, {"progress", true},
+                                     {"quiet", false}, {"help", false}, {"version", false}};
     for (const OptionSpec& spec : parameterOptionSpecs())
         specs.push_back(spec);
     return specs;
@@ -89,8 +89,7 @@ void reportRunFolder(const char* program)
 {
     std::error_code ignored;
     std::string folder = std::filesystem::current_path(ignored).string();
-    std::fprintf(stderr, "%s: the run has ended; its result files and pictures are in %s\n", program,
-                 folder.c_str());
+    std::fprintf(stderr, "%s: the run has ended; its result files and pictures are in %s\n", program, folder.c_str());
 }
 
 bool enterRunFolder(const ScenarioProgram& program, const ScenarioOptions& options, FolderLock& lock)
@@ -112,8 +111,11 @@ int endRun(const char* program, RunFiles& files, bool succeeded, double reached)
 {
     bool interrupted = !succeeded && wasInterrupted();
     std::string error;
-    bool recorded = finishRunFiles(files, succeeded ? "finished" : interrupted ? "interrupted" : "failed", reached,
-                                   error);
+    bool recorded = finishRunFiles(files,
+                                   succeeded     ? "finished"
+                                   : interrupted ? "interrupted"
+                                                 : "failed",
+                                   reached, error);
     if (!recorded)
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     if (interrupted) {

@@ -45,8 +45,8 @@ using ScenarioPresenter = std::function<int(AgentList<Agent>* list, Boxes<Agent*
                                             const PlaneView& view, std::function<void()> scenario)>;
 
 struct ScenarioProgram {
-    const char* name;             // "tissue-run", "tissue-gui"
-    ScenarioPresenter present;    // empty: headless
+    const char* name;            // "tissue-run", "tissue-gui"
+    ScenarioPresenter present;   // empty: headless
 };
 
 // Prints "<program>: <message>" and the line pointing to the usage ("see
@@ -55,16 +55,16 @@ int commandLineError(const char* program, const char* usage, const std::string& 
 
 // The options of every scenario command, as read from its command line.
 struct ScenarioOptions {
-    std::string out;      // --out DIR; empty: the working directory
-    double hours = 0;     // --hours H; the scenario's end without it
-    long threads = 0;     // --threads N; 0: the default (every core, or OMP_NUM_THREADS)
-    bool vtk = false;     // --vtk
-    bool plot = false;    // --plot: the chart of the run's result file at the end
-    bool quiet = false;   // --quiet: no start lines and no progress
+    std::string out;                              // --out DIR; empty: the working directory
+    double hours = 0;                             // --hours H; the scenario's end without it
+    long threads = 0;                             // --threads N; 0: the default (every core, or OMP_NUM_THREADS)
+    bool vtk = false;                             // --vtk
+    bool plot = false;                            // --plot: the chart of the run's result file at the end
+    bool quiet = false;                           // --quiet: no start lines and no progress
     ProgressMode progress = ProgressMode::none;   // --progress MODE, or the program's default
-    bool closeAtEnd = false;   // --close-at-end (a program with a view)
-    bool seeded = false;  // --seed N given (the 2-D scenarios')
-    long seed = 1;        // --seed N; 1 without it
+    bool closeAtEnd = false;                      // --close-at-end (a program with a view)
+    bool seeded = false;                          // --seed N given (the 2-D scenarios')
+    long seed = 1;                                // --seed N; 1 without it
 };
 
 // The line a program that closes its window at the end prints: where the

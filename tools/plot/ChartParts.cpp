@@ -46,10 +46,7 @@ QColor lineColor(int k, int count)
     return QColor::fromHsv(hue, 230, k % 2 == 0 ? 200 : 140);
 }
 
-QString tickLabel(double value)
-{
-    return QString::number(value, 'g', 4);
-}
+QString tickLabel(double value) { return QString::number(value, 'g', 4); }
 
 bool savePicture(const QImage& image, const std::string& path, std::string& error)
 {

@@ -183,7 +183,7 @@ void drawLegend(QPainter& painter)
     painter.drawText(QRect(x + 24, y, 160, 20), Qt::AlignLeft | Qt::AlignVCenter, "no cells");
 }
 
-}  // namespace
+}   // namespace
 
 QImage drawProfileChart(const ProfileBlock& block, const std::string& title)
 {
@@ -214,8 +214,8 @@ bool drawProfileFile(const std::string& path, long blockNumber, const std::strin
         return false;
     long count = (long)blocks.size();
     if (blockNumber < 0 || blockNumber > count) {
-        error = "profile file \"" + path + "\" holds " + std::to_string(count) +
-                (count == 1 ? " block" : " blocks") + "; there is no block " + std::to_string(blockNumber);
+        error = "profile file \"" + path + "\" holds " + std::to_string(count) + (count == 1 ? " block" : " blocks") +
+                "; there is no block " + std::to_string(blockNumber);
         return false;
     }
     long chosen = blockNumber == 0 ? count : blockNumber;

@@ -11,11 +11,24 @@ namespace {
 
 constexpr double binWidth = 7.0;   // the cylinder's bins along the floor
 
-const char* const speciesNames[18] = {
-    "inert",           "receptor",         "adaptor",          "procaspase8",         "target1",
-    "target2",         "target3",          "complex",          "complexProcaspase8",  "complexIntermediate",
-    "complexActive",   "caspase8",         "caspase8Degraded", "target1Cleaved",      "target2FragmentA",
-    "target2FragmentB", "target3FragmentA", "target3FragmentB"};
+const char* const speciesNames[18] = {"inert",
+                                      "receptor",
+                                      "adaptor",
+                                      "procaspase8",
+                                      "target1",
+                                      "target2",
+                                      "target3",
+                                      "complex",
+                                      "complexProcaspase8",
+                                      "complexIntermediate",
+                                      "complexActive",
+                                      "caspase8",
+                                      "caspase8Degraded",
+                                      "target1Cleaved",
+                                      "target2FragmentA",
+                                      "target2FragmentB",
+                                      "target3FragmentA",
+                                      "target3FragmentB"};
 
 // A linear axis from 0 (or `low`) to a round value above `high`.
 struct Axis {
@@ -160,7 +173,8 @@ void drawHeightMap(QPainter& painter, const PlotArea& area, const std::vector<He
     for (size_t k = 0; k < count; k++) {
         int y0 = (int)std::lround(area.bottom - (k + 1) * band), y1 = (int)std::lround(area.bottom - k * band);
         for (const HeightPoint& p : blocks[k].points) {
-            int x0 = (int)std::lround(x.pixel(p.bin * binWidth)), x1 = (int)std::lround(x.pixel((p.bin + 1) * binWidth));
+            int x0 = (int)std::lround(x.pixel(p.bin * binWidth)),
+                x1 = (int)std::lround(x.pixel((p.bin + 1) * binWidth));
             painter.fillRect(QRect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)),
                              scaleColor(most > 0 ? p.height / most : 0));
         }
@@ -193,7 +207,7 @@ void drawHeightMap(QPainter& painter, const PlotArea& area, const std::vector<He
     drawColorBar(painter, area, "height", 0, most);
 }
 
-}  // namespace
+}   // namespace
 
 QImage drawHeightChart(const std::vector<HeightBlock>& blocks, HeightStyle style, const std::string& title)
 {

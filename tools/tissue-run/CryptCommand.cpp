@@ -60,11 +60,10 @@ static const char* cryptUsage =
 int runCryptCommand(int argc, char** argv)
 {
     std::vector<OptionSpec> specs = {
-        {"out", true},      {"tpwnt", true}, {"tpnotch", true}, {"tdwnt", true},
-        {"compare", false}, {"quiet", false}, {"help", false},   {"version", false}, {"hours", true},
-        {"vtk", false},     {"plot", false},
-        {"seed", true},     {"replicates", true}, {"jobs", true}, {"checkpoint-every", true}, {"resume", true},
-        {"replay", true},   {"threads", true}, {"progress", true},
+        {"out", true},    {"tpwnt", true},  {"tpnotch", true},    {"tdwnt", true},    {"compare", false},
+        {"quiet", false}, {"help", false},  {"version", false},   {"hours", true},    {"vtk", false},
+        {"plot", false},  {"seed", true},   {"replicates", true}, {"jobs", true},     {"checkpoint-every", true},
+        {"resume", true}, {"replay", true}, {"threads", true},    {"progress", true},
     };
     for (const OptionSpec& spec : parameterOptionSpecs())
         specs.push_back(spec);
@@ -113,8 +112,9 @@ int runCryptCommand(int argc, char** argv)
         return commandLineError(cryptUsage, error);
     bool compare = line.has("compare"), verbose = !shown.quiet;
     if (line.has("plot") && hours < firstAveragedProfileTime())
-        return commandLineError(cryptUsage, "option '--plot' needs a run that reaches the first averaged profile (--hours " +
-                                                std::to_string((int)firstAveragedProfileTime()) + " or more)");
+        return commandLineError(cryptUsage,
+                                "option '--plot' needs a run that reaches the first averaged profile (--hours " +
+                                    std::to_string((int)firstAveragedProfileTime()) + " or more)");
     // Seeds, ensembles, checkpoints and replayed knock-outs.
     if (line.has("replicates"))
         return runCryptReplicates(argc, argv, specs, line, cryptUsage, parameters, hours,
@@ -125,9 +125,11 @@ int runCryptCommand(int argc, char** argv)
     // The fit compares the profiles averaged over the day marks: a run that
     // reaches none has nothing to compare, and its fit would mislead.
     if (compare && hours < firstAveragedProfileTime())
-        return commandLineError(cryptUsage, "the comparison mode needs a run that reaches the first day mark "
-                                            "(--hours " + std::to_string((int)firstAveragedProfileTime()) +
-                                            " or more): its fit compares the day marks' profiles");
+        return commandLineError(cryptUsage,
+                                "the comparison mode needs a run that reaches the first day mark "
+                                "(--hours " +
+                                    std::to_string((int)firstAveragedProfileTime()) +
+                                    " or more): its fit compares the day marks' profiles");
 
     // From here on a stop signal ends the run between two steps: nothing of
     // an earlier run is removed while the default action could cut it off.
@@ -152,8 +154,8 @@ int runCryptCommand(int argc, char** argv)
     crypt.seed = experiment.seed;
     crypt.checkpointing = experiment.checkpointing;
     VtkSeries vtk;
-    if (line.has("vtk") && !startVtkOutput(vtk, crypt.hooks, crypt.list, viewedModel(crypt), crypt.parameters.frameInterval,
-                                             "tissue-run"))
+    if (line.has("vtk") &&
+        !startVtkOutput(vtk, crypt.hooks, crypt.list, viewedModel(crypt), crypt.parameters.frameInterval, "tissue-run"))
         return 1;
     // A resumed run keeps the frames the run it continues wrote up to its
     // checkpoint (the frame of the checkpoint's step is written before it).

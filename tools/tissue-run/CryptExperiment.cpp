@@ -20,8 +20,8 @@ static int fail(const std::string& message, int status)
 
 // Parameters given with --resume must be the checkpoint's (its end time
 // aside when --hours moves the end): the first key that is not, or "".
-static std::string differingFromCheckpoint(const CryptParameters& given, const CryptParameters& saved,
-                                           bool newEnd, std::string& values)
+static std::string differingFromCheckpoint(const CryptParameters& given, const CryptParameters& saved, bool newEnd,
+                                           std::string& values)
 {
     CryptParameters a = given, b = saved;
     if (newEnd)
@@ -63,8 +63,8 @@ static int prepareResume(const CommandLine& line, const char* usage, CryptParame
     if (!line.has("hours"))
         hours = checkpoint.endTime;
     else if (!(hours > checkpoint.t))
-        return commandLineError(usage, "option '--hours' must lie after the checkpoint's time, " +
-                                           std::to_string(checkpoint.t) + " hours");
+        return commandLineError(
+            usage, "option '--hours' must lie after the checkpoint's time, " + std::to_string(checkpoint.t) + " hours");
     CryptCheckpointing& checkpointing = experiment.checkpointing;
     if (!line.has("checkpoint-every"))
         checkpointing.everyHours = checkpoint.checkpointEvery;

@@ -24,14 +24,14 @@ constexpr long largestSeed = 2147483646;   // seeds 1 .. this give distinct stre
 
 struct CryptExperiment {
     bool seeded = false;
-    uint32_t seed = 1;   // the run's generator seed (1 without --seed)
+    uint32_t seed = 1;                  // the run's generator seed (1 without --seed)
     CryptCheckpoint resumed;            // with checkpointing.resumeFrom pointing at it
     CryptCheckpointing checkpointing;   // also holds the run record and the replayed changes
     KnockoutReplay replay;
     bool replayWarned = false;
-    std::string resumedPath;            // --resume's file, absolute; empty without
-    RunFiles files;                     // what the run writes, listed in "run.json"
-    bool failed = false;                // "run.json" could not be written
+    std::string resumedPath;   // --resume's file, absolute; empty without
+    RunFiles files;            // what the run writes, listed in "run.json"
+    bool failed = false;       // "run.json" could not be written
 };
 
 // Reads the experiment options of `line` after the command's own are

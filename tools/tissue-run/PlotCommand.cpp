@@ -110,4 +110,3 @@ float firstAveragedProfileTime()
     const CryptParameters defaults;
     return std::ceil(defaults.dayMarksStart / defaults.hoursPerDay) * defaults.hoursPerDay;
 }
-

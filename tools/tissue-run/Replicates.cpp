@@ -58,7 +58,7 @@ bool recordEnsembleEnd(RunFiles& files, const char* state, double reached)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& specs, const CommandLine& line,
                        const char* usage, const double* parameters, double hours, double lastChange)
@@ -66,8 +66,8 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     std::string error;
     for (const char* alone : {"resume", "compare"})
         if (line.has(alone))
-            return commandLineError(usage, std::string("option '--") + alone +
-                                               "' cannot be combined with '--replicates'");
+            return commandLineError(usage,
+                                    std::string("option '--") + alone + "' cannot be combined with '--replicates'");
     long count = 0, first = 1;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
     long jobs = cores > 0 ? cores : 1;
@@ -109,8 +109,7 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
     std::error_code code;
     std::filesystem::create_directories(top, code);
     if (code) {
-        std::fprintf(stderr, "tissue-run: cannot create output folder '%s': %s\n", top.c_str(),
-                     code.message().c_str());
+        std::fprintf(stderr, "tissue-run: cannot create output folder '%s': %s\n", top.c_str(), code.message().c_str());
         return 1;
     }
     // A stop signal ends the ensemble as it ends a run, from before anything
@@ -167,7 +166,8 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         std::string text;
         AveragedProfile profile;
         bool exists = false;
-        if (!readResultFile(path, text, exists, error) || !exists || !parseAveragedProfile(text, path, profile, error)) {
+        if (!readResultFile(path, text, exists, error) || !exists ||
+            !parseAveragedProfile(text, path, profile, error)) {
             if (!exists && error.empty())
                 error = "replicate result \"" + path + "\" is missing";
             std::fprintf(stderr, "tissue-run: %s\ntissue-run: no mean and deviation written\n", error.c_str());

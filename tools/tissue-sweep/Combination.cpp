@@ -112,8 +112,8 @@ std::string getCombinationKey(const Combination& c)
 
 std::string getRunFolderName(const Combination& c)
 {
-    std::string name =
-        "run_" + formatThreshold(c.tpwnt) + "_" + formatThreshold(c.tpnotch) + "_" + formatThreshold(c.tdwnt);
+    std::string name = "run_" + formatThreshold(c.tpwnt) + "_" + formatThreshold(c.tpnotch) + "_" +
+                       formatThreshold(c.tdwnt);
     for (const ParameterSetting& s : c.extras)
         name += "_" + s.text;
     return name;

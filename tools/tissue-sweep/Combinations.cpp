@@ -48,8 +48,8 @@ bool parseValueRange(const std::string& text, std::vector<double>& values, std::
     }
     // Whole ends a whole number of steps apart: every value is whole (a
     // range of an integer parameter).
-    bool wholeSteps = count > 1 && from == std::floor(from) && to == std::floor(to) &&
-                      std::fabs(to - from) < 9e15 && std::fmod(to - from, (double)(count - 1)) == 0.0;
+    bool wholeSteps = count > 1 && from == std::floor(from) && to == std::floor(to) && std::fabs(to - from) < 9e15 &&
+                      std::fmod(to - from, (double)(count - 1)) == 0.0;
     for (long i = 0; i < count; i++) {
         // Weighted ends rather than A + i*step, so both ends come out exact.
         double t = count == 1 ? 0.0 : (double)i / (double)(count - 1);
@@ -119,8 +119,8 @@ std::vector<std::string> splitCsvLine(const std::string& line)
     }
 }
 
-bool readCombinationsFile(const std::string& path, const CryptParameters& base,
-                          std::vector<Combination>& combinations, std::string& error)
+bool readCombinationsFile(const std::string& path, const CryptParameters& base, std::vector<Combination>& combinations,
+                          std::string& error)
 {
     combinations.clear();
     std::error_code code;
@@ -218,8 +218,7 @@ std::vector<Combination> removeDuplicateCombinations(const std::vector<Combinati
     return kept;
 }
 
-bool checkCombinations(const CryptParameters& base, const std::vector<Combination>& combinations,
-                       std::string& error)
+bool checkCombinations(const CryptParameters& base, const std::vector<Combination>& combinations, std::string& error)
 {
     ParameterTrial trial(base);
     std::string key, problem;

@@ -37,8 +37,8 @@ std::vector<Combination> combineValues(const Combination& base, const std::vecto
 // parameter, a row's combination does not fit the rest of `base`
 // (checkParameters), a line holds a NUL byte, the file is larger than
 // combinationsFileLimit (io/BoundedRead.h), or no row is given.
-bool readCombinationsFile(const std::string& path, const CryptParameters& base,
-                          std::vector<Combination>& combinations, std::string& error);
+bool readCombinationsFile(const std::string& path, const CryptParameters& base, std::vector<Combination>& combinations,
+                          std::string& error);
 
 // Keeps the first of each set of equal combinations, in order.
 std::vector<Combination> removeDuplicateCombinations(const std::vector<Combination>& combinations);
@@ -46,8 +46,7 @@ std::vector<Combination> removeDuplicateCombinations(const std::vector<Combinati
 // Whether every combination fits the rest of `base` (checkParameters).
 // False with the first that does not: "the combination tpwnt 0.8, ...:
 // key 'KEY': why".
-bool checkCombinations(const CryptParameters& base, const std::vector<Combination>& combinations,
-                       std::string& error);
+bool checkCombinations(const CryptParameters& base, const std::vector<Combination>& combinations, std::string& error);
 
 // Splits one CSV line at commas and trims blanks around each field (no
 // quoting: no field of these tables holds a comma).

@@ -100,8 +100,8 @@ RunResult finishCryptRun(const RunSettings& settings, const Combination& combina
     result.folder = getRunFolderName(combination);
     std::string output, problem;
     result.ok = exitCode == 0 &&
-                readBoundedFile((fs::path(settings.out) / result.folder / "stdout.txt").string(), runOutputLimit, output,
-                                problem) &&
+                readBoundedFile((fs::path(settings.out) / result.folder / "stdout.txt").string(), runOutputLimit,
+                                output, problem) &&
                 parseFitValue(output, result.fit);
     return result;
 }

@@ -65,8 +65,9 @@ static bool readTableHeader(const std::string& line, const ParameterList& list, 
     if (fields.size() >= 7)
         keys.assign(fields.begin() + 3, fields.end() - 4);
     if (line != formatTableHeader(keys)) {
-        error = "not a sweep result table (its header is not 'tpwnt,tpnotch,tdwnt[,KEY...],fit,status,exit_code,"
-                "folder')";
+        error =
+            "not a sweep result table (its header is not 'tpwnt,tpnotch,tdwnt[,KEY...],fit,status,exit_code,"
+            "folder')";
         return false;
     }
     for (size_t k = 0; k < keys.size(); k++) {

@@ -20,9 +20,9 @@
 
 struct RunResult {
     Combination combination;
-    bool ok = false;      // the runner exited 0 and printed a fit value
-    double fit = 0.0;     // meaningful when ok
-    int exitCode = 0;     // exit status, 128 + signal, or -1 when it could not be started
+    bool ok = false;    // the runner exited 0 and printed a fit value
+    double fit = 0.0;   // meaningful when ok
+    int exitCode = 0;   // exit status, 128 + signal, or -1 when it could not be started
     std::string folder;
 };
 

@@ -8,13 +8,13 @@
 #include "tools/tissue-sweep/Combination.h"
 
 struct SweepState {
-    std::string tablePath;               // results.csv
-    std::vector<std::string> extraKeys;  // the table's columns between tdwnt and fit
-    std::vector<RunResult> table;        // every row of results.csv, this sweep's and earlier ones'
-    std::vector<Combination> pending;    // combinations to run, in the order given
-    size_t skipped = 0;                 // combinations found in the table already
-    size_t finished = 0;                // runs recorded by this sweep
-    size_t succeeded = 0;               // of those, the runs that gave a fit value
+    std::string tablePath;                // results.csv
+    std::vector<std::string> extraKeys;   // the table's columns between tdwnt and fit
+    std::vector<RunResult> table;         // every row of results.csv, this sweep's and earlier ones'
+    std::vector<Combination> pending;     // combinations to run, in the order given
+    size_t skipped = 0;                   // combinations found in the table already
+    size_t finished = 0;                  // runs recorded by this sweep
+    size_t succeeded = 0;                 // of those, the runs that gave a fit value
 };
 
 // The exit status of a sweep whose scheduler returned `status`: 1 when

@@ -162,10 +162,9 @@ static bool readSweptParameters(const CommandLine& line, SweepSettings& settings
 bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::string& error)
 {
     const std::vector<OptionSpec> specs = {
-        {"reference", true}, {"tpwnt", true}, {"tpnotch", true}, {"tdwnt", true},
-        {"combinations", true}, {"out", true}, {"jobs", true}, {"runner", true},
-        {"hours", true}, {"retry-failed", false}, {"help", false}, {"version", false},
-        {"vary", true}, {"params", true},
+        {"reference", true}, {"tpwnt", true},    {"tpnotch", true}, {"tdwnt", true},  {"combinations", true},
+        {"out", true},       {"jobs", true},     {"runner", true},  {"hours", true},  {"retry-failed", false},
+        {"help", false},     {"version", false}, {"vary", true},    {"params", true},
     };
     CommandLine line;
     if (!parseCommandLine(argc, argv, 1, specs, line, error))

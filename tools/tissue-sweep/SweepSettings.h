@@ -11,11 +11,11 @@ extern const char* sweepUsage;
 
 struct SweepSettings {
     RunSettings run;
-    std::string combinationsFile;            // --combinations, or empty
-    std::string paramsFile;                  // --params as given (run.params is its absolute path), or empty
-    std::vector<float> thresholds[3];        // tpwnt, tpnotch, tdwnt values; empty: the base's value
-    std::vector<SweepAxis> axes;             // the other keys' values (--vary), in order
-    long jobs = 1;                           // runs at once without MPI
+    std::string combinationsFile;       // --combinations, or empty
+    std::string paramsFile;             // --params as given (run.params is its absolute path), or empty
+    std::vector<float> thresholds[3];   // tpwnt, tpnotch, tdwnt values; empty: the base's value
+    std::vector<SweepAxis> axes;        // the other keys' values (--vary), in order
+    long jobs = 1;                      // runs at once without MPI
     bool retryFailed = false;
     bool help = false;
     bool version = false;
