@@ -4,7 +4,7 @@
 # along the crypt axis is plotted, and its fit against the snapshots of a
 # default run is printed. The picture goes to threshold_scan.png.
 #
-#     python3 examples/threshold_scan.py      (after pip install ., or PYTHONPATH=build/python)
+#     python3 examples/threshold_scan.py      (after pip install .; in the source tree, the build's copy)
 #
 # The same code, cell by cell, is examples/threshold_scan.ipynb; cells are
 # separated by "# %%" lines.
@@ -17,7 +17,18 @@ import matplotlib.pyplot as plt  # type: ignore[import]
 import numpy
 from numpy.typing import NDArray
 
-import tissue
+try:
+    import tissue
+except ImportError:
+    # Not installed: the build's copy, when this runs in the source tree
+    # (from its top folder or from examples/, where Jupyter starts the kernel).
+    import os
+    import sys
+    for top in (os.getcwd(), os.path.dirname(os.getcwd())):
+        if os.path.isfile(os.path.join(top, "build", "python", "tissue", "__init__.py")):
+            sys.path.insert(0, os.path.join(top, "build", "python"))
+            break
+    import tissue
 
 # %%
 # The reference: the four day-mark snapshots of a full crypt of the default

@@ -91,3 +91,21 @@ def test_cmake_install_puts_the_package_where_python_imports_it(tmp_path):
     assert pathlib.Path(where[0]) == installed / "tissue" / "__init__.py"
     assert where[1].startswith("<tissue.Cylinder t=0.0/1 h, ")
     assert {p.name for p in (installed / "tissue").iterdir()} >= {"py.typed", "_tissue.pyi", "_frames.py"}
+
+
+def test_the_notebook_finds_the_build_in_a_source_tree(tmp_path):
+    # Jupyter starts the kernel in examples/; with nothing installed and no
+    # PYTHONPATH, the notebook takes the copy in the tree's build/python.
+    (tmp_path / "examples").mkdir()
+    (tmp_path / "build").mkdir()
+    (tmp_path / "build" / "python").symlink_to(BUILD_DIR / "python", target_is_directory=True)
+    shutil.copy(SOURCE_DIR / "examples" / "threshold_scan.ipynb", tmp_path / "examples")
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    env["MPLBACKEND"] = "Agg"
+    run("/usr/bin/python3", "-m", "nbconvert", "--to", "notebook", "--execute", "--ExecutePreprocessor.timeout=600",
+        "--output", "executed.ipynb", "threshold_scan.ipynb", cwd=tmp_path / "examples", env=env)
+    executed = json.loads((tmp_path / "examples" / "executed.ipynb").read_text())
+    outputs = [o for cell in executed["cells"] if cell["cell_type"] == "code" for o in cell["outputs"]]
+    assert not [o for o in outputs if o["output_type"] == "error"], outputs
+    text = "".join("".join(o.get("text", "")) for o in outputs if o["output_type"] == "stream")
+    assert len(re.findall(r"TPwnt = \S+: fit", text)) == 4
