@@ -110,6 +110,11 @@ TEST(DocumentedCommands, RunAsShown)
             std::string where = block.page + ":" + std::to_string(block.line);
             std::string head = firstWord(block.lines.front());
             if (head.rfind("PYTHONPATH=", 0) == 0) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+                // The interpreter is not instrumented: the module's own tests
+                // run it with the sanitizers' runtimes preloaded.
+                continue;
+#endif
                 // An interpreter, then the session typed into it. Its fit
                 // reads the snapshots of a full run from "reference-folder".
                 std::string session;
@@ -144,5 +149,9 @@ TEST(DocumentedCommands, RunAsShown)
     // The pages show at least the parameter file's two commands and the
     // Python session; fewer means the blocks were not found.
     EXPECT_GE(commandsRun, 2u);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)sessionsRun;   // left out there
+#else
     EXPECT_GE(sessionsRun, 1u);
+#endif
 }
