@@ -90,4 +90,11 @@ void MyThread::run()
             },
             Qt::QueuedConnection);
     }
+    ended.store(true, std::memory_order_release);
+}
+
+void MyThread::waitForEnd()
+{
+    wait();
+    (void)ended.load(std::memory_order_acquire);
 }

@@ -2,6 +2,7 @@
 // The simulation thread: runs one crypt to its end while the views draw it
 // (see model/Agent.h for how they read the population safely).
 #include <QThread>
+#include <atomic>
 #include <functional>
 
 struct CryptSimulation;   // scenarios/crypt/CryptSimulation.h
@@ -38,6 +39,12 @@ public:
     // afterRun does done); read once the thread has finished.
     bool ranToEnd = false;
 
+    // wait(), then the acquire that pairs with the release at the end of
+    // run(): what the run wrote is ordered before what the caller reads and
+    // frees afterwards also for a checker that cannot see inside Qt's own
+    // wait (ThreadSanitizer with an uninstrumented Qt).
+    void waitForEnd();
+
 protected:
     void run() override;
 
@@ -45,4 +52,5 @@ private:
     CryptSimulation* crypt;
     KnockoutQueue* knockouts;
     RunControl* control;
+    std::atomic<bool> ended{false};   // stored last in run()
 };

@@ -214,7 +214,7 @@ static int runApplication(int argc, char** argv)
     if (thread->isRunning())
         requestInterrupt();
     releaseRun(*control);
-    thread->wait();
+    thread->waitForEnd();
     if (wasInterrupted() && !thread->ranToEnd) {
         std::fprintf(stderr, "tissue-gui: interrupted at t = %.2f h\n", (double)crypt->t);
         return interruptedExitStatus();
