@@ -526,9 +526,11 @@ TEST(WorkerPool, RunsEveryChunkOnceAndOnlyInItsOwnPass)
         for (int chunks : {0, 1, 2, 3, 64, 5000, (1 << 20) + 3}) {
             std::vector<std::atomic<int>> runs((size_t)chunks);
             std::atomic<int> badWorker{0};
+            // The caller's count: a worker thread's own setting may differ.
+            const int workers = passThreads(list);
             forEachChunk(list, chunks, [&](int c, int worker) {
                 runs[(size_t)c].fetch_add(1, std::memory_order_relaxed);
-                if (worker < 0 || worker >= passThreads(list))
+                if (worker < 0 || worker >= workers)
                     badWorker.fetch_add(1);
             });
             int wrong = 0;
