@@ -161,7 +161,10 @@ QString getImageFormat(const QString& fileName)
 Window::Window(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, QWidget* parent)
     : QWidget(parent, Qt::WindowFlags()), list(list), boxes(boxes), time(time), zoom(0.75f)
 {
+    // Flushed at once: a script driving the program waits for this line, and
+    // a redirected stdout would otherwise hold it until the program ends.
     std::printf("Create Window\n");
+    std::fflush(stdout);
     setUpTimer();
 }
 
