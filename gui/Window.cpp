@@ -194,7 +194,11 @@ QSize Window::sizeHint() const { return QSize(400, 400); }
 
 void Window::saveToFile(const QString& fileName)
 {
+    // A saved picture records the cells also before the gate has opened the
+    // view (a short run can end before the view's first tick).
+    saving = true;
     QPixmap picture = grab(QRect(0, 0, -1, -1));
+    saving = false;
     // A picture that cannot be saved is skipped.
     std::string ignored;
     (void)saveImageReplacing(picture.toImage(), QFile::encodeName(fileName).toStdString(),
@@ -310,7 +314,7 @@ void Window::collectDiscs()
 
 void Window::paintEvent(QPaintEvent*)
 {
-    if (gate.phase < 1)
+    if (gate.phase < 1 && !saving)
         return;
     collectDiscs();
     QPainter painter(this);

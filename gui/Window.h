@@ -128,6 +128,7 @@ private:
     bool framed = false;      // on `region` and the cells
     PlaneRegion region;
     PaintingGate gate;
+    bool saving = false;   // painting a picture to be saved, whatever the gate says
     int32_t mouseX = 0;
     int32_t mouseY = 0;
     QTimer* timer = nullptr;

@@ -428,6 +428,13 @@ TEST_F(InScratchDir, PaintedPopulationListShowsCirclesWhereTheCellsAre)
     QImage before = window.grab().toImage();
     EXPECT_NE(pixel(before, 199, 149), QColor(255, 0, 0));   // gated: nothing painted before a tick
     EXPECT_FALSE(hasDarkPixel(before, QRect(10, 6, 120, 16)));
+    // A saved picture records the cells though the gate is still shut (a
+    // short run can end before the view's first tick).
+    window.saveDueFrame();
+    EXPECT_EQ(window.paintingGate().phase, 0);
+    QImage saved("test100.png", "PNG");
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(pixel(saved, 199, 149), QColor(255, 0, 0));
 
     tick(window);
     QImage image = window.grab().toImage();
