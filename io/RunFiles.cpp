@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "io/CryptCheckpoint.h"
+#include "io/CheckpointFile.h"
 #include "io/FolderLock.h"
 #include "io/KnockoutLog.h"
 #include "io/ParameterRecord.h"
