@@ -273,8 +273,9 @@ bool startSections(SectionCursor& cursor, const CheckpointContents& contents, co
     cursor = SectionCursor();
     cursor.contents = &contents;
     if (contents.scenario != scenario) {
-        problem = "it saves a " + (contents.scenario.empty() ? std::string("nameless") : contents.scenario) +
-                  " run, not a " + scenario + " run";
+        problem = "it is the checkpoint of a " +
+                  (contents.scenario.empty() ? std::string("nameless") : contents.scenario) + " run, not of a " +
+                  scenario + " run";
         return false;
     }
     if (contents.version < 3)

@@ -115,7 +115,8 @@ struct SectionCursor {
 };
 
 // Starts reading `contents`; with `scenario` other than the file's, false
-// with `problem` ("it saves a crypt run, not a monolayer run").
+// with `problem` ("it is the checkpoint of a crypt run, not of a monolayer
+// run"), which is no damage.
 bool startSections(SectionCursor& cursor, const CheckpointContents& contents, const std::string& scenario,
                    std::string& problem);
 // The section `name` next: in a version-3 file it must be the next one.

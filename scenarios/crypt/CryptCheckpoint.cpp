@@ -432,7 +432,9 @@ static bool decodeContents(const CheckpointContents& contents, CryptCheckpoint& 
 {
     SectionCursor cursor;
     std::string problem;
-    if (!startSections(cursor, contents, scenarioName, problem) || !decodeSections(cursor, checkpoint, problem)) {
+    if (!startSections(cursor, contents, scenarioName, error))
+        return false;
+    if (!decodeSections(cursor, checkpoint, problem)) {
         error = "the file is damaged (" + (cursor.reader.failed ? std::string("it ends inside a section") : problem) +
                 ")";
         return false;
