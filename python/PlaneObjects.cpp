@@ -156,7 +156,7 @@ std::unique_ptr<W> resumePlaneRun(const PathArgument& path, const OptionalPath& 
         py::gil_scoped_release released;
         CLocaleScope stepLocale;
         if (!resumeSimulation(simulation, *checkpoint, error))
-            throw InputError("cannot resume from '" + file + "': " + error);
+            throw OutputError(error);
     }
     simulation.resumeFrom = nullptr;
     writeParameterRecord(*o);
