@@ -22,7 +22,7 @@
 #include "gui/OffscreenView.h"
 #include "gui/RunControl.h"
 #include "gui/WindowGL.h"
-#include "io/CryptFiles.h"
+#include "scenarios/crypt/CryptFiles.h"
 #include "io/FolderLock.h"
 #include "io/KnockoutLog.h"
 #include "io/ProgramGuard.h"

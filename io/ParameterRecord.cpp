@@ -1,7 +1,6 @@
 #include "io/ParameterRecord.h"
 
 #include "io/ResultFile.h"
-#include "scenarios/Simulation.h"
 
 std::string parameterFileHeading(const std::string& scenario)
 {

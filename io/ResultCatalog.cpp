@@ -119,8 +119,10 @@ Json describeResultFile(const std::string& name)
                     nullptr, withFractions({{"row", "1", rowColumn}}, of));
     }
     if (name == "checkpoint.bin")
-        return file("binary", "replaced at the end of every step that completes a checkpoint interval",
-                    "TISSUECP, format version, payload size, CRC-32, payload (io/CryptCheckpoint.h)", Json());
+        return file(
+            "binary", "replaced at the end of every step that completes a checkpoint interval",
+            "TISSUECP, format version, payload size, CRC-32, the scenario and its named sections (io/CheckpointFile.h)",
+            Json());
     if (name == "params.toml")
         return file("toml", "at the start: every parameter of the run, from which --params repeats it",
                     "one key = value per line, in tables by the keys' first parts (docs/parameters.md)", Json());

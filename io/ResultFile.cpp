@@ -168,3 +168,10 @@ void appendFormatted(std::string& out, const char* format, ...)
     va_end(arguments);
     out.resize(start + (size_t)length);
 }
+
+std::string resultPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}

@@ -51,3 +51,7 @@ bool appendToFile(const std::string& path, const std::string& content, std::stri
 // printf into the end of a string: result files are composed in memory
 // with the C formats of their records, then written in one piece.
 void appendFormatted(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The path of the result file `name` in `folder` ("" is the working
+// directory).
+std::string resultPath(const std::string& folder, const std::string& name);

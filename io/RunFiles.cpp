@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "io/CryptCheckpoint.h"
+#include "io/CheckpointFile.h"
 #include "io/FolderLock.h"
 #include "io/KnockoutLog.h"
 #include "io/ParameterRecord.h"
@@ -76,9 +76,10 @@ bool hasVtkFolder(const RunFiles& files)
 // The files the scenarios, the ensembles and the charts write into a run's
 // folder under fixed names.
 const char* const resultNames[] = {
-    "profiles.dat", "cells.dat",           "profiles_avg.dat", "profiles_avg_mean.dat", "profiles_avg_std.dat",
-    "countApt.dat", "state.dat",           "height.dat",       "profiles_avg.png",      "state.png",
-    "height.png",   runParametersFileName, checkpointFileName, knockoutLogFileName};
+    "profiles.dat",  "cells.dat",           "profiles_avg.dat", "profiles_avg_mean.dat", "profiles_avg_std.dat",
+    "countApt.dat",  "state.dat",           "height.dat",       "profiles_avg.png",      "state.png",
+    "height.png",    runParametersFileName, checkpointFileName, knockoutLogFileName,     "state_mean.dat",
+    "state_std.dat", "height_mean.dat",     "height_std.dat"};
 
 // "snapshot_t" and a day mark's number, ".dat".
 bool isSnapshotName(const std::string& name)

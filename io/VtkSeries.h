@@ -19,7 +19,6 @@
 #include "io/VtkPolyData.h"
 #include "model/Agent.h"
 #include "model/Snapshot.h"
-#include "scenarios/StepHooks.h"
 
 constexpr double vtkFramePeriod = 0.5;   // hours, the default
 constexpr const char* vtkCollectionName = "cells.pvd";
@@ -87,10 +86,3 @@ bool startVtkSeries(VtkSeries& series, const std::string& folder, std::string& e
 // then the collection. After a failure the series is marked failed, keeps
 // what it wrote and writes nothing more.
 bool writeDueVtkFrame(VtkSeries& series, const AgentList<Agent>* list, double t, std::string& error);
-
-// Adds the series to a scenario's hooks, after any calls they already make:
-// the series begun (beginVtkSeries) at the start of the run's first step,
-// the frame of the set-up at the start of step 0 and the due frame at the
-// end of every step. A failure is reported once on standard error
-// ("vtk: ..."); the caller checks series.failed after the run.
-void addVtkFrameHooks(StepHooks& hooks, VtkSeries& series, const AgentList<Agent>* list);

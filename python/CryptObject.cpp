@@ -10,7 +10,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include "io/CryptFiles.h"
+#include "scenarios/crypt/CryptFiles.h"
 #include "io/ResultFile.h"
 #include "python/KnockoutNames.h"
 #include "scenarios/crypt/CryptStep.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "io/CryptCheckpoint.h"
+#include "scenarios/crypt/CryptCheckpoint.h"
 #include "io/FolderLock.h"
 
 struct RunFolder {

@@ -22,13 +22,6 @@ void reportStepFailure(const StepResult& result, bool afterProgress)
     std::fprintf(stderr, afterProgress ? "\n%s\n" : "%s\n", result.message.c_str());
 }
 
-std::string resultPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 int simulateLineNumber()
 {
     // rand() is random() of the library's default generator: the additive

@@ -15,6 +15,7 @@
 
 #include "model/Agent.h"
 #include "model/Boxes.h"
+#include "io/ResultFile.h"   // resultPath
 
 // The cells, the grid that indexes them and the simulated time the views
 // read: made for the simulation, or a caller's (whose views may already
@@ -70,7 +71,3 @@ void reportStepFailure(const StepResult& result, bool afterProgress);
 // C library's rand() after srand(0), drawn from a generator of its own so
 // that simulations on other threads neither change it nor are changed.
 int simulateLineNumber();
-
-// The path of the result file `name` in `folder` ("" is the working
-// directory).
-std::string resultPath(const std::string& folder, const std::string& name);

@@ -187,10 +187,10 @@ TEST(Checkpoints, RefusedFilesWriteNothing)
     std::string flipped = valid;
     flipped[valid.size() / 3] ^= 0x01;
     std::string nextVersion = valid;
-    putU32At(nextVersion, 8, 3);
+    putU32At(nextVersion, 8, 4);
     const Case cases[] = {
         {"one bit flipped", flipped, "the file is damaged (its checksum does not match)"},
-        {"another version", nextVersion, "the checkpoint has format version 3; this program reads versions 1 to 2"},
+        {"another version", nextVersion, "the checkpoint has format version 4; this program reads versions 1 to 3"},
         {"truncated", valid.substr(0, valid.size() - 100), "the file is truncated"},
         {"not a checkpoint", "step 1 time 0.1 WNTKnockout 1\n", "not a checkpoint file"},
         {"missing", "", "No such file or directory"},

@@ -264,25 +264,34 @@ TEST(PrintedParameters, ReadBackToTheSameFile)
 
 namespace {
 
-// The checkpoint as version 1 of the format wrote it: without the parameter
-// file that ends version 2's payload (its length, then its text, in which
-// no NUL byte occurs).
+// The checkpoint as version 1 of the format wrote it: the crypt's sections
+// one after the other without their names, and without the last one, the
+// parameter file.
 std::string asVersionOne(const std::string& bytes)
 {
-    auto u32At = [&](size_t at) {
-        uint32_t v = 0;
-        for (int k = 0; k < 4; k++)
-            v |= (uint32_t)(unsigned char)bytes[at + k] << (8 * k);
+    auto uintAt = [&](size_t at, int n) {
+        uint64_t v = 0;
+        for (int k = 0; k < n; k++)
+            v |= (uint64_t)(unsigned char)bytes[at + k] << (8 * k);
         return v;
     };
-    size_t start = bytes.size() - 4;
-    while (start > 24 && u32At(start) != bytes.size() - start - 4)
-        start--;
-    std::string payload = bytes.substr(24, start - 24);
+    size_t at = 24;
+    at += 4 + uintAt(at, 4);   // the scenario
+    uint32_t count = (uint32_t)uintAt(at, 4);
+    at += 4;
+    std::string payload;
+    for (uint32_t k = 0; k < count; k++) {
+        at += 4 + uintAt(at, 4);   // the name
+        size_t size = (size_t)uintAt(at, 8);
+        at += 8;
+        if (k + 1 < count)
+            payload += bytes.substr(at, size);
+        at += size;
+    }
     std::string header = bytes.substr(0, 24);
-    auto put = [&](size_t at, uint64_t v, int n) {
+    auto put = [&](size_t where, uint64_t v, int n) {
         for (int k = 0; k < n; k++)
-            header[at + k] = (char)(v >> (8 * k));
+            header[where + k] = (char)(v >> (8 * k));
     };
     put(8, 1, 4);
     put(12, payload.size(), 8);

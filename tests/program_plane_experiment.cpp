@@ -3,6 +3,7 @@
 // deviation of its replicates' series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -128,6 +129,31 @@ TEST_P(PlaneSeed, EnsembleOfTwoSeedsGivesTheirMeanAndDeviation)
     ProgramResult alone = runProgram(run + " --jobs 2 --out j", dir.path);
     EXPECT_EQ(alone.exitCode, 2);
     EXPECT_NE(alone.err.find("'--replicates'"), std::string::npos) << alone.err;
+}
+
+// One run per folder: an ensemble into the folder of an earlier run leaves
+// none of that run's files beside its own, and a run into the folder of an
+// earlier ensemble none of the ensemble's; files that no record lists stay.
+TEST_P(PlaneSeed, EnsembleAndRunIntoAnEarlierFolderLeaveNoFileOfTheEarlierOne)
+{
+    const SeedCase& c = GetParam();
+    ScratchDir dir;
+    const std::string run = binary("tissue-run") + " " + c.scenario + " --quiet --hours " + c.hours + " --out f";
+    ASSERT_EQ(runProgram(run, dir.path).exitCode, 0);
+    ASSERT_TRUE(fileExists(dir.file(std::string("f/") + c.result)));
+    writeFile(dir.file("f/notes.txt"), "a user's file");
+    ProgramResult ensemble = runProgram(run + " --replicates 2 --jobs 2", dir.path);
+    ASSERT_EQ(ensemble.exitCode, 0) << ensemble.err;
+    std::vector<std::string> left = {c.deviation, c.mean, "notes.txt", "replicate-1", "replicate-2", "run.json"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(folderEntries(dir.file("f")), left);
+
+    ProgramResult single = runProgram(run, dir.path);
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_FALSE(fileExists(dir.file(std::string("f/") + c.mean)));
+    EXPECT_FALSE(fileExists(dir.file(std::string("f/") + c.deviation)));
+    EXPECT_TRUE(fileExists(dir.file(std::string("f/") + c.result)));
+    EXPECT_EQ(readFile(dir.file("f/notes.txt")), "a user's file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, PlaneSeed, testing::ValuesIn(seedCases),

@@ -62,8 +62,8 @@ TEST(PlaneScenarios, HelpPrintsTheUsageAndWritesNothing)
         {"monolayer", "usage: tissue-run monolayer"},
         {"cylinder",
          "usage: tissue-run cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-         "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] "
-         "[--print-params] [--help]\n"},
+         "       [--seed N] [--replicates K [--jobs J]] [--checkpoint-every H] [--resume FILE]\n"
+         "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);

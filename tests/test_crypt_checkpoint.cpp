@@ -13,7 +13,7 @@
 
 #include "model/RandomEngine.h"
 #include "io/Crc32.h"
-#include "io/CryptCheckpoint.h"
+#include "scenarios/crypt/CryptCheckpoint.h"
 #include "model/Matrix.h"
 #include "scenarios/crypt/CryptSimulation.h"
 #include "tests/support/TestSupport.h"
@@ -236,6 +236,22 @@ TEST(CryptCheckpoint, SavedRunComesBackWhole)
     EXPECT_EQ(readFile("snapshot_t0.dat"), "the reference of a comparison run");
 }
 
+// tests/cases/crypt-checkpoint-v2.bin is validBytes() as the format of
+// version 2 wrote it (its sections one after the other, unnamed): it reads
+// as the same checkpoint that the named sections of today hold.
+TEST(CryptCheckpoint, VersionTwoFileReadsAsTheSameCheckpoint)
+{
+    const std::string path = std::string(TISSUE_SOURCE_DIR) + "/tests/cases/crypt-checkpoint-v2.bin";
+    CryptCheckpoint old, current;
+    std::string error;
+    ASSERT_TRUE(readCheckpointFile(path, old, error)) << error;
+    ASSERT_TRUE(decodeCheckpoint(validBytes(), current, error)) << error;
+    EXPECT_EQ(encodeCheckpoint(old), encodeCheckpoint(current));
+    EXPECT_EQ(old.cells.size(), 4u);
+    EXPECT_EQ(old.t, 123.25f);
+    EXPECT_EQ(old.parameters.TPwnt, 0.85f);
+}
+
 TEST(CryptCheckpoint, WritingModeSavesItsSnapshots)
 {
     InScratchFolder here;
@@ -279,7 +295,7 @@ TEST(CryptCheckpoint, DamagedFilesAreRefused)
     std::string flipped = valid;
     flipped[valid.size() / 2] ^= 0x10;
     std::string otherVersion = valid;
-    putU32At(otherVersion, 8, 3);
+    putU32At(otherVersion, 8, 4);
     std::string oldVersion = valid;
     putU32At(oldVersion, 8, 0);
     std::string wrongMagic = valid;
@@ -295,7 +311,7 @@ TEST(CryptCheckpoint, DamagedFilesAreRefused)
         {"half", valid.substr(0, valid.size() / 2), "truncated"},
         {"a byte more", valid + "x", "damaged (1 bytes more than its header says)"},
         {"a byte flipped", flipped, "checksum does not match"},
-        {"next version", otherVersion, "format version 3; this program reads versions 1 to 2"},
+        {"next version", otherVersion, "format version 4; this program reads versions 1 to 3"},
         {"version 0", oldVersion, "format version 0"},
         {"size says more", longerSize, "truncated"},
     };

@@ -20,7 +20,7 @@
 
 #include "io/Base64.h"
 #include "io/VtkPolyData.h"
-#include "io/VtkSeries.h"
+#include "scenarios/VtkFrameHooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -107,6 +107,7 @@ class Monolayer:
         seed: Optional[int] = None,
         threads: Optional[int] = None,
         folder: Optional[_PathLike] = None,
+        checkpoint_every: Optional[float] = None,
         *,
         verbose: bool = False,
     ) -> None: ...
@@ -140,6 +141,16 @@ class Monolayer:
     def __enter__(self) -> Monolayer: ...
     def __exit__(self, *args: object) -> None: ...
     def write_results(self, folder: _PathLike) -> None: ...
+    def checkpoint(self, path: _PathLike) -> None: ...
+    @staticmethod
+    def resume(
+        path: _PathLike,
+        folder: Optional[_PathLike] = None,
+        threads: Optional[int] = None,
+        end_time: Optional[float] = None,
+        *,
+        verbose: bool = False,
+    ) -> Monolayer: ...
 
 class Cylinder:
     def __init__(
@@ -148,6 +159,7 @@ class Cylinder:
         seed: Optional[int] = None,
         threads: Optional[int] = None,
         folder: Optional[_PathLike] = None,
+        checkpoint_every: Optional[float] = None,
         *,
         verbose: bool = False,
     ) -> None: ...
@@ -181,3 +193,13 @@ class Cylinder:
     def __enter__(self) -> Cylinder: ...
     def __exit__(self, *args: object) -> None: ...
     def write_results(self, folder: _PathLike) -> None: ...
+    def checkpoint(self, path: _PathLike) -> None: ...
+    @staticmethod
+    def resume(
+        path: _PathLike,
+        folder: Optional[_PathLike] = None,
+        threads: Optional[int] = None,
+        end_time: Optional[float] = None,
+        *,
+        verbose: bool = False,
+    ) -> Cylinder: ...

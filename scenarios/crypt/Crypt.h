@@ -8,7 +8,7 @@
 #include "scenarios/StepHooks.h"
 #include "scenarios/crypt/CryptParameters.h"
 
-struct CryptCheckpoint;   // io/CryptCheckpoint.h
+struct CryptCheckpoint;   // scenarios/crypt/CryptCheckpoint.h
 struct CryptCheckpointing;
 struct CryptSimulation;   // scenarios/crypt/CryptSimulation.h
 

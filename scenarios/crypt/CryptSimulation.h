@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "io/CryptCheckpoint.h"
+#include "scenarios/crypt/CryptCheckpoint.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"

@@ -15,9 +15,11 @@
 #include "kinetics/Motion.h"
 #include "model/Matrix.h"
 #include "model/RandomEngine.h"
+#include "io/CheckpointFile.h"
 #include "io/ResultFile.h"
 #include "scenarios/PhaseClock.h"
 #include "scenarios/StepDriver.h"
+#include "scenarios/cylinder/CylinderCheckpoint.h"
 
 // Wall x positions: from 0, a step of the first channel's width (200) that
 // halves after every wall, so the channels between walls are 200, 100, 50,
@@ -199,6 +201,40 @@ bool setUpSimulation(CylinderSimulation& cylinder, std::string& error)
     return true;
 }
 
+bool resumeSimulation(CylinderSimulation& cylinder, const CylinderCheckpoint& c, std::string& error)
+{
+    if (!simulationFitsCheckpoint(cylinder, c, error))
+        return false;
+    const std::string heightPath = resultPath(cylinder.folder, heightFileName);
+    if (int code = checkReplaceable(heightPath)) {
+        error = "cannot write \"height.dat\": " + std::string(std::strerror(code));
+        return false;
+    }
+    std::lock_guard hold(cylinder.list->mutex);
+    restorePopulation(c, cylinder.list, cylinder.boxes);
+    cylinder.random.state = c.randomState;
+    cylinder.profile = c.profile;
+    cylinder.block.reserve(profileBins * longestProfileLine + 2);
+    // The blocks up to the checkpoint, as the run had written them; a run
+    // saved before its first block had written none.
+    cylinder.heights = c.heights;
+    if (!cylinder.heights.empty())
+        if (int code = replaceFileContent(heightPath, cylinder.heights)) {
+            error = "cannot write \"height.dat\": " + std::string(std::strerror(code));
+            return false;
+        }
+    cylinder.t = c.t;
+    cylinder.dt = c.dt;
+    cylinder.step = (long)c.step;
+    CylinderClock& clock = cylinder.clock;
+    int64_t* phases[cylinderPhaseCount] = {&clock.brownian, &clock.contactForces, &clock.motion,
+                                           &clock.division, &clock.timeStep,      &clock.profile};
+    for (int k = 0; k < cylinderPhaseCount; k++)
+        *phases[k] = c.phaseTimes[k];
+    clock.mark = processorMicroseconds();
+    return true;
+}
+
 namespace {
 
 // The next step, from the forces of the step just taken, shortened so the
@@ -304,7 +340,19 @@ ProgressReport reportCylinderProgress(const CylinderSimulation& cylinder)
     return {cylinder.t, cylinder.endTime, cells, line};
 }
 
-const ScenarioStep<CylinderSimulation> cylinderStep = {runCylinderPasses, reportCylinderProgress};
+// "checkpoint.bin" at the end of a step that completes an interval (not
+// after the step that ended the run).
+bool writeDueCylinderCheckpoint(CylinderSimulation& cylinder, float t0, std::string& error)
+{
+    if (cylinder.finished || !isCheckpointDue(cylinder.checkpointEvery, t0, cylinder.t, cylinder.endTime))
+        return true;
+    CylinderCheckpoint checkpoint;
+    captureCylinderRun(cylinder, checkpoint);
+    return replaceFile(resultPath(cylinder.folder, checkpointFileName), encodeCheckpoint(checkpoint), error);
+}
+
+const ScenarioStep<CylinderSimulation> cylinderStep = {runCylinderPasses, reportCylinderProgress,
+                                                       writeDueCylinderCheckpoint};
 
 }   // namespace
 
@@ -321,7 +369,8 @@ bool simCylinder(AgentList<Agent>* list, Boxes<Agent*>* boxes, float* time, floa
 bool runCylinder(CylinderSimulation& cylinder)
 {
     std::string error;
-    if (!setUpSimulation(cylinder, error)) {
+    if (cylinder.resumeFrom ? !resumeSimulation(cylinder, *cylinder.resumeFrom, error)
+                            : !setUpSimulation(cylinder, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }

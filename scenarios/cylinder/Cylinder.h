@@ -39,6 +39,8 @@ struct CylinderClock {
     int64_t profile = 0;   // the height profile and its blocks
 };
 
+struct CylinderCheckpoint;   // scenarios/cylinder/CylinderCheckpoint.h
+
 // One cylinder run: the population it drives and the loop's state.
 struct CylinderSimulation {
     // The cylinder of these parameters on its own list and grid (the grid
@@ -67,6 +69,14 @@ struct CylinderSimulation {
     std::function<void(float t)> waitToStep;
     ProgressCallback progress;                        // after every step; empty: none
     const std::atomic<bool>* stopRequest = nullptr;   // set: the next step stops the run
+    // A checkpoint into the folder at the end of each step that completes a
+    // multiple of this many hours (0: none), holding `runRecord` (the
+    // members of the run's run.json at its start, as JSON).
+    float checkpointEvery = 0;
+    std::string runRecord = "{}";
+    // Set: runCylinder continues the run this checkpoint saved instead of
+    // setting up a new one.
+    const CylinderCheckpoint* resumeFrom = nullptr;
 
     RandomEngine random;   // every draw of the run
     HeightProfile profile;
@@ -91,14 +101,22 @@ float wallPositions(const CylinderParameters& parameters, std::vector<float>& x)
 // not be written in the folder.
 bool setUpSimulation(CylinderSimulation& cylinder, std::string& error);
 
+// The run `checkpoint` saved, on the empty population, with "height.dat" put
+// back as it was then (when the run had written it); its next step is the
+// one after the checkpoint. The simulation must have been made with the
+// checkpoint's parameters (its end time aside). False with `error`
+// otherwise, or when "height.dat" cannot be written.
+bool resumeSimulation(CylinderSimulation& cylinder, const CylinderCheckpoint& checkpoint, std::string& error);
+
 // One time step (scenarios/StepDriver.h) under the population's mutex with
-// its hooks and progress; at a 10-hour mark or at the end, the height block. Finished at
+// its hooks and progress; at a 10-hour mark or at the end, the height block;
+// at the end of an interval, "checkpoint.bin". Finished at
 // the end time or once a cell has left the plane z = 0; failed when a cell
 // has no direction to divide in, the next step would not advance the run,
 // or "height.dat" cannot be written.
 StepResult stepSimulation(CylinderSimulation& cylinder);
 
-// Sets `cylinder` up and runs it to its end. False, after a message on
+// Sets `cylinder` up (or resumes its resumeFrom) and runs it to its end. False, after a message on
 // standard error, when the run fails; false without one when its
 // stopRequest stopped it.
 bool runCylinder(CylinderSimulation& cylinder);

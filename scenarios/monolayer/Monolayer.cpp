@@ -12,9 +12,11 @@
 #include "model/Matrix.h"
 #include "intracellular/Caspase8Model.h"
 #include "intracellular/StateText.h"
+#include "io/CheckpointFile.h"
 #include "io/ResultFile.h"
 #include "scenarios/PhaseClock.h"
 #include "scenarios/StepDriver.h"
+#include "scenarios/monolayer/MonolayerCheckpoint.h"
 
 namespace {
 
@@ -109,6 +111,48 @@ bool setUpSimulation(MonolayerSimulation& run, std::string& error)
     run.dt = p.firstTimeStep;
     run.h = p.firstOdeStep;
     run.clock.mark = processorMicroseconds();
+    return true;
+}
+
+bool resumeSimulation(MonolayerSimulation& run, const MonolayerCheckpoint& c, std::string& error)
+{
+    AgentList<Agent>* list = run.list;
+    Boxes<Agent*>* boxes = run.boxes;
+    if (!simulationFitsCheckpoint(run, c, error))
+        return false;
+    const std::string statePath = resultPath(run.folder, monolayerStateFileName);
+    if (int code = checkReplaceable(statePath)) {
+        error = "cannot write \"" + std::string(monolayerStateFileName) + "\": " + std::strerror(code);
+        return false;
+    }
+    std::lock_guard hold(list->mutex);
+    restorePopulation(c, list, boxes);
+    run.block.values = c.block;
+    attachStateBlock(run.block, list, boxes, caspase8Species);
+    reserveRungeKuttaWork(run.work, run.block.values.size());
+    run.context = {list, boxes, &run.parameters.medium};
+    run.context.caspase8 = &run.parameters.rates;
+    run.random.state = c.randomState;
+    // The lines up to the checkpoint, as the run had written them; a run
+    // saved before its first hour had written none.
+    run.states = c.states;
+    if (!run.states.empty())
+        if (int code = replaceFileContent(statePath, run.states)) {
+            error = "cannot write \"" + std::string(monolayerStateFileName) + "\": " + std::strerror(code);
+            return false;
+        }
+    run.countApt = std::fopen(resultPath(run.folder, "countApt.dat").c_str(), "a+");
+    run.t = c.t;
+    run.dt = c.dt;
+    run.proposedStep = c.proposedStep;
+    run.h = c.h;
+    run.step = (long)c.step;
+    MonolayerClock& clock = run.clock;
+    int64_t* phases[monolayerPhaseCount] = {&clock.timeStep, &clock.brownian, &clock.contactForces,
+                                            &clock.motion,   &clock.division, &clock.caspase8};
+    for (int k = 0; k < monolayerPhaseCount; k++)
+        *phases[k] = c.phaseTimes[k];
+    clock.mark = processorMicroseconds();
     return true;
 }
 
@@ -229,7 +273,18 @@ ProgressReport reportMonolayerProgress(const MonolayerSimulation& run)
     return {run.t, run.endTime, run.list->count, line};
 }
 
-const ScenarioStep<MonolayerSimulation> monolayerStep = {runMonolayerPasses, reportMonolayerProgress};
+// "checkpoint.bin" at the end of a step that completes an interval.
+bool writeDueMonolayerCheckpoint(MonolayerSimulation& run, float t0, std::string& error)
+{
+    if (!isCheckpointDue(run.checkpointEvery, t0, run.t, run.endTime))
+        return true;
+    MonolayerCheckpoint checkpoint;
+    captureMonolayerRun(run, checkpoint);
+    return replaceFile(resultPath(run.folder, checkpointFileName), encodeCheckpoint(checkpoint), error);
+}
+
+const ScenarioStep<MonolayerSimulation> monolayerStep = {runMonolayerPasses, reportMonolayerProgress,
+                                                         writeDueMonolayerCheckpoint};
 
 }   // namespace
 
@@ -251,7 +306,8 @@ StepResult stepSimulation(MonolayerSimulation& run) { return driveStep(run, mono
 bool runMonolayer(MonolayerSimulation& monolayer)
 {
     std::string error;
-    if (!setUpSimulation(monolayer, error)) {
+    if (monolayer.resumeFrom ? !resumeSimulation(monolayer, *monolayer.resumeFrom, error)
+                             : !setUpSimulation(monolayer, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }

@@ -41,6 +41,8 @@ struct MonolayerClock {
     int64_t caspase8 = 0;   // the hours' integrations and their lines
 };
 
+struct MonolayerCheckpoint;   // scenarios/monolayer/MonolayerCheckpoint.h
+
 // One monolayer run: the population it drives, the per-type parameters,
 // the ODE state of the cells and the medium, and the loop's state.
 struct MonolayerSimulation {
@@ -76,6 +78,14 @@ struct MonolayerSimulation {
     // in place on the same terminal clears its line first. Empty: nothing.
     std::function<void()> beforeStateLine;
     const std::atomic<bool>* stopRequest = nullptr;   // set: the next step stops the run
+    // A checkpoint into the folder at the end of each step that completes a
+    // multiple of this many hours (0: none), holding `runRecord` (the
+    // members of the run's run.json at its start, as JSON).
+    float checkpointEvery = 0;
+    std::string runRecord = "{}";
+    // Set: runMonolayer continues the run this checkpoint saved instead of
+    // setting up a new one.
+    const MonolayerCheckpoint* resumeFrom = nullptr;
 
     StateBlock block;
     RungeKuttaWork work;
@@ -99,15 +109,25 @@ struct MonolayerSimulation {
 // `error` when "state.dat" could not be written in the folder.
 bool setUpSimulation(MonolayerSimulation& monolayer, std::string& error);
 
+// The run `checkpoint` saved, on the empty population, with "state.dat" put
+// back as it was then (when the run had written it) and "countApt.dat"
+// opened; its next step is the one after the checkpoint. The simulation
+// must have been made with the checkpoint's parameters (its end time
+// aside). False with `error` otherwise, or when "state.dat" cannot be
+// written.
+bool resumeSimulation(MonolayerSimulation& monolayer, const MonolayerCheckpoint& checkpoint, std::string& error);
+
 // One time step (scenarios/StepDriver.h) under the population's mutex with
 // its hooks and progress: the first moves and divides the cells with the
 // first time step, each later one with the adaptive step; a step across an
 // hour mark integrates the caspase-8 system, prints the first cell's state
-// and adds the same line to "state.dat" (replaced whole). Finished once the
-// end time is reached; a step whose line cannot be written fails.
+// and adds the same line to "state.dat" (replaced whole); a step that
+// completes a checkpoint interval replaces "checkpoint.bin". Finished once
+// the end time is reached; a step whose line or checkpoint cannot be
+// written fails.
 StepResult stepSimulation(MonolayerSimulation& monolayer);
 
-// Sets `monolayer` up and runs it to its end, then gives back its state
+// Sets `monolayer` up (or resumes its resumeFrom) and runs it to its end, then gives back its state
 // block under the population's mutex (a view then draws the cells without
 // their state). False, after a message on standard error, when the run
 // cannot start or fails; false without one when its stopRequest stopped it.

@@ -26,7 +26,7 @@
 
 #include "io/BoundedRead.h"
 #include "io/Crc32.h"
-#include "io/CryptCheckpoint.h"
+#include "scenarios/crypt/CryptCheckpoint.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -54,7 +54,7 @@ std::string asFile(uint8_t mode, const std::string& rest)
 {
     if (mode % 8 == 0)
         return rest;
-    return withHeader(rest, mode % 2 ? checkpointVersion : oldestCheckpointVersion);
+    return withHeader(rest, mode % 2 ? checkpointFormatVersion : oldestCheckpointVersion);
 }
 
 // The payload size a header declares, or 0.

@@ -98,3 +98,48 @@ def test_a_damaged_checkpoint_is_refused_with_the_programs_message(tmp_path, uni
         tissue.Crypt.resume(path, folder=tmp_path / "module")
     assert expected == "tissue-run: " + str(refused.value)
     assert not (tmp_path / "module").exists()
+
+
+PLANES = [
+    # scenario, class, whole run, checkpoint, its series
+    ("monolayer", tissue.Monolayer, 6, 2.5, "state.dat"),
+    ("cylinder", tissue.Cylinder, 25, 14, "height.dat"),
+]
+
+
+@pytest.mark.parametrize("scenario, cls, hours, saved_at, series", PLANES, ids=[p[0] for p in PLANES])
+def test_a_plane_run_saved_part_way_ends_as_the_program_ends_it(tmp_path, scenario, cls, hours, saved_at, series):
+    run_program(scenario, "--hours", hours, "--quiet", "--out", tmp_path / "whole")
+    whole = folder_files(tmp_path / "whole", PROGRAM_ONLY)
+    sim = cls({"end_time": hours}, folder=tmp_path / "first")
+    sim.run(until=saved_at)
+    sim.checkpoint(tmp_path / "saved.bin")
+    cells = sim.cells()
+    sim.run()   # the first folder goes on past the checkpoint
+
+    resumed = cls.resume(tmp_path / "saved.bin", folder=tmp_path / "resumed")
+    assert saved_at <= resumed.time < saved_at + 0.2
+    assert resumed.cells().tobytes() == cells.tobytes()
+    resumed.run()
+    assert folder_files(tmp_path / "resumed", PROGRAM_ONLY) == whole
+    # The module's checkpoint, resumed by the program in its own folder.
+    run_program(scenario, "--resume", tmp_path / "saved.bin", "--quiet", "--out", tmp_path / "program")
+    assert folder_files(tmp_path / "program", PROGRAM_ONLY) == whole
+
+
+@pytest.mark.parametrize("scenario, cls, hours, saved_at, series", PLANES, ids=[p[0] for p in PLANES])
+def test_checkpoint_every_saves_what_the_module_resumes(tmp_path, scenario, cls, hours, saved_at, series):
+    sim = cls({"end_time": hours}, folder=tmp_path / "run", checkpoint_every=saved_at)
+    sim.run()
+    assert (tmp_path / "run" / "checkpoint.bin").exists()
+    resumed = cls.resume(tmp_path / "run" / "checkpoint.bin", folder=tmp_path / "again", end_time=hours + 1)
+    assert resumed.time < hours and resumed.end_time == hours + 1
+    with pytest.raises(ValueError, match="end_time must lie after the checkpoint's time"):
+        cls.resume(tmp_path / "run" / "checkpoint.bin", folder=tmp_path / "early", end_time=0.5)
+    with pytest.raises(ValueError, match="checkpoint_every must be a number of hours"):
+        cls(checkpoint_every=0)
+    # Another scenario's checkpoint is refused with the program's message.
+    other = tissue.Cylinder if cls is tissue.Monolayer else tissue.Monolayer
+    with pytest.raises(ValueError, match="it is the checkpoint of a " + scenario + " run, not of a"):
+        other.resume(tmp_path / "run" / "checkpoint.bin", folder=tmp_path / "other")
+    assert not (tmp_path / "other").exists() and not (tmp_path / "early").exists()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scenarios/cylinder/Cylinder.h"
+#include "scenarios/cylinder/CylinderCheckpoint.h"
 #include "tools/common/PlaneCommand.h"
 #include "tools/common/PlaneReplicates.h"
 #include "tools/common/RunParameters.h"
@@ -15,7 +16,8 @@ static std::string cylinderUsage(const ScenarioProgram& program)
     std::string usage =
         std::string("usage: ") + program.name +
         " cylinder [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-        "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
+        "       [--seed N] [--replicates K [--jobs J]] [--checkpoint-every H] [--resume FILE]\n"
+        "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
         "  cells grow from a floor into channels between walls; the height profile\n"
         "  goes to \"height.dat\" every 10 simulated hours\n"
         "options:\n"
@@ -52,6 +54,10 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     // A run of no time writes no block.
     if (options.plot && !(options.hours > 0))
         return commandLineError(program.name, usage.c_str(), "option '--plot' needs a run longer than 0 hours");
+    CylinderCheckpoint checkpoint;
+    if (line.has("resume"))
+        if (int status = preparePlaneResume(line, program, usage, parameters, options, checkpoint); status >= 0)
+            return status;
     if (line.has("replicates"))
         return runPlaneReplicates(argc, argv, program, "cylinder", usage, planeOptionSpecs(program), line, options,
                                   cylinderSeries());
@@ -71,5 +77,6 @@ int runCylinderCommand(int argc, char** argv, const ScenarioProgram& program)
     outputs.view.right = std::max(floorEnd, lastWall) + parameters.cellRadius;
     outputs.view.bottom = -parameters.cellRadius;
     outputs.view.top = parameters.cellRadius;
-    return runPlaneScenario(argc, argv, program, "cylinder", options, parameters, outputs, runCylinder);
+    return runPlaneScenario(argc, argv, program, "cylinder", options, parameters, outputs, runCylinder,
+                            line.has("resume") ? &checkpoint : nullptr);
 }

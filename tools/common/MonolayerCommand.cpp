@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scenarios/monolayer/Monolayer.h"
+#include "scenarios/monolayer/MonolayerCheckpoint.h"
 #include "tools/common/PlaneCommand.h"
 #include "tools/common/PlaneReplicates.h"
 #include "tools/common/RunParameters.h"
@@ -14,7 +15,8 @@ static std::string monolayerUsage(const ScenarioProgram& program)
     std::string usage =
         std::string("usage: ") + program.name +
         " monolayer [--out DIR] [--hours H] [--vtk] [--plot] [--progress M] [--quiet]\n"
-        "       [--seed N] [--replicates K [--jobs J]] [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
+        "       [--seed N] [--replicates K [--jobs J]] [--checkpoint-every H] [--resume FILE]\n"
+        "       [--threads N] [--params FILE] [--set KEY=VALUE] [--print-params] [--help]\n"
         "  --out DIR    write state.dat, countApt.dat, params.toml and run.json into DIR (created\n"
         "               if missing; default: here)\n"
         "  --hours H    end the run after H simulated hours, 0 to 1500 (default 1500)\n";
@@ -52,6 +54,10 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     if (options.plot && options.hours < 1)
         return commandLineError(program.name, usage.c_str(),
                                 "option '--plot' needs a run that reaches its first hour (--hours 1 or more)");
+    MonolayerCheckpoint checkpoint;
+    if (line.has("resume"))
+        if (int status = preparePlaneResume(line, program, usage, parameters, options, checkpoint); status >= 0)
+            return status;
     if (line.has("replicates"))
         return runPlaneReplicates(argc, argv, program, "monolayer", usage, planeOptionSpecs(program), line, options,
                                   monolayerSeries());
@@ -61,5 +67,6 @@ int runMonolayerCommand(int argc, char** argv, const ScenarioProgram& program)
     outputs.plotKind = "state";
     outputs.plotFile = monolayerStateFileName;
     outputs.plotPicture = "state.png";
-    return runPlaneScenario(argc, argv, program, "monolayer", options, parameters, outputs, runMonolayer);
+    return runPlaneScenario(argc, argv, program, "monolayer", options, parameters, outputs, runMonolayer,
+                            line.has("resume") ? &checkpoint : nullptr);
 }

@@ -4,13 +4,16 @@
 // the program's view.
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "io/CheckpointFile.h"
 #include "io/ProgramGuard.h"
 #include "io/RunFiles.h"
+#include "io/RunRecord.h"
 #include "model/RandomEngine.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/Interrupt.h"
@@ -28,7 +31,11 @@ inline const char* planeOptionsUsage()
     return "  --seed N     seed the run's generator with N (0 .. 2147483646; 0 and 1 give the run without it)\n"
            "  --replicates K  (tissue-run) run seeds N .. N+K-1 (N from --seed, default 1) as separate processes\n"
            "               into DIR/replicate-S, then write the mean and standard deviation of their series\n"
-           "  --jobs J     at most J replicates at once (default: one per core)\n";
+           "  --jobs J     at most J replicates at once (default: one per core)\n"
+           "  --checkpoint-every H  write checkpoint.bin into the folder every H simulated hours\n"
+           "  --resume FILE  continue the run saved in checkpoint FILE, in its folder unless --out is given\n"
+           "               (with --hours H it ends at H; with --checkpoint-every H it saves at another interval;\n"
+           "               --params and --set must give the checkpoint's parameters)\n";
 }
 
 // The options of the 2-D scenario commands.
@@ -38,6 +45,8 @@ inline std::vector<OptionSpec> planeOptionSpecs(const ScenarioProgram& program)
     specs.push_back({"seed", true});
     specs.push_back({"replicates", true});
     specs.push_back({"jobs", true});
+    specs.push_back({"checkpoint-every", true});
+    specs.push_back({"resume", true});
     if (!program.present)
         specs.push_back({"window", false});
     else
@@ -71,6 +80,68 @@ int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, 
     options.seeded = line.has("seed");
     if (line.has("jobs") && !line.has("replicates"))
         return commandLineError(program.name, usage.c_str(), "option '--jobs' needs '--replicates'");
+    if (!numberOption(line, "checkpoint-every", shortestCheckpointInterval,
+                      std::max(parameters.endTime, Parameters().endTime), options.checkpointEvery, error))
+        return commandLineError(program.name, usage.c_str(), error);
+    if (line.has("resume")) {
+        for (const char* alone : {"seed", "replicates"})
+            if (line.has(alone))
+                return commandLineError(program.name, usage.c_str(),
+                                        std::string("option '--") + alone +
+                                            "' cannot be combined with '--resume': the checkpoint holds the run's "
+                                            "settings");
+        std::error_code code;
+        options.resume = std::filesystem::absolute(line.value("resume"), code).lexically_normal().string();
+        if (!line.has("out")) {
+            std::string folder = std::filesystem::path(line.value("resume")).parent_path().string();
+            options.out = folder.empty() ? "." : folder;
+        }
+    }
+    return -1;
+}
+
+// --resume FILE: reads the checkpoint into `checkpoint` and makes
+// `parameters` and `options` its run's. Parameters given with --params or
+// --set must be the checkpoint's (its end time aside when --hours moves the
+// end); --hours must lie after the checkpoint's time. Returns -1 to go on;
+// otherwise the exit status after the message: 1 for a file that is no
+// checkpoint of this scenario, 2 for parameters that differ or a bad
+// --hours. Writes nothing.
+template <class Checkpoint, class Parameters>
+int preparePlaneResume(const CommandLine& line, const ScenarioProgram& program, const std::string& usage,
+                       Parameters& parameters, ScenarioOptions& options, Checkpoint& checkpoint)
+{
+    const std::string& path = line.value("resume");
+    std::string error;
+    if (!readCheckpointFile(path, checkpoint, error)) {
+        std::fprintf(stderr, "%s: cannot resume from '%s': %s\n", program.name, path.c_str(), error.c_str());
+        return 1;
+    }
+    if (line.has("params") || line.has("set")) {
+        Parameters mine = parameters, theirs = checkpoint.parameters;
+        if (line.has("hours"))
+            mine.endTime = theirs.endTime;
+        ParameterList given = listParameters(mine), saved = listParameters(theirs);
+        std::string key = firstDifferingParameter(given, saved);
+        if (!key.empty()) {
+            std::fprintf(
+                stderr,
+                "%s: cannot resume from '%s' with these parameters: key '%s' is %s in the checkpoint, not %s%s\n",
+                program.name, path.c_str(), key.c_str(), formatParameterValue(*findParameter(saved, key)).c_str(),
+                formatParameterValue(*findParameter(given, key)).c_str(),
+                key == "end_time" ? " (--hours moves the end of a resumed run)" : "");
+            return 2;
+        }
+    }
+    parameters = checkpoint.parameters;
+    if (!line.has("hours"))
+        options.hours = checkpoint.endTime;
+    else if (!(options.hours > checkpoint.t))
+        return commandLineError(
+            program.name, usage.c_str(),
+            "option '--hours' must lie after the checkpoint's time, " + std::to_string(checkpoint.t) + " hours");
+    if (!line.has("checkpoint-every"))
+        options.checkpointEvery = checkpoint.checkpointEvery;
     return -1;
 }
 
@@ -97,10 +168,10 @@ struct PlaneOutputs {
 // with `run`: in the run's folder, locked, with run.json, params.toml,
 // progress, the VTK series and the chart the options ask for, in the
 // program's view when it has one. Returns the exit status.
-template <class Simulation, class Parameters>
+template <class Simulation, class Parameters, class Checkpoint>
 int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, const char* scenario,
                      const ScenarioOptions& options, Parameters parameters, const PlaneOutputs& outputs,
-                     bool (*run)(Simulation&))
+                     bool (*run)(Simulation&), const Checkpoint* resumed)
 {
     // From here on a stop signal (and, in a window, Esc or Ctrl+Q) ends the
     // run between two steps: nothing of an earlier run is removed while the
@@ -113,9 +184,28 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     // Noted before anything is written (the VTK series and the parameters
     // start now).
     RunFiles files;
-    files.record = scenarioRunRecord(program.name, scenario, argc, argv, options.hours);
-    files.record["seed"] = options.seeded ? nlohmann::ordered_json(options.seed) : nlohmann::ordered_json("default");
+    if (resumed) {
+        // The record of the run the checkpoint continues, and where it did.
+        files.record = nlohmann::ordered_json::parse(resumed->record, nullptr, false);
+        files.record["endTime"] = shortestDouble((float)options.hours);
+        nlohmann::ordered_json point = {{"step", resumed->step}, {"time", shortestDouble(resumed->t)}};
+        files.record["resumed"].push_back(point);
+    } else {
+        files.record = scenarioRunRecord(program.name, scenario, argc, argv, options.hours);
+        files.record["seed"] = options.seeded ? nlohmann::ordered_json(options.seed)
+                                              : nlohmann::ordered_json("default");
+    }
+    if (options.checkpointEvery > 0 || resumed)
+        files.record["checkpointEvery"] = options.checkpointEvery > 0
+                                              ? nlohmann::ordered_json(shortestDouble((float)options.checkpointEvery))
+                                              : nlohmann::ordered_json(nullptr);
     files.planned = outputs.planned;
+    if (options.checkpointEvery > 0 && options.checkpointEvery < options.hours)
+        files.planned.push_back(checkpointFileName);
+    // A checkpoint resumed in its own folder is read from here.
+    std::error_code code;
+    if (resumed && std::filesystem::equivalent(std::filesystem::path(options.resume).parent_path(), ".", code))
+        files.inputs.push_back(std::filesystem::path(options.resume).filename().string());
     files.opened = outputs.opened;
     if (options.vtk)
         for (const std::string& vtkName : plannedVtkFiles(outputs.vtkSubstrate))
@@ -128,6 +218,9 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     parameters.endTime = (float)options.hours;
     Simulation simulation(parameters);
     simulation.seed = (uint32_t)options.seed;
+    simulation.checkpointEvery = (float)options.checkpointEvery;
+    simulation.runRecord = files.record.dump();
+    simulation.resumeFrom = resumed;
     simulation.verbose = !options.quiet;
     ProgressDisplay progress = makeProgressDisplay(options.progress, scenario);
     simulation.progress = progressCallback(progress);
@@ -137,6 +230,10 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     if (options.vtk && !startVtkOutput(vtk, simulation.hooks, simulation.list, ViewedModel(),
                                        simulation.parameters.frameInterval, program.name))
         return 1;
+    // A resumed run keeps the frames the run it continues wrote up to its
+    // checkpoint (the frame of the checkpoint's step is written before it).
+    if (resumed)
+        vtk.keepThrough = vtkFrameIndex(resumed->t, simulation.parameters.frameInterval);
     if (!writeRunParametersHere(program.name, listParameters(simulation.parameters), scenario))
         return 1;
     bool completed = false, unrecorded = false;

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "io/FolderLock.h"
-#include "io/ResultCatalog.h"
+#include "io/RunFiles.h"
 #include "io/ResultFile.h"
 #include "io/RunRecord.h"
 #include "scenarios/Simulation.h"
@@ -30,38 +30,32 @@ PlaneSeries cylinderSeries()
 
 namespace {
 
-// The ensemble's record: the start, the seeds, the end time, its state, the
-// mean and deviation files and the replicates' folders (each with a record
-// of its own).
-std::string formatEnsembleRecord(const nlohmann::ordered_json& start, const PlaneSeries& series, long first, long count,
-                                 const char* state, bool written)
+// The ensemble's files in its folder: the mean and the deviation, listed
+// in its record after the start, the seeds and the replicates' folders
+// (each with a record of its own).
+RunFiles planEnsembleFiles(const std::string& top, const nlohmann::ordered_json& start, const PlaneSeries& series,
+                           long first, long count)
 {
-    nlohmann::ordered_json out = start;
-    out["replicates"] = count;
+    RunFiles files;
+    files.folder = top;
+    files.record = start;
+    files.record["replicates"] = count;
     nlohmann::ordered_json seeds = nlohmann::ordered_json::array(), folders = nlohmann::ordered_json::array();
     for (long k = 0; k < count; k++) {
         seeds.push_back(first + k);
         folders.push_back("replicate-" + std::to_string(first + k));
     }
-    out["seeds"] = seeds;
-    out["state"] = state;
-    nlohmann::ordered_json files = nlohmann::ordered_json::array();
-    for (const char* name : {series.meanFile, series.deviationFile}) {
-        nlohmann::ordered_json entry = {{"name", name}, {"written", written}};
-        nlohmann::ordered_json description = describeResultFile(name);
-        for (auto& [key, value] : description.items())
-            entry[key] = value;
-        files.push_back(entry);
-    }
-    out["files"] = files;
-    out["folders"] = folders;
-    return formatRunRecord(out);
+    files.record["seeds"] = seeds;
+    files.record["folders"] = folders;
+    files.planned = {series.meanFile, series.deviationFile};
+    noteFilesBefore(files);
+    return files;
 }
 
-bool recordEnsemble(const char* program, const std::string& top, const std::string& text)
+bool recordEnsembleEnd(const char* program, RunFiles& files, const char* state, double reached)
 {
     std::string error;
-    if (replaceFile(resultPath(top, runRecordFileName), text, error))
+    if (finishRunFiles(files, state, reached, error))
         return true;
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return false;
@@ -135,9 +129,14 @@ int runPlaneReplicates(int argc, char** argv, const ScenarioProgram& program, co
                      code ? ("cannot create output folder '" + top + "': " + code.message()).c_str() : error.c_str());
         return 1;
     }
+    // One run per folder: what an earlier run there listed and the
+    // ensemble does not write goes before its record says "running".
     nlohmann::ordered_json start = scenarioRunRecord(program.name, scenario, argc, argv, options.hours);
-    if (!recordEnsemble(program.name, top, formatEnsembleRecord(start, series, options.seed, count, "running", false)))
+    RunFiles files = planEnsembleFiles(top, start, series, options.seed, count);
+    if (!startRunFiles(files, error)) {
+        std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
         return 1;
+    }
 
     ReplicateRuns runs;
     runs.program = program.name;
@@ -156,8 +155,7 @@ int runPlaneReplicates(int argc, char** argv, const ScenarioProgram& program, co
     if (stop->load()) {
         for (const std::string& failure : failures)
             std::fprintf(stderr, "%s: %s\n", program.name, failure.c_str());
-        recordEnsemble(program.name, top,
-                       formatEnsembleRecord(start, series, options.seed, count, "interrupted", false));
+        recordEnsembleEnd(program.name, files, "interrupted", 0);
         std::fprintf(stderr, "%s: interrupted; %ld of %ld replicates finished, no mean and deviation written\n",
                      program.name, completed, count);
         return interruptedExitStatus();
@@ -168,10 +166,8 @@ int runPlaneReplicates(int argc, char** argv, const ScenarioProgram& program, co
         for (const std::string& failure : failures)
             std::fprintf(stderr, "%s: %s\n", program.name, failure.c_str());
         std::fprintf(stderr, "%s: no mean and deviation written\n", program.name);
-        recordEnsemble(program.name, top, formatEnsembleRecord(start, series, options.seed, count, "failed", false));
+        recordEnsembleEnd(program.name, files, "failed", 0);
         return 1;
     }
-    return recordEnsemble(program.name, top, formatEnsembleRecord(start, series, options.seed, count, "finished", true))
-               ? 0
-               : 1;
+    return recordEnsembleEnd(program.name, files, "finished", options.hours) ? 0 : 1;
 }

@@ -65,6 +65,8 @@ struct ScenarioOptions {
     bool closeAtEnd = false;                      // --close-at-end (a program with a view)
     bool seeded = false;                          // --seed N given (the 2-D scenarios')
     long seed = 1;                                // --seed N; 1 without it
+    double checkpointEvery = 0;                   // --checkpoint-every H (the 2-D scenarios'); 0: none
+    std::string resume;                           // --resume FILE, absolute; empty: a new run
 };
 
 // The line a program that closes its window at the end prints: where the

@@ -3,7 +3,7 @@
 // population in the folder "vtk" of the output folder.
 #include "model/Agent.h"
 #include "scenarios/StepHooks.h"
-#include "io/VtkSeries.h"
+#include "scenarios/VtkFrameHooks.h"
 
 constexpr const char* vtkFolder = "vtk";
 

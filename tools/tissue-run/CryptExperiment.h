@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "io/CryptCheckpoint.h"
-#include "io/CryptFiles.h"
+#include "scenarios/crypt/CryptCheckpoint.h"
+#include "scenarios/crypt/CryptFiles.h"
 #include "io/KnockoutLog.h"
 #include "io/RunFiles.h"
 #include "io/RunRecord.h"

@@ -3,17 +3,10 @@
 // that a run resumed from one writes the same result files, byte for byte,
 // as the run that was not interrupted.
 //
-// File format, version 2 ("checkpoint.bin" in the output folder, replaced
-// whole like the result files). Integers are little-endian, floats are the
-// IEEE-754 single-precision bit patterns as little-endian 32-bit integers,
-// a bool is one byte 0 or 1, a string is a u32 byte count and the bytes.
+// The crypt's sections of a checkpoint file (io/CheckpointFile.h, scenario
+// "crypt"; "checkpoint.bin" in the output folder, replaced whole like the
+// result files), in this order:
 //
-//   header (24 bytes)
-//     8   magic "TISSUECP"
-//     u32 format version (2; files of version 1 are read too)
-//     u64 payload size in bytes
-//     u32 CRC-32 of the payload (io/Crc32.h)
-//   payload, in this order
 //     loop        f32 t, f32 dt, f32 endTime, i64 next step, bool writeSnapshots,
 //                 u32 generator state (model/RandomEngine.h), f32 checkpoint interval,
 //                 i64 x 5 processor microseconds of the phases (removal and Brownian,
@@ -25,12 +18,7 @@
 //     profiles    u32 rows, i32 day counts[rows][8], i32 day totals[rows],
 //                 i32 averaged counts[rows][8], i32 averaged totals[rows],
 //                 f32 reference mean[rows][8], f32 reference deviation[rows][8]
-//     cells       i32 dimensions, i32 list increment, u32 cell count, then per cell in
-//                 slot order: f32 radius, i8 type, f32 position[3], f32 velocity[3],
-//                 f32 acceleration[3], f32 pressure, i32 substrate contacts
-//     grid        i32 X, Y, Z, f32 box length, u32 count of non-empty boxes, then per
-//                 box in ascending index order: u32 box index, u32 entry count, u32
-//                 cell slot per entry in the box's order
+//     cells, grid as io/CheckpointPopulation.h writes them
 //     record      the run's "run.json" fields (io/RunRecord.h): u32 argument
 //                 count and strings, i64 seed, i32 replicates, f32 thresholds[3],
 //                 f32 end time, bool compare, f32 checkpoint interval, string replay
@@ -40,18 +28,22 @@
 //     files       u32 file count, per file string name, string content: the result
 //                 files of the output folder as they were at the checkpoint
 //     parameters  string: every parameter of the run as a parameter file
-//                 (io/ParameterFile.h); not in version 1, whose runs had the
-//                 defaults but for the signal and mechanics values above
+//                 (io/ParameterFile.h)
 //
-// A file of another version, with another magic, truncated, longer than its
-// header says, or whose checksum or contents do not hold together, is
-// refused as a whole; so is one with a number the run could not have made:
-// not finite, outside the range the command line and the parameter files
-// allow, a time past the end, a count the file cannot hold.
+// Files of format versions 1 and 2 hold the same sections one after the
+// other without names (version 1 without the parameters, its runs had the
+// defaults but for the signal and mechanics values); they are read too.
+//
+// A file whose contents do not hold together is refused as a whole; so is
+// one with a number the run could not have made: not finite, outside the
+// range the command line and the parameter files allow, a time past the
+// end, a count the file cannot hold.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "io/CheckpointFile.h"
+#include "io/CheckpointPopulation.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "scenarios/crypt/CryptParameters.h"
@@ -61,22 +53,13 @@
 
 struct CryptSimulation;   // scenarios/crypt/CryptSimulation.h
 
-constexpr uint32_t checkpointVersion = 2;
-constexpr uint32_t oldestCheckpointVersion = 1;
-constexpr float shortestCheckpointInterval = 0.001f;   // hours
-constexpr const char* checkpointFileName = "checkpoint.bin";
-
-struct CheckpointBox {
-    uint32_t box = 0;                  // flat index, Boxes::boxIndex
-    std::vector<uint32_t> cellSlots;   // the cells filed in it, in the box's order
-};
-
 struct SavedResultFile {
     std::string name;
     std::string content;
 };
 
-struct CryptCheckpoint {
+// The population (cells, slot and box orders) and the rest of the run.
+struct CryptCheckpoint : SavedPopulation {
     float t = 0, dt = 0, endTime = 0;
     int64_t step = 0;   // the next step to run
     bool writeSnapshots = true;
@@ -86,11 +69,6 @@ struct CryptCheckpoint {
     int8_t knockouts[knockoutSwitchCount] = {};
     CryptParameters parameters;   // the run's model
     CryptProfiles profiles;
-    int32_t dimensions = 3, increment = 10;
-    std::vector<Agent> cells;   // in slot order
-    int32_t gridX = 0, gridY = 0, gridZ = 0;
-    float boxLength = 0;
-    std::vector<CheckpointBox> boxes;   // the non-empty ones, ascending
     RunRecord record;
     std::vector<KnockoutChange> replay;
     std::vector<SavedResultFile> files;
@@ -106,10 +84,6 @@ struct CryptCheckpointing {
     const CryptCheckpoint* resumeFrom = nullptr;
 };
 
-// Whether the step from t0 to tn ends a checkpoint interval: it crosses a
-// multiple of everyHours (or ends on one), and the run goes on after it.
-bool isCheckpointDue(float everyHours, float t0, float tn, float endTime);
-
 // The run's state now (after `run.step` steps), with the result files of
 // its folder. False with `error` when a result file cannot be
 // read.
@@ -117,8 +91,8 @@ bool captureCryptRun(const CryptSimulation& run, const CryptCheckpointing& check
                      std::string& error);
 
 std::string encodeCheckpoint(const CryptCheckpoint& checkpoint);
-// False with a one-line `error` saying why the bytes are not a checkpoint
-// of this version; `checkpoint` is then unspecified.
+// False with a one-line `error` saying why the bytes are not a crypt
+// checkpoint of a known version; `checkpoint` is then unspecified.
 bool decodeCheckpoint(const std::string& bytes, CryptCheckpoint& checkpoint, std::string& error);
 
 // captureCryptRun and encodeCheckpoint into "checkpoint.bin" of the run's

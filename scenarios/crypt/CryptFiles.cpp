@@ -1,9 +1,9 @@
-#include "io/CryptFiles.h"
+#include "scenarios/crypt/CryptFiles.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "io/CryptCheckpoint.h"
+#include "io/CheckpointFile.h"
 #include "io/RunFiles.h"
 #include "scenarios/crypt/CryptProfiles.h"
 
