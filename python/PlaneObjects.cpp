@@ -1,5 +1,7 @@
 #include "python/PlaneObjects.h"
 
+#include "python/SummaryMember.h"
+
 namespace {
 
 // Whether the monolayer's hourly state line goes to standard output as well
@@ -75,6 +77,9 @@ void defineMonolayer(py::module_& m)
     c.def(py::init(&makePlaneRun<MonolayerObject, MonolayerParameters>), "params"_a = py::none(), "seed"_a = py::none(),
           "threads"_a = py::none(), "folder"_a = py::none(), py::kw_only(), "verbose"_a = false);
     defineScenarioMembers(c);
+    defineSummaryMember(c, "The run's summary numbers, name -> value, as run.json records them at its end: "
+                           "'cells' (their number) and, per caspase-8 species, 'mean.<species>' (its mean over "
+                           "the cells; nan without cells).");
 }
 
 void defineCylinder(py::module_& m)
@@ -89,4 +94,8 @@ void defineCylinder(py::module_& m)
     c.def(py::init(&makePlaneRun<CylinderObject, CylinderParameters>), "params"_a = py::none(), "seed"_a = py::none(),
           "threads"_a = py::none(), "folder"_a = py::none(), py::kw_only(), "verbose"_a = false);
     defineScenarioMembers(c);
+    defineSummaryMember(c, "The run's summary numbers, name -> value, as run.json records them at its end: "
+                           "'cells' (the ordinary cells' number) and, per channel between two walls, "
+                           "'height.channel<k>' (the largest height of the last block of height.dat over the "
+                           "channel's bins; nan before the first block or where it lists none).");
 }

@@ -18,6 +18,7 @@
 #include "io/ResultFile.h"
 #include "scenarios/PhaseClock.h"
 #include "scenarios/StepDriver.h"
+#include "scenarios/cylinder/CylinderSummary.h"
 
 // Wall x positions: from 0, a step of the first channel's width (200) that
 // halves after every wall, so the channels between walls are 200, 100, 50,
@@ -41,7 +42,7 @@ const int dimension = 2;
 
 const char* const heightFileName = "height.dat";
 const int profileBins = 10000;
-const float noValue = -1e10f;   // a bin that no ordinary cell covered
+const float noValue = noProfileValue;
 // Longest line "%i %i %e %e %e %e\n": 11 + 1 + 11 + 1 + 4 * 14 characters.
 const size_t longestProfileLine = 80;
 
@@ -238,6 +239,7 @@ bool writeHeightBlock(CylinderSimulation& cylinder, float taken, bool offPlane, 
         return false;
     }
     cylinder.heights.swap(heights);
+    cylinder.lastHeights = cylinder.profile.height;
     resetProfile(cylinder.profile);
     cylinder.finished = last;
     return true;
@@ -328,5 +330,7 @@ bool runCylinder(CylinderSimulation& cylinder)
     StepResult result = runToEnd(cylinder);
     if (result.status == StepStatus::failed)
         reportStepFailure(result, (bool)cylinder.progress);
+    if (result.status == StepStatus::finished)
+        cylinder.summary = summarizeRun(cylinder);
     return result.status == StepStatus::finished;
 }
