@@ -87,11 +87,6 @@ struct CylinderSimulation {
     std::vector<SummaryNumber> summary;
 };
 
-// The walls' x positions into `x`: from 0, a step of the first channel's
-// width that halves after every wall. Returns where the next wall would
-// stand, which bounds the floor.
-float wallPositions(const CylinderParameters& parameters, std::vector<float>& x);
-
 // Builds the walls, the floor and the first cells into the population
 // (appended to what it holds). "height.dat" is replaced whole at every
 // block, like every result file, so an earlier run's stays as it is until
@@ -111,11 +106,6 @@ StepResult stepSimulation(CylinderSimulation& cylinder);
 // standard error, when the run fails; false without one when its
 // stopRequest stopped it.
 bool runCylinder(CylinderSimulation& cylinder);
-
-// The walls' x positions into `x`: from 0, a step of the first channel's
-// width that halves after every wall. Returns where the next wall would
-// stand, which bounds the floor.
-float wallPositions(const CylinderParameters& parameters, std::vector<float>& x);
 
 // Builds the walls, the floor and the first cells into `list` and `boxes`
 // (appended to what they hold), then runs until the simulated time reaches
