@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -1270,5 +1271,35 @@ TEST(Sweep, ScenarioSweepBadInputsAreRefusedInOneLine)
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.arguments << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
         EXPECT_FALSE(fileExists(fake.dir.file("out"))) << c.arguments;
+    }
+}
+
+// A run of another scenario that exits 0 without a finished record of its
+// summary numbers is a failed row; a record of any shape stops nothing.
+TEST(Sweep, ScenarioRunWithoutItsSummaryFails)
+{
+    const std::string records[] = {
+        "",   // none
+        "{\"state\": \"running\"}",
+        "{\"state\": 5, \"summary\": {\"cells\": 1}}",
+        "{\"state\": \"finished\", \"summary\": [1]}",
+        "{\"state\": \"finished\", \"summary\": {\"cells\": \"1\"}}",
+        "{\"state\": \"finished\", \"summary\": {\"height.channel1\": 2}}",
+        "[\"state\", \"finished\"]",
+    };
+    for (const std::string& record : records) {
+        ScratchDir dir;
+        // Plays tissue-run: writes the record into its --out folder.
+        writeFile(
+            dir.file("runner"),
+            "#!/bin/sh\n" + std::string(record.empty() ? "" : "printf '%s' '" + record + "' > \"$4/run.json\"\n"));
+        chmod(dir.file("runner").c_str(), 0755);
+        ProgramResult r = runScenarioSweep(dir,
+                                           "cylinder --vary pressure_threshold=200:300:2 --runner runner --out out");
+        EXPECT_EQ(r.exitCode, 1) << record << "\n" << r.err;
+        std::vector<std::vector<std::string>> rows = readTableRows(dir.file("out/results.csv"));
+        ASSERT_EQ(rows.size(), 3u) << record;
+        for (size_t k = 1; k < rows.size(); k++)
+            EXPECT_EQ(joinFields(rows[k]), rows[k][0] + ",,,,,,,failed,0,run_" + rows[k][0]) << record;
     }
 }

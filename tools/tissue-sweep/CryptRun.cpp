@@ -106,7 +106,7 @@ static bool readRecordedSummary(const std::string& folder, const std::vector<std
     bool exists = false;
     std::string problem;
     return readRunRecord((fs::path(folder) / runRecordFileName).string(), record, exists, problem) && exists &&
-           record.value("state", "") == "finished" && readSummary(record, numbers, values, problem);
+           record.contains("state") && record["state"] == "finished" && readSummary(record, numbers, values, problem);
 }
 
 RunResult finishSweepRun(const RunSettings& settings, const std::vector<std::string>& numbers,
