@@ -30,6 +30,7 @@
 #include "io/RunFiles.h"
 #include "io/RunRecord.h"
 #include "scenarios/crypt/CryptSimulation.h"
+#include "scenarios/crypt/CryptSummary.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/OutputFolder.h"
 #include "tools/common/RunParameters.h"
@@ -183,6 +184,8 @@ static int runApplication(int argc, char** argv)
     thread->recordEnd = [&files, &unrecorded, run](bool finished) {
         std::string error;
         const char* state = finished ? "finished" : wasInterrupted() ? "interrupted" : "failed";
+        if (finished)
+            recordSummary(files.record, summarizeRun(*run));
         if (finishRunFiles(files, state, run->t, error))
             return finished && !unrecorded;
         std::fprintf(stderr, "tissue-gui: %s\n", error.c_str());

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "intracellular/Caspase8Species.h"
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -60,25 +62,6 @@ bool endsWith(const std::string& text, const char* suffix)
     return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
 }
 
-const char* const speciesNames[18] = {"inert",
-                                      "receptor",
-                                      "adaptor",
-                                      "procaspase8",
-                                      "target1",
-                                      "target2",
-                                      "target3",
-                                      "complex",
-                                      "complexProcaspase8",
-                                      "complexIntermediate",
-                                      "complexActive",
-                                      "caspase8",
-                                      "caspase8Degraded",
-                                      "target1Cleaved",
-                                      "target2FragmentA",
-                                      "target2FragmentB",
-                                      "target3FragmentA",
-                                      "target3FragmentB"};
-
 const std::vector<Column> vtkArrays = {
     {"radius", "length", "the cell's radius (Float32)"},
     {"type", "1", "the cell type 0 .. 7 (Int32)"},
@@ -133,8 +116,8 @@ Json describeResultFile(const std::string& name)
         std::vector<Column> list = {
             {"t0", "h", "start of the step that crossed the hour; the integration ran from t0 to t0 + 1"}};
         Json out = columns(list);
-        for (int k = 0; k < 18; k++)
-            out.push_back({{"name", speciesNames[k]},
+        for (int k = 0; k < caspase8Species; k++)
+            out.push_back({{"name", caspase8SpeciesNames[k]},
                            {"unit", "amount"},
                            {"meaning", "species y" + std::to_string(k) + " of the cell in slot 0 at t0 + 1"}});
         return file("text", "replaced with one line more at every whole simulated hour; the lines of standard output",
@@ -145,9 +128,9 @@ Json describeResultFile(const std::string& name)
         Json out = columns(
             {{"hour", "h", "k: the line of the replicates' state.dat that integrated up to about hour k"},
              {"t0", "h", mean ? "mean over the replicates of t0" : "deviation of t0"}});
-        for (int k = 0; k < 18; k++)
+        for (int k = 0; k < caspase8Species; k++)
             out.push_back(
-                {{"name", speciesNames[k]},
+                {{"name", caspase8SpeciesNames[k]},
                  {"unit", "amount"},
                  {"meaning", std::string(mean ? "mean" : "population standard deviation") +
                                  " over the replicates of species y" + std::to_string(k) + " of the cell in slot 0"}});

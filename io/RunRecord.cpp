@@ -1,6 +1,7 @@
 #include "io/RunRecord.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "io/ResultFile.h"
@@ -49,6 +50,38 @@ Json cryptRunRecord(const RunRecord& r)
         resumed.push_back({{"step", point.step}, {"time", shortestDouble(point.time)}});
     out["resumed"] = resumed;
     return out;
+}
+
+Json formatSummary(const std::vector<SummaryNumber>& summary)
+{
+    Json out = Json::object();
+    for (const SummaryNumber& number : summary)
+        out[number.name] = std::isfinite(number.value) ? Json(number.value) : Json(nullptr);
+    return out;
+}
+
+void recordSummary(Json& record, const std::vector<SummaryNumber>& summary)
+{
+    record["summary"] = formatSummary(summary);
+}
+
+bool readSummary(const Json& record, const std::vector<std::string>& names, std::vector<double>& values,
+                 std::string& error)
+{
+    values.clear();
+    if (!record.contains("summary") || !record["summary"].is_object()) {
+        error = "the run recorded no summary";
+        return false;
+    }
+    const Json& summary = record["summary"];
+    for (const std::string& name : names) {
+        if (!summary.contains(name) || !(summary[name].is_number() || summary[name].is_null())) {
+            error = "the run's summary has no number \"" + name + "\"";
+            return false;
+        }
+        values.push_back(summary[name].is_null() ? NAN : summary[name].get<double>());
+    }
+    return true;
 }
 
 std::string formatRunRecord(const Json& record)

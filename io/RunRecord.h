@@ -3,7 +3,9 @@
 // folder explains itself: the program version, the options, the
 // scenario's settings (for the crypt: seed, thresholds, end time, mode,
 // checkpoints, replayed knock-outs, resumes), how far the run came, and
-// every file it writes with its columns and blocks (io/ResultCatalog.h).
+// every file it writes with its columns and blocks (io/ResultCatalog.h),
+// and, once the run has finished, its summary numbers: the few numbers a
+// sweep tables, each scenario naming its own.
 // Written and read with nlohmann-json; text that is not valid UTF-8 (an
 // argument in another encoding) is written with U+FFFD in its place, so
 // every JSON reader accepts the file.
@@ -36,6 +38,26 @@ struct RunRecord {
     int32_t replayChanges = 0;
     std::vector<ResumePoint> resumes;   // in the order the run was resumed
 };
+
+// One of a run's summary numbers, named as a sweep's table names its
+// column ("fit", "cells", "mean.caspase8").
+struct SummaryNumber {
+    std::string name;
+    double value = 0;   // not finite: none (a mean over no cells), null in run.json
+};
+
+// run.json's "summary": {name: value, ...} in the numbers' order.
+nlohmann::ordered_json formatSummary(const std::vector<SummaryNumber>& summary);
+
+// Puts the summary of a finished run into `record` (run.json's members
+// before "state").
+void recordSummary(nlohmann::ordered_json& record, const std::vector<SummaryNumber>& summary);
+
+// The values of `names` in the "summary" of a run.json's `record`, in that
+// order (a null value is NaN). False with `error` when the record has no
+// summary or it lacks a name or holds something else than a number there.
+bool readSummary(const nlohmann::ordered_json& record, const std::vector<std::string>& names,
+                 std::vector<double>& values, std::string& error);
 
 // The members every run.json starts with: "program", "version",
 // "scenario" and "arguments".

@@ -13,6 +13,7 @@
 #include "scenarios/crypt/CryptFiles.h"
 #include "io/ResultFile.h"
 #include "python/KnockoutNames.h"
+#include "python/SummaryMember.h"
 #include "scenarios/crypt/CryptStep.h"
 
 namespace {
@@ -432,6 +433,8 @@ void defineCrypt(py::module_& m)
               "folder"_a = py::none(), "compare"_a = false, "checkpoint_every"_a = py::none(), py::kw_only(),
               "verbose"_a = false);
     defineScenarioMembers(crypt);
+    defineSummaryMember(crypt, "The run's summary numbers, name -> value, as run.json records them at its end: "
+                               "'fit', the fit value.");
     crypt
         .def_static("resume", &resumeCrypt, "path"_a, "folder"_a = py::none(), "threads"_a = py::none(),
                     "end_time"_a = py::none(), py::kw_only(), "verbose"_a = false,

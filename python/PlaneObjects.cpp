@@ -5,6 +5,7 @@
 
 #include "io/CheckpointFile.h"
 #include "io/ResultFile.h"
+#include "python/SummaryMember.h"
 #include "scenarios/cylinder/CylinderCheckpoint.h"
 #include "scenarios/monolayer/MonolayerCheckpoint.h"
 
@@ -234,6 +235,9 @@ void defineMonolayer(py::module_& m)
           "verbose"_a = false);
     defineScenarioMembers(c);
     defineCheckpointMembers(c, "monolayer");
+    defineSummaryMember(c, "The run's summary numbers, name -> value, as run.json records them at its end: "
+                           "'cells' (their number) and, per caspase-8 species, 'mean.<species>' (its mean over "
+                           "the cells; nan without cells).");
 }
 
 void defineCylinder(py::module_& m)
@@ -250,4 +254,8 @@ void defineCylinder(py::module_& m)
           "verbose"_a = false);
     defineScenarioMembers(c);
     defineCheckpointMembers(c, "cylinder");
+    defineSummaryMember(c, "The run's summary numbers, name -> value, as run.json records them at its end: "
+                           "'cells' (the ordinary cells' number) and, per channel between two walls, "
+                           "'height.channel<k>' (the largest height of the last block of height.dat over the "
+                           "channel's bins; nan before the first block or where it lists none).");
 }

@@ -80,11 +80,13 @@ void beginRunRecord(W& w)
         throw OutputError(error);
 }
 
-// At the run's end, under the population's lock: run.json says "finished".
+// At the run's end, under the population's lock: run.json says "finished",
+// with the run's summary numbers (summarizeRun, by the simulation's type).
 template <class W>
 void recordFinishedRun(W& w)
 {
     std::string error;
+    recordSummary(w.files.record, summarizeRun(*w.simulation));
     if (!w.files.started || w.recorded)
         return;
     w.recorded = true;

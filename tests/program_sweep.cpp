@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdlib>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -1026,4 +1030,276 @@ TEST(Sweep, KilledRankTakesItsRunWithIt)
     EXPECT_TRUE(hasEnded(run)) << "the run of 0.7 outlived its rank";
     std::string table = readFile(fake.dir.file("out/results.csv"));
     EXPECT_EQ(table.find("0.7,1,0.2,"), table.find("0.7,1,0.2,,failed,")) << table;
+}
+
+// ---------------------------------------------------------------------------
+// Sweeps of the other scenarios: the real tissue-run (the one beside the
+// sweep), runs of a few hours.
+
+// Runs `tissue-sweep <arguments>` through `launcher` (empty: directly) in `dir`.
+static ProgramResult runScenarioSweep(const ScratchDir& dir, const std::string& arguments,
+                                      const std::string& launcher = "")
+{
+    // The fake's switches, which mpirun passes on, are set and empty.
+    return runProgram("FAKE_FAILURE= FAKE_FAIL_TPWNT= " + launcher + " " + binary("tissue-sweep") + " " + arguments,
+                      dir.path);
+}
+
+static std::vector<std::vector<std::string>> readTableRows(const std::string& path)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : splitLines(readFile(path))) {
+        rows.emplace_back();
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');)
+            rows.back().push_back(field);
+        if (!line.empty() && line.back() == ',')
+            rows.back().push_back("");
+    }
+    return rows;
+}
+
+static std::string joinFields(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (const std::string& field : fields)
+        text += (text.empty() ? "" : ",") + field;
+    return text;
+}
+
+static std::string monolayerNumbers()
+{
+    std::string names = "cells";
+    for (const char* species :
+         {"inert", "receptor", "adaptor", "procaspase8", "target1", "target2", "target3", "complex",
+          "complexProcaspase8", "complexIntermediate", "complexActive", "caspase8", "caspase8Degraded",
+          "target1Cleaved", "target2FragmentA", "target2FragmentB", "target3FragmentA", "target3FragmentB"})
+        names += std::string(",mean.") + species;
+    return names;
+}
+
+// Each summary column of every row is the number its run's run.json holds
+// (an empty field a null), and the run finished.
+static void expectRowsFromRunRecords(const std::string& out, const std::vector<std::vector<std::string>>& rows,
+                                     size_t keys)
+{
+    const std::vector<std::string>& header = rows.front();
+    for (size_t r = 1; r < rows.size(); r++) {
+        const std::vector<std::string>& row = rows[r];
+        ASSERT_EQ(row.size(), header.size()) << joinFields(row);
+        EXPECT_EQ(row[row.size() - 3], "ok") << joinFields(row);
+        nlohmann::json record = readRunJson(out + "/" + row.back() + "/run.json");
+        EXPECT_EQ(record["state"], "finished") << row.back();
+        for (size_t k = keys; k < header.size() - 3; k++) {
+            const nlohmann::json& value = record["summary"][header[k]];
+            if (row[k].empty())
+                EXPECT_TRUE(value.is_null()) << row.back() << " " << header[k];
+            else
+                EXPECT_EQ(std::strtod(row[k].c_str(), nullptr), value.get<double>()) << row.back() << " " << header[k];
+        }
+    }
+}
+
+struct ScenarioSweepCase {
+    const char* name;
+    std::string arguments;
+    std::string header;
+    size_t keys;                        // the varied keys' columns
+    std::vector<std::string> folders;   // the rows', in the table's order
+};
+static void PrintTo(const ScenarioSweepCase& c, std::ostream* out) { *out << c.name; }
+
+class ScenarioSweeps : public testing::TestWithParam<ScenarioSweepCase> {};
+
+TEST_P(ScenarioSweeps, LocalAndMpiWriteTheSameTableOfTheRunsSummaries)
+{
+    const ScenarioSweepCase& c = GetParam();
+    ScratchDir local, mpi;
+    ProgramResult a = runScenarioSweep(local, c.arguments + " --out out --jobs 2");
+    ProgramResult b = runScenarioSweep(mpi, c.arguments + " --out out", mpirun(3));
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    const std::string table = readFile(local.file("out/results.csv"));
+    EXPECT_EQ(table, readFile(mpi.file("out/results.csv")));
+    std::vector<std::vector<std::string>> rows = readTableRows(local.file("out/results.csv"));
+    ASSERT_EQ(rows.size(), c.folders.size() + 1) << table;
+    EXPECT_EQ(joinFields(rows[0]), c.header);
+    for (size_t r = 0; r < c.folders.size(); r++)
+        EXPECT_EQ(rows[r + 1].back(), c.folders[r]) << table;
+    expectRowsFromRunRecords(local.file("out"), rows, c.keys);
+    const std::string counts = std::to_string(c.folders.size()) + " ok, 0 failed; " + std::to_string(c.folders.size()) +
+                               " run now, 0 already done";
+    EXPECT_EQ(lastLine(a.out), counts);
+    EXPECT_EQ(lastLine(b.out), counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweep, ScenarioSweeps,
+    testing::Values(
+        // Rows in the order of the values, whatever order they were given in.
+        ScenarioSweepCase{"Monolayer",
+                          "monolayer --vary diffusion.stem=15:5:2 --hours 3",
+                          "diffusion.stem," + monolayerNumbers() + ",status,exit_code,folder",
+                          1,
+                          {"run_5", "run_15"}},
+        ScenarioSweepCase{"Cylinder",
+                          "cylinder --vary pressure_threshold=400:200:3 --hours 20",
+                          "pressure_threshold,cells,height.channel1,height.channel2,height.channel3,height.channel4,"
+                          "height.channel5,status,exit_code,folder",
+                          1,
+                          {"run_200", "run_300", "run_400"}},
+        // Four walls, three channels; two keys, the last fastest.
+        ScenarioSweepCase{"CylinderOfOtherWalls",
+                          "cylinder --vary wall_count=4 --vary floor_spacing=6:5:2 --hours 10",
+                          "wall_count,floor_spacing,cells,height.channel1,height.channel2,height.channel3,status,"
+                          "exit_code,folder",
+                          2,
+                          {"run_4_5", "run_4_6"}}),
+    [](const testing::TestParamInfo<ScenarioSweepCase>& info) { return info.param.name; });
+
+// --rank-by orders the successful rows by one summary number, ascending.
+TEST(Sweep, RankByOrdersTheRowsByTheNumberAscending)
+{
+    struct Case {
+        std::string arguments;
+        std::string name;
+    } cases[] = {
+        {"cylinder --vary pressure_threshold=200:400:3 --hours 20", "height.channel4"},
+        {"cylinder --vary cycle_time.stem=12:24:2 --hours 30", "cells"},
+        {"monolayer --vary diffusion.stem=5:15:3 --hours 3", "mean.complex"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        ProgramResult r = runScenarioSweep(dir, c.arguments + " --rank-by " + c.name + " --out out --jobs 3");
+        ASSERT_EQ(r.exitCode, 0) << c.arguments << "\n" << r.err;
+        std::vector<std::vector<std::string>> rows = readTableRows(dir.file("out/results.csv"));
+        size_t column = std::find(rows[0].begin(), rows[0].end(), c.name) - rows[0].begin();
+        ASSERT_LT(column, rows[0].size()) << joinFields(rows[0]);
+        std::vector<double> values;
+        for (size_t k = 1; k < rows.size(); k++)
+            values.push_back(std::strtod(rows[k][column].c_str(), nullptr));
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << readFile(dir.file("out/results.csv"));
+        EXPECT_EQ(lastLine(r.out).rfind("lowest " + c.name + ": ", 0), 0u) << r.out;
+        EXPECT_NE(lastLine(r.out).find(", " + c.name + " " + rows[1][column] + " in " + rows[1].back() + " ("),
+                  std::string::npos)
+            << r.out;
+    }
+    // The crypt's order is its fit's, with or without the option, and named
+    // the crypt gives today's table.
+    FakeCrypt fake;
+    ProgramResult r = runSweep(fake, "--tpwnt 0.6:0.8:3 --rank-by fit --out out --jobs 2");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(fake.dir.file("out/results.csv")), fullTable);
+    FakeCrypt named;
+    ProgramResult n = runProgram(binary("tissue-sweep") + " crypt --reference '" + named.reference + "' --runner '" +
+                                     named.runner + "' --tpwnt 0.6:0.8:3 --out out --jobs 2",
+                                 named.dir.path);
+    ASSERT_EQ(n.exitCode, 0) << n.err;
+    EXPECT_EQ(readFile(named.dir.file("out/results.csv")), fullTable);
+    EXPECT_EQ(lastLine(n.out), lastLine(r.out));
+}
+
+// A sweep resumed with another --rank-by runs nothing and reorders its table.
+TEST(Sweep, ScenarioSweepResumesWhatIsMissingAndReordersItsTable)
+{
+    ScratchDir dir;
+    const std::string sweep = "cylinder --hours 20 --out out --jobs 2 --vary pressure_threshold=";
+    ASSERT_EQ(runScenarioSweep(dir, sweep + "200:300:2").exitCode, 0);
+    ProgramResult more = runScenarioSweep(dir, sweep + "200:400:3 --rank-by height.channel4");
+    ASSERT_EQ(more.exitCode, 0) << more.err;
+    EXPECT_NE(more.err.find("[1/1] run_400:"), std::string::npos) << more.err;
+    EXPECT_NE(lastLine(more.out).find("(3 ok, 0 failed; 1 run now, 2 already done)"), std::string::npos) << more.out;
+    ProgramResult none = runScenarioSweep(dir, sweep + "200:400:3 --rank-by cells");
+    ASSERT_EQ(none.exitCode, 0) << none.err;
+    std::vector<std::vector<std::string>> rows = readTableRows(dir.file("out/results.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    // Equal cells: by the values.
+    EXPECT_EQ(rows[1].back() + " " + rows[2].back() + " " + rows[3].back(), "run_200 run_300 run_400");
+    // The table is the cylinder's: a monolayer sweep on it is refused.
+    ProgramResult other = runScenarioSweep(dir, "monolayer --hours 3 --out out --vary diffusion.stem=5");
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.err.find("not a result table of this sweep"), std::string::npos) << other.err;
+}
+
+TEST(Sweep, ScenarioSweepOnAHeldFolderIsRefused)
+{
+    ScratchDir dir;
+    runProgram("mkdir out", dir.path);
+    int descriptor = open(dir.file("out/sweep.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(flock(descriptor, LOCK_EX | LOCK_NB), 0);
+    ProgramResult r = runScenarioSweep(dir, "monolayer --hours 3 --vary diffusion.stem=5 --out out");
+    close(descriptor);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("another sweep is working in"), std::string::npos) << r.err;
+    EXPECT_FALSE(fileExists(dir.file("out/run_5")));
+}
+
+// What a sweep of another scenario refuses, in one line, before any run.
+TEST(Sweep, ScenarioSweepBadInputsAreRefusedInOneLine)
+{
+    struct Case {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"cylinder --vary pressure_threshold=300 --rank-by height.channel6",
+         "tissue-sweep: option '--rank-by': the cylinder has no summary number 'height.channel6'; it has cells, "
+         "height.channel1, height.channel2, height.channel3, height.channel4, height.channel5"},
+        {"monolayer --rank-by mean.caspase9",
+         "tissue-sweep: option '--rank-by': the monolayer has no summary number 'mean.caspase9'; it has " +
+             [] {
+                 std::string names = monolayerNumbers();
+                 for (size_t at = 0; (at = names.find(',', at)) != std::string::npos; at += 2)
+                     names.replace(at, 1, ", ");
+                 return names;
+             }()},
+        {"crypt --reference reference --rank-by cells",
+         "tissue-sweep: option '--rank-by': the crypt has no summary number 'cells'; it has fit"},
+        {"cylinder --vary wall_count=5:6:2",
+         "tissue-sweep: the combination wall_count 6 has other summary numbers than wall_count 5"},
+        {"monolayer --tpwnt 0.7", "tissue-sweep: option '--tpwnt' is the crypt's; the monolayer takes --vary KEY=R"},
+        {"cylinder --reference reference",
+         "tissue-sweep: option '--reference' is the crypt's; the cylinder takes --vary KEY=R"},
+        {"monolayer --vary TPwnt=0.7", "tissue-sweep: option '--vary': unknown key 'TPwnt'"},
+        {"monolayer --hours 1501", "tissue-sweep: option '--hours' needs a number from 0 to 1500, not '1501'"},
+        {"tissue --vary x=1", "tissue-sweep: unknown scenario 'tissue' (crypt, monolayer or cylinder)"},
+    };
+    for (const Case& c : cases) {
+        FakeCrypt fake;
+        ProgramResult r = runScenarioSweep(fake.dir, c.arguments + " --out out");
+        EXPECT_EQ(r.exitCode, 2) << c.arguments;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.arguments << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        EXPECT_FALSE(fileExists(fake.dir.file("out"))) << c.arguments;
+    }
+}
+
+// A run of another scenario that exits 0 without a finished record of its
+// summary numbers is a failed row; a record of any shape stops nothing.
+TEST(Sweep, ScenarioRunWithoutItsSummaryFails)
+{
+    const std::string records[] = {
+        "",   // none
+        "{\"state\": \"running\"}",
+        "{\"state\": 5, \"summary\": {\"cells\": 1}}",
+        "{\"state\": \"finished\", \"summary\": [1]}",
+        "{\"state\": \"finished\", \"summary\": {\"cells\": \"1\"}}",
+        "{\"state\": \"finished\", \"summary\": {\"height.channel1\": 2}}",
+        "[\"state\", \"finished\"]",
+    };
+    for (const std::string& record : records) {
+        ScratchDir dir;
+        // Plays tissue-run: writes the record into its --out folder.
+        writeFile(
+            dir.file("runner"),
+            "#!/bin/sh\n" + std::string(record.empty() ? "" : "printf '%s' '" + record + "' > \"$4/run.json\"\n"));
+        chmod(dir.file("runner").c_str(), 0755);
+        ProgramResult r = runScenarioSweep(dir,
+                                           "cylinder --vary pressure_threshold=200:300:2 --runner runner --out out");
+        EXPECT_EQ(r.exitCode, 1) << record << "\n" << r.err;
+        std::vector<std::vector<std::string>> rows = readTableRows(dir.file("out/results.csv"));
+        ASSERT_EQ(rows.size(), 3u) << record;
+        for (size_t k = 1; k < rows.size(); k++)
+            EXPECT_EQ(joinFields(rows[k]), rows[k][0] + ",,,,,,,failed,0,run_" + rows[k][0]) << record;
+    }
 }

@@ -113,6 +113,45 @@ TEST(RunRecord, ReadsBackWhatItWritesAndRefusesWhatIsNotARecord)
     }
 }
 
+// The summary as written reads back exactly, in order; a number none is
+// null and reads back as NaN; what is not a summary of those names is refused.
+TEST(RunRecord, SummaryReadsBackExactlyAndRefusesWhatItLacks)
+{
+    const std::vector<SummaryNumber> summary = {
+        {"cells", 144}, {"mean.caspase8", 1.4349192320244028e-05}, {"height.channel5", NAN}, {"fit", 0.1f}};
+    nlohmann::ordered_json record = cryptRunRecord(RunRecord());
+    recordSummary(record, summary);
+    nlohmann::ordered_json back = nlohmann::ordered_json::parse(formatRunRecord(record));
+    EXPECT_TRUE(back["summary"]["height.channel5"].is_null());
+    std::vector<std::string> names = {"fit", "cells", "height.channel5", "mean.caspase8"};
+    std::vector<double> values;
+    std::string error;
+    ASSERT_TRUE(readSummary(back, names, values, error)) << error;
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0], (double)0.1f);
+    EXPECT_EQ(values[1], 144.0);
+    EXPECT_TRUE(std::isnan(values[2]));
+    EXPECT_EQ(values[3], 1.4349192320244028e-05);
+
+    struct Case {
+        const char* name;
+        const char* summary;   // run.json's "summary", or nothing
+        const char* expected;  // in the message
+    } refused[] = {
+        {"no summary", nullptr, "no summary"},
+        {"not an object", "[1]", "no summary"},
+        {"name missing", "{\"cells\": 1}", "\"fit\""},
+        {"text value", "{\"fit\": \"1\"}", "\"fit\""},
+    };
+    for (const Case& c : refused) {
+        nlohmann::ordered_json bad = cryptRunRecord(RunRecord());
+        if (c.summary)
+            bad["summary"] = nlohmann::ordered_json::parse(c.summary);
+        EXPECT_FALSE(readSummary(bad, {"fit"}, values, error)) << c.name;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+    }
+}
+
 // Every file the scenarios write is described with its columns.
 TEST(ResultCatalog, DescribesEveryResultFile)
 {

@@ -20,22 +20,7 @@
 #include "scenarios/PhaseClock.h"
 #include "scenarios/StepDriver.h"
 #include "scenarios/cylinder/CylinderCheckpoint.h"
-
-// Wall x positions: from 0, a step of the first channel's width (200) that
-// halves after every wall, so the channels between walls are 200, 100, 50,
-// 25 and 12.5 wide. Returns where the next wall would stand, 393.75, which
-// bounds the floor.
-float wallPositions(const CylinderParameters& p, std::vector<float>& x)
-{
-    float at = 0.0f, step = p.firstChannelWidth;
-    x.clear();
-    for (int w = 0; w < p.wallCount; w++) {
-        x.push_back(at);
-        at += step;
-        step *= 0.5f;
-    }
-    return at;
-}
+#include "scenarios/cylinder/CylinderSummary.h"
 
 namespace {
 
@@ -43,7 +28,7 @@ const int dimension = 2;
 
 const char* const heightFileName = "height.dat";
 const int profileBins = 10000;
-const float noValue = -1e10f;   // a bin that no ordinary cell covered
+const float noValue = noProfileValue;
 // Longest line "%i %i %e %e %e %e\n": 11 + 1 + 11 + 1 + 4 * 14 characters.
 const size_t longestProfileLine = 80;
 
@@ -274,6 +259,7 @@ bool writeHeightBlock(CylinderSimulation& cylinder, float taken, bool offPlane, 
         return false;
     }
     cylinder.heights.swap(heights);
+    cylinder.lastHeights = cylinder.profile.height;
     resetProfile(cylinder.profile);
     cylinder.finished = last;
     return true;
@@ -377,5 +363,7 @@ bool runCylinder(CylinderSimulation& cylinder)
     StepResult result = runToEnd(cylinder);
     if (result.status == StepStatus::failed)
         reportStepFailure(result, (bool)cylinder.progress);
+    if (result.status == StepStatus::finished)
+        cylinder.summary = summarizeRun(cylinder);
     return result.status == StepStatus::finished;
 }

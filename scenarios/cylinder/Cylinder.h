@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "io/RunRecord.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
@@ -19,6 +20,9 @@
 #include "scenarios/Progress.h"
 #include "scenarios/StepHooks.h"
 #include "scenarios/cylinder/CylinderParameters.h"
+
+// A bin that no ordinary cell covered since the last output.
+constexpr float noProfileValue = -1e10f;
 
 // Per bin along x (7 wide by default), since the last output: the highest
 // y and the highest pressure of the ordinary cells covering it, and their
@@ -80,19 +84,18 @@ struct CylinderSimulation {
 
     RandomEngine random;   // every draw of the run
     HeightProfile profile;
-    std::string block;     // the next block of "height.dat"
-    std::string heights;   // what this run has written into "height.dat" so far
+    std::string block;                // the next block of "height.dat"
+    std::string heights;              // what this run has written into "height.dat" so far
+    std::vector<float> lastHeights;   // the heights of its last block (noProfileValue: a bin it leaves out)
     CylinderClock clock;
     float t = 0.0f;          // hours
     float dt = 0.0f;         // the next step
     long step = 0;           // steps taken
     bool finished = false;   // a cell has left the plane: the run ended before its end time
+    // The summary numbers at the end of a finished runCylinder
+    // (scenarios/cylinder/CylinderSummary.h).
+    std::vector<SummaryNumber> summary;
 };
-
-// The walls' x positions into `x`: from 0, a step of the first channel's
-// width that halves after every wall. Returns where the next wall would
-// stand, which bounds the floor.
-float wallPositions(const CylinderParameters& parameters, std::vector<float>& x);
 
 // Builds the walls, the floor and the first cells into the population
 // (appended to what it holds). "height.dat" is replaced whole at every
@@ -116,15 +119,11 @@ bool resumeSimulation(CylinderSimulation& cylinder, const CylinderCheckpoint& ch
 // or "height.dat" cannot be written.
 StepResult stepSimulation(CylinderSimulation& cylinder);
 
-// Sets `cylinder` up (or resumes its resumeFrom) and runs it to its end. False, after a message on
+// Sets `cylinder` up (or resumes its resumeFrom) and runs it to its end; a
+// finished run keeps its summary numbers in cylinder.summary. False, after a message on
 // standard error, when the run fails; false without one when its
 // stopRequest stopped it.
 bool runCylinder(CylinderSimulation& cylinder);
-
-// The walls' x positions into `x`: from 0, a step of the first channel's
-// width that halves after every wall. Returns where the next wall would
-// stand, which bounds the floor.
-float wallPositions(const CylinderParameters& parameters, std::vector<float>& x);
 
 // Builds the walls, the floor and the first cells into `list` and `boxes`
 // (appended to what they hold), then runs until the simulated time reaches

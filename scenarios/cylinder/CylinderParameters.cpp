@@ -68,3 +68,19 @@ bool checkParameters(const CylinderParameters& p, std::string& key, std::string&
         return fail("grid.y", "the grid's height does not hold the walls");
     return true;
 }
+
+// Wall x positions: from 0, a step of the first channel's width (200) that
+// halves after every wall, so the channels between walls are 200, 100, 50,
+// 25 and 12.5 wide. Returns where the next wall would stand, 393.75, which
+// bounds the floor.
+float wallPositions(const CylinderParameters& p, std::vector<float>& x)
+{
+    float at = 0.0f, step = p.firstChannelWidth;
+    x.clear();
+    for (int w = 0; w < p.wallCount; w++) {
+        x.push_back(at);
+        at += step;
+        step *= 0.5f;
+    }
+    return at;
+}

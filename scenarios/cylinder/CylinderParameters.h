@@ -2,6 +2,7 @@
 // Every model constant of the cylinder scenario, with its default, written
 // here once. Lengths are in the grid's unit, times in hours.
 #include <string>
+#include <vector>
 
 #include "io/ParameterFile.h"
 #include "kinetics/Contact.h"
@@ -43,6 +44,11 @@ struct CylinderParameters {
     int gridX = 29, gridY = 72, gridZ = 1;
     float boxLength = 14.0f;
 };
+
+// The walls' x positions into `x`: from 0, a step of the first channel's
+// width that halves after every wall. Returns where the next wall would
+// stand, which bounds the floor.
+float wallPositions(const CylinderParameters& parameters, std::vector<float>& x);
 
 // Every parameter of `parameters`, as a parameter file names it
 // (io/ParameterFile.h).

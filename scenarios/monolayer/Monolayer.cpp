@@ -17,6 +17,7 @@
 #include "scenarios/PhaseClock.h"
 #include "scenarios/StepDriver.h"
 #include "scenarios/monolayer/MonolayerCheckpoint.h"
+#include "scenarios/monolayer/MonolayerSummary.h"
 
 namespace {
 
@@ -315,6 +316,8 @@ bool runMonolayer(MonolayerSimulation& monolayer)
     if (result.status == StepStatus::failed)
         reportStepFailure(result, (bool)monolayer.progress);
     std::lock_guard hold(monolayer.list->mutex);
+    if (result.status == StepStatus::finished)
+        monolayer.summary = summarizeRun(monolayer);
     tearDownMonolayer(monolayer);
     return result.status == StepStatus::finished;
 }

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "io/RunRecord.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 #include "model/RandomEngine.h"
@@ -101,6 +103,9 @@ struct MonolayerSimulation {
     double h = 0.0;              // ODE step size, carried from hour to hour
     long step = 0;               // steps taken
     bool finished = false;       // ended before its end time: never, a monolayer runs to it
+    // The summary numbers at the end of a finished runMonolayer, kept before
+    // the state block is given back (scenarios/monolayer/MonolayerSummary.h).
+    std::vector<SummaryNumber> summary;
 };
 
 // The two cells, the parameters, the state block (blockLength doubles, more
@@ -131,6 +136,7 @@ StepResult stepSimulation(MonolayerSimulation& monolayer);
 // block under the population's mutex (a view then draws the cells without
 // their state). False, after a message on standard error, when the run
 // cannot start or fails; false without one when its stopRequest stopped it.
+// A finished run keeps its summary numbers in monolayer.summary.
 bool runMonolayer(MonolayerSimulation& monolayer);
 
 // Runs the scenario from its set-up to `endTime` hours on the calling

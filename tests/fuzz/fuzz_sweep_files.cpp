@@ -22,17 +22,27 @@
 
 namespace {
 
+bool sameValues(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t k = 0; k < a.size(); k++)
+        if (!(a[k] == b[k] || (std::isnan(a[k]) && std::isnan(b[k]))))
+            return false;
+    return true;
+}
+
 bool sameRow(const RunResult& a, const RunResult& b)
 {
     return getCombinationKey(a.combination) == getCombinationKey(b.combination) &&
-           getExtraKeys(a.combination) == getExtraKeys(b.combination) && a.ok == b.ok && (!a.ok || a.fit == b.fit) &&
-           a.exitCode == b.exitCode && a.folder == b.folder;
+           getExtraKeys(a.combination) == getExtraKeys(b.combination) && a.ok == b.ok &&
+           sameValues(a.values, b.values) && a.exitCode == b.exitCode && a.folder == b.folder;
 }
 
 // The base of the combinations: the model's, or the file's when it is one.
-CryptParameters readParameters(const std::string& text)
+SweptParameters readParameters(const std::string& text)
 {
-    CryptParameters base;
+    SweptParameters base = CryptParameters();
     if (text.empty())
         return base;
     writeWholeFile("params.toml", text);
@@ -42,11 +52,12 @@ CryptParameters readParameters(const std::string& text)
         require(error.find('\n') == std::string::npos, "the error is one line", error);
         return CryptParameters();
     }
-    require(checkParameters(base, key, problem), "an accepted parameter file fits together", key + ": " + problem);
+    require(checkParameters(std::get<CryptParameters>(base), key, problem), "an accepted parameter file fits together",
+            key + ": " + problem);
     return base;
 }
 
-void checkCombinations(const std::string& text, const CryptParameters& base)
+void checkCombinations(const std::string& text, const SweptParameters& base)
 {
     writeWholeFile("combinations.csv", text);
     std::vector<Combination> combinations;
@@ -73,30 +84,33 @@ void checkCombinations(const std::string& text, const CryptParameters& base)
         require(checkCombination(trial, base, c, key, problem), "every combination fits the parameters",
                 describeCombination(c) + ": " + key + ": " + problem);
         // Checked for how its values relate only: their ranges hold too.
-        require(checkParameters(trial.values, key, problem), "every combination passes the whole check",
-                describeCombination(c) + ": " + key + ": " + problem);
+        require(checkParameters(std::get<CryptParameters>(trial.values), key, problem),
+                "every combination passes the whole check", describeCombination(c) + ": " + key + ": " + problem);
     }
 }
 
 void checkResultTable(const std::string& text)
 {
     writeWholeFile("results.csv", text);
-    std::vector<std::string> keys, againKeys;
+    const SweptParameters base = CryptParameters();
+    TableLayout layout, again;
+    layout.numbers = {"fit"};
+    again.numbers = layout.numbers;
     std::vector<RunResult> results;
     std::string error;
-    if (!readResultTable("results.csv", keys, results, error)) {
+    if (!readResultTable("results.csv", base, layout, results, error)) {
         require(error.find("results.csv") != std::string::npos, "the error names the table", error);
         return;
     }
     for (const RunResult& r : results)
-        require(getExtraKeys(r.combination) == keys, "every row has the header's keys", r.folder);
-    writeWholeFile("again.csv", formatResultTable(keys, results));
-    std::vector<RunResult> again;
-    require(readResultTable("again.csv", againKeys, again, error), "a table written out reads back", error);
-    require(againKeys == keys, "a table written out keeps its columns");
-    require(again.size() == results.size(), "a table written out keeps its rows");
+        require(getExtraKeys(r.combination) == layout.keys, "every row has the header's keys", r.folder);
+    writeWholeFile("again.csv", formatResultTable(layout, results));
+    std::vector<RunResult> rows;
+    require(readResultTable("again.csv", base, again, rows, error), "a table written out reads back", error);
+    require(again.keys == layout.keys, "a table written out keeps its columns");
+    require(rows.size() == results.size(), "a table written out keeps its rows");
     for (size_t k = 0; k < results.size(); k++)
-        require(sameRow(results[k], again[k]), "a table written out keeps each row", results[k].folder);
+        require(sameRow(results[k], rows[k]), "a table written out keeps each row", results[k].folder);
 }
 
 }   // namespace

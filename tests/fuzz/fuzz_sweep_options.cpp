@@ -1,9 +1,9 @@
 // tissue-sweep's command line and its value ranges "A" and "A:B:N".
 // Checked against tools/tissue-sweep/SweepSettings.h and Combinations.h: an
 // accepted command line gives absolute paths, 1 to 1000000 combinations, a
-// job count in range, threshold values and --vary values that their crypt
-// parameters accept (each --vary key a crypt parameter, once, beside the
-// thresholds), and no --vary beside --combinations; a refused one says why
+// job count in range, threshold values and --vary values that their
+// parameters of the scenario accept (each --vary key a parameter, once,
+// beside the crypt's thresholds), and no --vary beside --combinations; a refused one says why
 // in one line; an accepted range has 1 to 100000 finite values that start
 // at A and end at B exactly.
 #include <cmath>
@@ -87,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (settings.help || settings.version)
         return 0;
-    require(!settings.run.reference.empty() && settings.run.reference[0] == '/', "the reference path is absolute",
-            settings.run.reference);
+    const bool crypt = settings.run.scenario == "crypt";
+    require(!crypt || (!settings.run.reference.empty() && settings.run.reference[0] == '/'),
+            "the crypt's reference path is absolute", settings.run.reference);
     require(!settings.run.out.empty() && settings.run.out[0] == '/', "the output path is absolute", settings.run.out);
     require(!settings.run.runner.empty() && settings.run.runner[0] == '/', "the runner path is absolute",
             settings.run.runner);
@@ -96,7 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (settings.run.params.empty() || settings.run.params[0] == '/'),
             "a parameter file is passed on by its absolute path", settings.run.params);
     require(settings.jobs >= 1 && settings.jobs <= maximumChildren, "the job count is in range");
-    ParameterTrial trial{CryptParameters()};
+    SweptParameters defaults;
+    require(getScenarioDefaults(settings.run.scenario, defaults), "the scenario is one a sweep runs",
+            settings.run.scenario);
+    ParameterTrial trial{defaults};
     size_t product = 1;
     for (int k = 0; k < 3; k++) {
         for (float value : settings.thresholds[k]) {
@@ -109,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (size_t a = 0; a < settings.axes.size(); a++) {
         const SweepAxis& axis = settings.axes[a];
-        require(findParameter(trial.list, axis.key) && findThreshold(axis.key) < 0,
-                "a --vary key is a crypt parameter beside the thresholds", axis.key);
+        require(findParameter(trial.list, axis.key) && (!crypt || findThreshold(axis.key) < 0),
+                "a --vary key is a parameter of the scenario beside the thresholds", axis.key);
         for (size_t b = 0; b < a; b++)
             require(settings.axes[b].key != axis.key, "a --vary key is given once", axis.key);
         require(!axis.values.empty(), "a --vary key has a value", axis.key);
@@ -126,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             "a combinations file comes alone");
     if (!settings.run.hours.empty()) {
         double hours;
-        require(parseNumber(settings.run.hours, hours) && hours > 0, "the hours passed on are a positive number",
-                settings.run.hours);
+        require(parseNumber(settings.run.hours, hours) && (crypt ? hours > 0 : hours >= 0),
+                "the hours passed on are a number of hours (the crypt's positive)", settings.run.hours);
     }
     return 0;
 }

@@ -260,6 +260,8 @@ int runPlaneScenario(int argc, char** argv, const ScenarioProgram& program, cons
     finishProgress(progress);
     if (completed && options.plot)
         completed = plotResultFile(program.name, outputs.plotKind, outputs.plotFile, outputs.plotPicture);
+    if (completed)
+        recordSummary(files.record, simulation.summary);
     int ended = endRun(program.name, files, completed && !vtk.failed && !unrecorded, simulation.t);
     if (ended == 0 && shown == 0 && options.closeAtEnd)
         reportRunFolder(program.name);

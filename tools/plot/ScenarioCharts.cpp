@@ -5,30 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "intracellular/Caspase8Species.h"
 #include "tools/plot/ChartParts.h"
 
 namespace {
 
 constexpr double binWidth = 7.0;   // the cylinder's bins along the floor
-
-const char* const speciesNames[18] = {"inert",
-                                      "receptor",
-                                      "adaptor",
-                                      "procaspase8",
-                                      "target1",
-                                      "target2",
-                                      "target3",
-                                      "complex",
-                                      "complexProcaspase8",
-                                      "complexIntermediate",
-                                      "complexActive",
-                                      "caspase8",
-                                      "caspase8Degraded",
-                                      "target1Cleaved",
-                                      "target2FragmentA",
-                                      "target2FragmentB",
-                                      "target3FragmentA",
-                                      "target3FragmentB"};
 
 // A linear axis from 0 (or `low`) to a round value above `high`.
 struct Axis {
@@ -285,7 +267,7 @@ QImage drawStateChart(const std::vector<StateLine>& lines, const std::string& ti
             painter.drawLine(lx, at + 9, lx + 22, at + 9);
         painter.setPen(shown ? Qt::black : QColor(130, 130, 130));
         painter.drawText(QRect(lx + 28, at, 180, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString("%1 %2%3").arg(s).arg(speciesNames[s]).arg(shown ? "" : " (never > 0)"));
+                         QString("%1 %2%3").arg(s).arg(caspase8SpeciesNames[s]).arg(shown ? "" : " (never > 0)"));
     }
     drawTitle(painter, title);
     painter.end();

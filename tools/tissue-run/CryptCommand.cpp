@@ -12,6 +12,7 @@
 #include "model/Boxes.h"
 #include "scenarios/crypt/Crypt.h"
 #include "scenarios/crypt/CryptSimulation.h"
+#include "scenarios/crypt/CryptSummary.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/OutputFolder.h"
@@ -180,5 +181,7 @@ int runCryptCommand(int argc, char** argv)
                                        : "fit value (nothing compared without --compare): ");
     if (finished && line.has("plot"))
         finished = plotAveragedProfile();
+    if (finished)
+        recordSummary(experiment.files.record, summarizeRun(crypt));
     return endRun("tissue-run", experiment.files, finished && !vtk.failed && !experiment.failed, crypt.t);
 }

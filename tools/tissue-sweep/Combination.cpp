@@ -104,16 +104,19 @@ std::vector<std::string> getExtraKeys(const Combination& c)
 
 std::string getCombinationKey(const Combination& c)
 {
-    std::string key = formatThreshold(c.tpwnt) + "," + formatThreshold(c.tpnotch) + "," + formatThreshold(c.tdwnt);
+    std::string key;
+    if (c.thresholds)
+        key = formatThreshold(c.tpwnt) + "," + formatThreshold(c.tpnotch) + "," + formatThreshold(c.tdwnt);
     for (const ParameterSetting& s : c.extras)
-        key += "," + s.text;
+        key += (key.empty() && !c.thresholds ? "" : ",") + s.text;
     return key;
 }
 
 std::string getRunFolderName(const Combination& c)
 {
-    std::string name = "run_" + formatThreshold(c.tpwnt) + "_" + formatThreshold(c.tpnotch) + "_" +
-                       formatThreshold(c.tdwnt);
+    std::string name = "run";
+    if (c.thresholds)
+        name += "_" + formatThreshold(c.tpwnt) + "_" + formatThreshold(c.tpnotch) + "_" + formatThreshold(c.tdwnt);
     for (const ParameterSetting& s : c.extras)
         name += "_" + s.text;
     return name;
@@ -121,16 +124,18 @@ std::string getRunFolderName(const Combination& c)
 
 std::string describeCombination(const Combination& c)
 {
-    std::string text = "tpwnt " + formatThreshold(c.tpwnt) + ", tpnotch " + formatThreshold(c.tpnotch) + ", tdwnt " +
-                       formatThreshold(c.tdwnt);
+    std::string text;
+    if (c.thresholds)
+        text = "tpwnt " + formatThreshold(c.tpwnt) + ", tpnotch " + formatThreshold(c.tpnotch) + ", tdwnt " +
+               formatThreshold(c.tdwnt);
     for (const ParameterSetting& s : c.extras)
-        text += ", " + s.key + " " + s.text;
-    return text;
+        text += (text.empty() ? "" : ", ") + s.key + " " + s.text;
+    return text.empty() ? "the base parameters" : text;
 }
 
 bool isBefore(const Combination& a, const Combination& b)
 {
-    if (std::tie(a.tpwnt, a.tpnotch, a.tdwnt) != std::tie(b.tpwnt, b.tpnotch, b.tdwnt))
+    if (a.thresholds && std::tie(a.tpwnt, a.tpnotch, a.tdwnt) != std::tie(b.tpwnt, b.tpnotch, b.tdwnt))
         return std::tie(a.tpwnt, a.tpnotch, a.tdwnt) < std::tie(b.tpwnt, b.tpnotch, b.tdwnt);
     for (size_t k = 0; k < a.extras.size() && k < b.extras.size(); k++)
         if (a.extras[k].value != b.extras[k].value)

@@ -1,6 +1,7 @@
 #pragma once
-// One combination of a sweep: the crypt's three fate thresholds and the
-// values of the other parameters the sweep varies. And its names: the text
+// One combination of a sweep: the crypt's three fate thresholds (a sweep of
+// another scenario has none) and the values of the other parameters the
+// sweep varies. And its names: the text
 // passed to the crypt, the key a result table is searched by and the run
 // folder's name.
 #include <string>
@@ -19,6 +20,7 @@ struct ParameterSetting {
 // round to the same float are the same combination. Every combination of
 // one sweep has the same keys in `extras`, in the sweep's order.
 struct Combination {
+    bool thresholds = true;   // the crypt's: the three below belong to it
     float tpwnt = 0.0f;
     float tpnotch = 0.0f;
     float tdwnt = 0.0f;
@@ -43,11 +45,13 @@ bool parseParameterSetting(const Parameter& parameter, const std::string& text, 
 // The extra keys of a combination, in order.
 std::vector<std::string> getExtraKeys(const Combination& combination);
 
-// "tpwnt,tpnotch,tdwnt" and then ",value" for each extra key, as formatted
-// above; equal keys, equal combination (of one sweep's keys).
+// "tpwnt,tpnotch,tdwnt" (the crypt's) and then ",value" for each extra
+// key, as formatted above; equal keys, equal combination (of one sweep's
+// keys).
 std::string getCombinationKey(const Combination& combination);
 
-// "run_<tpwnt>_<tpnotch>_<tdwnt>", then "_<value>" for each extra key: the
+// "run_<tpwnt>_<tpnotch>_<tdwnt>" (the crypt's; another scenario's "run"),
+// then "_<value>" for each extra key: the
 // same combination always gets the same folder, whatever order or sweep it
 // comes from, and a sweep of the thresholds alone names its folders as
 // sweeps always have.

@@ -89,6 +89,7 @@ std::vector<Combination> combineValues(const Combination& base, const std::vecto
     std::vector<size_t> at(sizes.size(), 0);
     while (true) {
         Combination c;
+        c.thresholds = base.thresholds;
         float* slots[3] = {&c.tpwnt, &c.tpnotch, &c.tdwnt};
         for (int k = 0; k < 3; k++)
             *slots[k] = thresholds[k].empty() ? baseValues[k] : thresholds[k][at[k]];
@@ -119,7 +120,7 @@ std::vector<std::string> splitCsvLine(const std::string& line)
     }
 }
 
-bool readCombinationsFile(const std::string& path, const CryptParameters& base, std::vector<Combination>& combinations,
+bool readCombinationsFile(const std::string& path, const SweptParameters& base, std::vector<Combination>& combinations,
                           std::string& error)
 {
     combinations.clear();
@@ -156,7 +157,7 @@ bool readCombinationsFile(const std::string& path, const CryptParameters& base, 
         std::vector<std::string> fields = splitCsvLine(line);
         if (keys.empty()) {
             for (const std::string& field : fields) {
-                int threshold = findThreshold(field);
+                int threshold = isCrypt(base) ? findThreshold(field) : -1;
                 std::string key = threshold >= 0 ? getThresholdKey(threshold) : field;
                 if (threshold < 0 && !checkSweptKey(trial.list, key, problem)) {
                     error = where + problem;
@@ -218,7 +219,7 @@ std::vector<Combination> removeDuplicateCombinations(const std::vector<Combinati
     return kept;
 }
 
-bool checkCombinations(const CryptParameters& base, const std::vector<Combination>& combinations, std::string& error)
+bool checkCombinations(const SweptParameters& base, const std::vector<Combination>& combinations, std::string& error)
 {
     ParameterTrial trial(base);
     std::string key, problem;
@@ -227,5 +228,26 @@ bool checkCombinations(const CryptParameters& base, const std::vector<Combinatio
             error = "the combination " + describeCombination(c) + ": key '" + key + "': " + problem;
             return false;
         }
+    return true;
+}
+
+bool checkSummaryNames(const SweptParameters& base, const std::vector<Combination>& combinations,
+                       std::vector<std::string>& names, std::string& error)
+{
+    ParameterTrial trial(base);
+    std::string key, problem;
+    names.clear();
+    for (size_t k = 0; k < combinations.size(); k++) {
+        checkCombination(trial, base, combinations[k], key, problem);
+        std::vector<std::string> these = listSweptSummary(trial.values);
+        if (k == 0)
+            names = these;
+        else if (these != names) {
+            error = "the combination " + describeCombination(combinations[k]) + " has other summary numbers than " +
+                    describeCombination(combinations[0]) + " (" + std::to_string(these.size()) + ", not " +
+                    std::to_string(names.size()) + "): a sweep tables the same numbers for every run";
+            return false;
+        }
+    }
     return true;
 }

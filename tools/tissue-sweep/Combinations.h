@@ -1,12 +1,12 @@
 #pragma once
 // The combinations of a sweep: value lists given on the command line
 // (their Cartesian product) or the rows of a CSV file, each checked against
-// the crypt's parameters.
+// the swept scenario's parameters.
 #include <string>
 #include <vector>
 
-#include "scenarios/crypt/CryptParameters.h"
 #include "tools/tissue-sweep/Combination.h"
+#include "tools/tissue-sweep/SweepParameters.h"
 
 // "A:B:N" gives N evenly spaced values from A to B inclusive (A may exceed
 // B); "A" gives the single value A. Returns false with `error` set (naming
@@ -21,13 +21,15 @@ struct SweepAxis {
 
 // Every combination of one value from each list: tpwnt varies slowest,
 // then tpnotch, tdwnt and the axes in order, the last fastest. A threshold
-// whose list is empty keeps its value in `base`.
+// whose list is empty keeps its value in `base`; a combination has
+// thresholds when `base` has.
 std::vector<Combination> combineValues(const Combination& base, const std::vector<float> (&thresholds)[3],
                                        const std::vector<SweepAxis>& axes);
 
-// Reads a CSV file whose header names crypt parameters, each at most once:
-// the thresholds by their keys (TPwnt, ...) or as the result table names
-// them (tpwnt, tpnotch, tdwnt), any other key as in a parameter file. A
+// Reads a CSV file whose header names parameters of the scenario of
+// `base`, each at most once: the crypt's thresholds by their keys (TPwnt,
+// ...) or as the result table names them (tpwnt, tpnotch, tdwnt), any
+// other key as in a parameter file. A
 // threshold left out keeps its value in `base`; the other columns are the
 // combinations' extra keys, in the header's order. Blank lines and lines
 // starting with '#' are skipped. Returns false with `error` set
@@ -37,7 +39,7 @@ std::vector<Combination> combineValues(const Combination& base, const std::vecto
 // parameter, a row's combination does not fit the rest of `base`
 // (checkParameters), a line holds a NUL byte, the file is larger than
 // combinationsFileLimit (io/BoundedRead.h), or no row is given.
-bool readCombinationsFile(const std::string& path, const CryptParameters& base, std::vector<Combination>& combinations,
+bool readCombinationsFile(const std::string& path, const SweptParameters& base, std::vector<Combination>& combinations,
                           std::string& error);
 
 // Keeps the first of each set of equal combinations, in order.
@@ -46,7 +48,13 @@ std::vector<Combination> removeDuplicateCombinations(const std::vector<Combinati
 // Whether every combination fits the rest of `base` (checkParameters).
 // False with the first that does not: "the combination tpwnt 0.8, ...:
 // key 'KEY': why".
-bool checkCombinations(const CryptParameters& base, const std::vector<Combination>& combinations, std::string& error);
+bool checkCombinations(const SweptParameters& base, const std::vector<Combination>& combinations, std::string& error);
+
+// Whether every combination gives the scenario the summary numbers of the
+// first (a key such as the cylinder's wall_count changes them), into
+// `names`. False with the first that does not.
+bool checkSummaryNames(const SweptParameters& base, const std::vector<Combination>& combinations,
+                       std::vector<std::string>& names, std::string& error);
 
 // Splits one CSV line at commas and trims blanks around each field (no
 // quoting: no field of these tables holds a comma).

@@ -5,6 +5,7 @@
 
 #include "io/BoundedRead.h"
 #include "io/FolderLock.h"
+#include "io/RunRecord.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ChildProcess.h"
 
@@ -21,7 +22,10 @@ std::vector<std::string> getReferenceFileNames()
 std::vector<std::string> getRunnerArguments(const RunSettings& settings, const Combination& c,
                                             const std::string& folder)
 {
-    std::vector<std::string> arguments = {"crypt", "--compare", "--quiet", "--out", folder};
+    const bool crypt = settings.scenario == "crypt";
+    std::vector<std::string> arguments = {settings.scenario, "--quiet", "--out", folder};
+    if (crypt)
+        arguments.insert(arguments.begin() + 1, "--compare");
     if (!settings.params.empty()) {
         arguments.push_back("--params");
         arguments.push_back(settings.params);
@@ -32,8 +36,9 @@ std::vector<std::string> getRunnerArguments(const RunSettings& settings, const C
         arguments.push_back("--set");
         arguments.push_back(s.key + "=" + s.text);
     }
-    arguments.insert(arguments.end(), {"--tpwnt", formatThreshold(c.tpwnt), "--tpnotch", formatThreshold(c.tpnotch),
-                                       "--tdwnt", formatThreshold(c.tdwnt)});
+    if (crypt)
+        arguments.insert(arguments.end(), {"--tpwnt", formatThreshold(c.tpwnt), "--tpnotch", formatThreshold(c.tpnotch),
+                                           "--tdwnt", formatThreshold(c.tdwnt)});
     if (!settings.hours.empty()) {
         arguments.push_back("--hours");
         arguments.push_back(settings.hours);
@@ -41,7 +46,7 @@ std::vector<std::string> getRunnerArguments(const RunSettings& settings, const C
     return arguments;
 }
 
-pid_t startCryptRun(const RunSettings& settings, const Combination& combination, std::string& error)
+pid_t startSweepRun(const RunSettings& settings, const Combination& combination, std::string& error)
 {
     fs::path folder = fs::path(settings.out) / getRunFolderName(combination);
     std::error_code code;
@@ -57,7 +62,8 @@ pid_t startCryptRun(const RunSettings& settings, const Combination& combination,
     FolderLock lock;
     if (!lockFolder(folder.string(), lock, error))
         return -1;
-    for (const std::string& name : getReferenceFileNames()) {
+    for (const std::string& name :
+         settings.scenario == "crypt" ? getReferenceFileNames() : std::vector<std::string>()) {
         fs::copy_file(fs::path(settings.reference) / name, folder / name, fs::copy_options::overwrite_existing, code);
         if (code) {
             error = "cannot copy " + name + " into '" + folder.string() + "': " + code.message();
@@ -92,17 +98,36 @@ bool parseFitValue(const std::string& output, double& fit)
     return parseNumber(last, fit);
 }
 
-RunResult finishCryptRun(const RunSettings& settings, const Combination& combination, int exitCode)
+// The summary numbers of the finished run whose record is in `folder`.
+static bool readRecordedSummary(const std::string& folder, const std::vector<std::string>& numbers,
+                                std::vector<double>& values)
+{
+    nlohmann::ordered_json record;
+    bool exists = false;
+    std::string problem;
+    return readRunRecord((fs::path(folder) / runRecordFileName).string(), record, exists, problem) && exists &&
+           record.contains("state") && record["state"] == "finished" && readSummary(record, numbers, values, problem);
+}
+
+RunResult finishSweepRun(const RunSettings& settings, const std::vector<std::string>& numbers,
+                         const Combination& combination, int exitCode)
 {
     RunResult result;
     result.combination = combination;
     result.exitCode = exitCode;
     result.folder = getRunFolderName(combination);
+    const std::string folder = (fs::path(settings.out) / result.folder).string();
+    if (exitCode != 0)
+        return result;
+    if (settings.scenario != "crypt") {
+        result.ok = readRecordedSummary(folder, numbers, result.values);
+        return result;
+    }
     std::string output, problem;
-    result.ok = exitCode == 0 &&
-                readBoundedFile((fs::path(settings.out) / result.folder / "stdout.txt").string(), runOutputLimit,
-                                output, problem) &&
-                parseFitValue(output, result.fit);
+    double fit = 0;
+    result.ok = readBoundedFile(folder + "/stdout.txt", runOutputLimit, output, problem) && parseFitValue(output, fit);
+    if (result.ok)
+        result.values = {fit};
     return result;
 }
 

@@ -28,7 +28,7 @@ int runLocalSweep(const RunSettings& settings, long jobs, SweepState& state)
     while (next < state.pending.size() || !running.empty()) {
         while ((long)running.size() < jobs && next < state.pending.size()) {
             const Combination& c = state.pending[next++];
-            pid_t id = startCryptRun(settings, c, error);
+            pid_t id = startSweepRun(settings, c, error);
             if (id > 0) {
                 running.push_back({id, c});
                 continue;
@@ -54,7 +54,7 @@ int runLocalSweep(const RunSettings& settings, long jobs, SweepState& state)
                 continue;
             Combination c = running[k].combination;
             running.erase(running.begin() + (long)k);
-            if (!recordRun(state, finishCryptRun(settings, c, exitCode), error)) {
+            if (!recordRun(state, finishSweepRun(settings, state.layout.numbers, c, exitCode), error)) {
                 std::fprintf(stderr, "tissue-sweep: %s\n", error.c_str());
                 abandonRuns(running);
                 return 1;

@@ -1,15 +1,15 @@
 #include "tools/tissue-sweep/Sweep.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
-SweepState planSweep(const std::string& tablePath, const std::vector<std::string>& extraKeys,
-                     const std::vector<RunResult>& table, const std::vector<Combination>& combinations,
-                     bool retryFailed)
+SweepState planSweep(const std::string& tablePath, const TableLayout& layout, const std::vector<RunResult>& table,
+                     const std::vector<Combination>& combinations, bool retryFailed)
 {
     SweepState state;
     state.tablePath = tablePath;
-    state.extraKeys = extraKeys;
+    state.layout = layout;
     state.table = table;
     std::map<std::string, bool> done;   // key -> ok
     for (const RunResult& row : table)
@@ -37,10 +37,13 @@ bool recordRun(SweepState& state, const RunResult& result, std::string& error)
         state.table.push_back(result);
     state.finished++;
     state.succeeded += result.ok;
-    if (!writeResultTable(state.tablePath, state.extraKeys, state.table, error))
+    if (!writeResultTable(state.tablePath, state.layout, state.table, error))
         return false;
-    std::string outcome = result.ok ? "fit " + formatFit(result.fit)
-                                    : "failed with exit code " + std::to_string(result.exitCode);
+    const int rank = state.layout.rankBy;
+    std::string outcome = !result.ok ? "failed with exit code " + std::to_string(result.exitCode)
+                          : rank < 0
+                              ? std::string("ok")
+                              : state.layout.numbers[(size_t)rank] + " " + formatFit(result.values[(size_t)rank]);
     std::fprintf(stderr, "tissue-sweep: [%zu/%zu] %s: %s\n", state.finished, state.pending.size(),
                  result.folder.c_str(), outcome.c_str());
     return true;
@@ -49,20 +52,29 @@ bool recordRun(SweepState& state, const RunResult& result, std::string& error)
 std::string summarizeSweep(const SweepState& state)
 {
     size_t ok = 0;
+    const int rank = state.layout.rankBy;
     const RunResult* best = nullptr;
     for (const RunResult& row : state.table)
         if (row.ok) {
             ok++;
-            if (!best || row.fit < best->fit || (row.fit == best->fit && isBefore(row.combination, best->combination)))
+            if (rank < 0 || std::isnan(row.values[(size_t)rank]))
+                continue;
+            double value = row.values[(size_t)rank], least = best ? best->values[(size_t)rank] : 0;
+            if (!best || value < least || (value == least && isBefore(row.combination, best->combination)))
                 best = &row;
         }
     std::string counts = std::to_string(ok) + " ok, " + std::to_string(state.table.size() - ok) + " failed; " +
                          std::to_string(state.finished) + " run now, " + std::to_string(state.skipped) +
                          " already done";
+    if (rank < 0)
+        return counts;
+    // The crypt's lowest fit is its best.
+    const std::string& name = state.layout.numbers[(size_t)rank];
+    std::string label = state.layout.thresholds ? "best" : "lowest " + name;
     if (!best)
-        return "best: none (" + counts + ")";
-    return "best: " + describeCombination(best->combination) + ", fit " + formatFit(best->fit) + " in " + best->folder +
-           " (" + counts + ")";
+        return label + ": none (" + counts + ")";
+    return label + ": " + describeCombination(best->combination) + ", " + name + " " +
+           formatFit(best->values[(size_t)rank]) + " in " + best->folder + " (" + counts + ")";
 }
 
 int getSweepExitStatus(const SweepState& state, int status)

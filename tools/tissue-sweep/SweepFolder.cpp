@@ -26,7 +26,9 @@ static std::string getRunLengthPath(const SweepSettings& settings)
 
 static std::string describeRunLength(const SweepSettings& settings)
 {
-    std::string text = "hours " + (settings.run.hours.empty() ? std::string("default") : settings.run.hours) + "\n";
+    // The crypt's sweeps have always been of the crypt.
+    std::string text = settings.run.scenario == "crypt" ? "" : "scenario " + settings.run.scenario + "\n";
+    text += "hours " + (settings.run.hours.empty() ? std::string("default") : settings.run.hours) + "\n";
     if (!settings.run.params.empty())
         text += "params " + settings.run.params + "\n";
     return text;
@@ -40,7 +42,7 @@ static std::string joinKeys(const std::vector<std::string>& keys)
     return text.empty() ? "none" : text;
 }
 
-int openOutputFolder(const SweepSettings& settings, const std::vector<std::string>& extraKeys,
+int openOutputFolder(const SweepSettings& settings, const SweptParameters& base, const TableLayout& layout,
                      std::vector<RunResult>& table, int& lock, std::string& error)
 {
     std::error_code code;
@@ -63,14 +65,15 @@ int openOutputFolder(const SweepSettings& settings, const std::vector<std::strin
     }
 
     bool hadTable = fs::exists(getTablePath(settings), code);
-    std::vector<std::string> tableKeys;
-    if (!readResultTable(getTablePath(settings), tableKeys, table, error))
+    TableLayout found = layout;
+    if (!readResultTable(getTablePath(settings), base, found, table, error))
         return 2;
     // Rows of other keys have no place in this sweep's columns, nor their
     // folders among its names.
-    if (hadTable && tableKeys != extraKeys) {
-        error = "the result table '" + getTablePath(settings) + "' is of a sweep that varies " + joinKeys(tableKeys) +
-                " beside the thresholds, and this one varies " + joinKeys(extraKeys) + "; use another --out";
+    if (hadTable && found.keys != layout.keys) {
+        error = "the result table '" + getTablePath(settings) + "' is of a sweep that varies " + joinKeys(found.keys) +
+                (layout.thresholds ? " beside the thresholds" : "") + ", and this one varies " + joinKeys(layout.keys) +
+                "; use another --out";
         return 2;
     }
     // Fit values of runs of different lengths do not compare: resuming with
@@ -91,5 +94,8 @@ int openOutputFolder(const SweepSettings& settings, const std::vector<std::strin
         error = "cannot write '" + getRunLengthPath(settings) + "': " + std::strerror(reason);
         return 1;
     }
+    // In this sweep's order (--rank-by), even when it has nothing left to run.
+    if (!table.empty() && !writeResultTable(getTablePath(settings), layout, table, error))
+        return 1;
     return 0;
 }

@@ -1,7 +1,36 @@
 #include "tools/tissue-sweep/SweepParameters.h"
 
+#include "scenarios/crypt/CryptSummary.h"
+#include "scenarios/cylinder/CylinderSummary.h"
+#include "scenarios/monolayer/MonolayerSummary.h"
+
 static const char* const thresholdKeys[3] = {"TPwnt", "TPnotch", "TDwnt"};
 static const char* const thresholdColumns[3] = {"tpwnt", "tpnotch", "tdwnt"};
+
+bool getScenarioDefaults(const std::string& scenario, SweptParameters& parameters)
+{
+    if (scenario == "crypt")
+        parameters = CryptParameters();
+    else if (scenario == "monolayer")
+        parameters = MonolayerParameters();
+    else if (scenario == "cylinder")
+        parameters = CylinderParameters();
+    else
+        return false;
+    return true;
+}
+
+bool isCrypt(const SweptParameters& parameters) { return std::holds_alternative<CryptParameters>(parameters); }
+
+ParameterList listSweptParameters(SweptParameters& parameters)
+{
+    return std::visit([](auto& p) { return listParameters(p); }, parameters);
+}
+
+std::vector<std::string> listSweptSummary(const SweptParameters& parameters)
+{
+    return std::visit([](const auto& p) { return listSummaryNames(p); }, parameters);
+}
 
 int findThreshold(const std::string& name)
 {
@@ -13,30 +42,33 @@ int findThreshold(const std::string& name)
 
 const char* getThresholdKey(int k) { return thresholdKeys[k]; }
 
-bool readBaseParameters(const std::string& path, CryptParameters& base, std::string& error)
+bool readBaseParameters(const std::string& path, SweptParameters& base, std::string& error)
 {
-    base = CryptParameters();
-    ParameterList list = listParameters(base);
+    ParameterList list = listSweptParameters(base);
     if (!path.empty() && !readParameterFile(path, list, error))
         return false;
     std::string key, problem;
-    if (!checkParameters(base, key, problem)) {
+    if (!std::visit([&](const auto& p) { return checkParameters(p, key, problem); }, base)) {
         error = (path.empty() ? std::string("the parameters") : path) + ": key '" + key + "': " + problem;
         return false;
     }
     return true;
 }
 
-Combination getBaseCombination(const CryptParameters& base)
+Combination getBaseCombination(const SweptParameters& base)
 {
     Combination c;
-    c.tpwnt = base.TPwnt;
-    c.tpnotch = base.TPnotch;
-    c.tdwnt = base.TDwnt;
+    const CryptParameters* crypt = std::get_if<CryptParameters>(&base);
+    c.thresholds = crypt != nullptr;
+    if (crypt) {
+        c.tpwnt = crypt->TPwnt;
+        c.tpnotch = crypt->TPnotch;
+        c.tdwnt = crypt->TDwnt;
+    }
     return c;
 }
 
-ParameterTrial::ParameterTrial(const CryptParameters& base) : values(base), list(listParameters(values)) {}
+ParameterTrial::ParameterTrial(const SweptParameters& base) : values(base), list(listSweptParameters(values)) {}
 
 bool checkSweptKey(const ParameterList& list, const std::string& key, std::string& error)
 {
@@ -79,23 +111,29 @@ static void storeSetting(const Parameter& p, double value)
         **i = (int)value;
 }
 
-bool checkCombination(ParameterTrial& trial, const CryptParameters& base, const Combination& combination,
+bool checkCombination(ParameterTrial& trial, const SweptParameters& base, const Combination& combination,
                       std::string& key, std::string& problem)
 {
+    // The same alternative assigned in place: the list still points into it.
     trial.values = base;
-    trial.values.TPwnt = combination.tpwnt;
-    trial.values.TPnotch = combination.tpnotch;
-    trial.values.TDwnt = combination.tdwnt;
+    if (CryptParameters* crypt = std::get_if<CryptParameters>(&trial.values)) {
+        crypt->TPwnt = combination.tpwnt;
+        crypt->TPnotch = combination.tpnotch;
+        crypt->TDwnt = combination.tdwnt;
+    }
     for (const ParameterSetting& s : combination.extras) {
         const Parameter* p = findParameter(trial.list, s.key);
         if (!p) {
             key = s.key;
-            problem = "is not a crypt parameter";
+            problem = "is not a parameter of the scenario";
             return false;
         }
         storeSetting(*p, s.value);
     }
-    // The base passed checkParameters and each value its own range
-    // (trySweptValue, or a threshold's), so the set's ranges hold.
-    return checkParameterRelations(trial.values, key, problem);
+    // The crypt's base passed checkParameters and each value its own range
+    // (trySweptValue, or a threshold's), so the set's ranges hold; the
+    // other scenarios check the set as a whole.
+    if (const CryptParameters* crypt = std::get_if<CryptParameters>(&trial.values))
+        return checkParameterRelations(*crypt, key, problem);
+    return std::visit([&](const auto& p) { return checkParameters(p, key, problem); }, trial.values);
 }

@@ -21,34 +21,44 @@ namespace fs = std::filesystem;
 const char* sweepUsage =
     "usage: tissue-sweep --reference DIR [--tpwnt R] [--tpnotch R] [--tdwnt R] [--vary KEY=R ...]\n"
     "                    [--combinations FILE] [--params FILE] [--out DIR] [--jobs N] [--runner PATH]\n"
-    "                    [--hours H] [--retry-failed]\n"
+    "                    [--hours H] [--rank-by NAME] [--retry-failed]\n"
+    "       tissue-sweep crypt --reference DIR ...   (the same)\n"
+    "       tissue-sweep monolayer|cylinder [--vary KEY=R ...] [--combinations FILE] [--params FILE]\n"
+    "                    [--out DIR] [--jobs N] [--runner PATH] [--hours H] [--rank-by NAME] [--retry-failed]\n"
     "       mpirun -np N tissue-sweep ...\n"
-    "Runs the crypt in comparison mode once per combination of the three fate thresholds and any\n"
-    "other crypt parameters, and collects the fit values in DIR/results.csv, best fit first, failed\n"
-    "runs last.\n"
-    "  --reference DIR     folder holding the reference snapshot_t0.dat .. snapshot_t3.dat\n"
+    "Runs a scenario once per combination of parameter values and collects each run's summary numbers\n"
+    "in DIR/results.csv, failed runs last. The crypt (the default) runs in comparison mode over its\n"
+    "three fate thresholds and any other crypt parameters, its table best fit first; the monolayer\n"
+    "tables its cells and the mean of each caspase-8 species, the cylinder its cells and the height\n"
+    "of each channel (docs/outputs.md), in the order of the values unless --rank-by is given.\n"
+    "  --reference DIR     the crypt's: folder holding the reference snapshot_t0.dat .. snapshot_t3.dat\n"
     "  --tpwnt R           TPwnt values: a number X, or A:B:N for N evenly spaced values from A\n"
     "  --tpnotch R         to B inclusive; a threshold left out keeps its value of --params, else\n"
-    "  --tdwnt R           the model's (0.8, 1, 0.2)\n"
-    "  --vary KEY=R        the values of any crypt parameter, KEY as a parameter file names it\n"
-    "                      (cycle_time.stem=18:30:5; tissue-run crypt --print-params lists them);\n"
-    "                      may be given more than once. The combinations are every mix of the\n"
+    "  --tdwnt R           the model's (0.8, 1, 0.2); the crypt's only\n"
+    "  --vary KEY=R        the values of any parameter of the scenario, KEY as a parameter file\n"
+    "                      names it (cycle_time.stem=18:30:5; tissue-run SCENARIO --print-params lists\n"
+    "                      them); may be given more than once. The combinations are every mix of the\n"
     "                      lists: tpwnt varies slowest, then tpnotch, tdwnt and each --vary in turn\n"
-    "  --combinations FILE a CSV file of combinations instead, whose header names crypt parameters\n"
-    "                      (tpwnt, tpnotch, tdwnt or any KEY); a key left out keeps its base value\n"
+    "  --combinations FILE a CSV file of combinations instead, whose header names parameters of the\n"
+    "                      scenario (tpwnt, tpnotch, tdwnt or any KEY); a key left out keeps its base value\n"
     "  --params FILE       the parameters every run starts from, a TOML file as for tissue-run\n"
-    "                      crypt --params; each run gets it, then --set KEY=VALUE for its values\n"
+    "                      SCENARIO --params; each run gets it, then --set KEY=VALUE for its values\n"
     "  --out DIR           folder for results.csv and one run_<tpwnt>_<tpnotch>_<tdwnt> folder per\n"
-    "                      run, named on with _<value> for each --vary key (default ./sweep)\n"
+    "                      run (another scenario's: run), named on with _<value> for each --vary key\n"
+    "                      (default ./sweep)\n"
     "  --jobs N            runs at once (default: the usable cores); under MPI with more than one\n"
     "                      rank, rank 0 hands out the runs and every other rank does one at a time\n"
-    "  --runner PATH       the crypt program (default: the tissue-run beside this program)\n"
-    "  --hours H           passed on to the runner to end each run after H simulated hours, 216 (the\n"
-    "                      first day mark, which a fit needs) to 300\n"
+    "  --runner PATH       the scenario's program (default: the tissue-run beside this program)\n"
+    "  --hours H           passed on to the runner to end each run after H simulated hours: the\n"
+    "                      crypt's 216 (the first day mark, which a fit needs) to 300, the others' 0\n"
+    "                      to 1500\n"
+    "  --rank-by NAME      order the successful runs by one summary number, ascending (the lowest\n"
+    "                      first; a run without it after those with it): fit (the crypt's default),\n"
+    "                      cells, mean.<species> (monolayer), height.channel<k> (cylinder)\n"
     "  --retry-failed      run again the combinations that failed in an earlier sweep\n"
     "  --help              show this text\n"
     "  --version           show the program version\n"
-    "Every value and every combination is checked against the crypt's parameters before a run\n"
+    "Every value and every combination is checked against the scenario's parameters before a run\n"
     "starts. A sweep started again on the same --out skips the combinations already in its\n"
     "results.csv; one that varies other keys than the table's is refused.\n"
     "Exit status: 0 every combination has a row in results.csv (failed runs included), 1 the\n"
@@ -98,9 +108,11 @@ static bool readSweptValues(ParameterTrial& trial, const std::string& option, co
 
 // The thresholds' options and each --vary, into settings.thresholds and
 // settings.axes.
-static bool readSweptParameters(const CommandLine& line, SweepSettings& settings, std::string& error)
+static bool readSweptParameters(const CommandLine& line, const SweptParameters& defaults, SweepSettings& settings,
+                                std::string& error)
 {
-    ParameterTrial trial{CryptParameters()};
+    ParameterTrial trial{defaults};
+    const bool crypt = isCrypt(defaults);
     const char* options[3] = {"tpwnt", "tpnotch", "tdwnt"};
     std::string given[3];   // the option that gave each threshold its values
     std::vector<ParameterSetting> values;
@@ -120,7 +132,7 @@ static bool readSweptParameters(const CommandLine& line, SweepSettings& settings
             return false;
         }
         std::string key = assignment.substr(0, equals), range = assignment.substr(equals + 1);
-        int threshold = findThreshold(key);
+        int threshold = crypt ? findThreshold(key) : -1;
         std::string problem;
         if (threshold < 0 && !checkSweptKey(trial.list, key, problem)) {
             error = "option '--vary': " + problem;
@@ -164,10 +176,22 @@ bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::
     const std::vector<OptionSpec> specs = {
         {"reference", true}, {"tpwnt", true},    {"tpnotch", true}, {"tdwnt", true},  {"combinations", true},
         {"out", true},       {"jobs", true},     {"runner", true},  {"hours", true},  {"retry-failed", false},
-        {"help", false},     {"version", false}, {"vary", true},    {"params", true},
+        {"help", false},     {"version", false}, {"vary", true},    {"params", true}, {"rank-by", true},
     };
+    // The scenario comes first; without it, the crypt.
+    SweptParameters defaults;
+    int first = 1;
+    if (argc > 1 && argv[1][0] != '-') {
+        if (!getScenarioDefaults(argv[1], defaults)) {
+            error = "unknown scenario '" + std::string(argv[1]) + "' (crypt, monolayer or cylinder)";
+            return false;
+        }
+        settings.run.scenario = argv[1];
+        first = 2;
+    }
+    const bool crypt = isCrypt(defaults);
     CommandLine line;
-    if (!parseCommandLine(argc, argv, 1, specs, line, error))
+    if (!parseCommandLine(argc, argv, first, specs, line, error))
         return false;
     if (!line.positional.empty()) {
         error = "unexpected argument '" + line.positional.front() + "'";
@@ -178,10 +202,22 @@ bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::
     if (settings.help || settings.version)
         return true;
 
-    if (!line.has("reference") || line.value("reference").empty()) {
+    if (!crypt)
+        for (const char* option : {"reference", "tpwnt", "tpnotch", "tdwnt"})
+            if (line.has(option)) {
+                error = "option '--" + std::string(option) + "' is the crypt's; the " + settings.run.scenario +
+                        " takes --vary KEY=R";
+                return false;
+            }
+    if (crypt && (!line.has("reference") || line.value("reference").empty())) {
         error = "option '--reference' is required";
         return false;
     }
+    if (line.has("rank-by") && line.value("rank-by").empty()) {
+        error = "option '--rank-by' needs the name of a summary number";
+        return false;
+    }
+    settings.rankBy = line.has("rank-by") ? line.value("rank-by") : "";
     if (line.has("combinations")) {
         for (const char* option : {"tpwnt", "tpnotch", "tdwnt", "vary"})
             if (line.has(option)) {
@@ -194,7 +230,7 @@ bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::
         }
         settings.combinationsFile = fs::absolute(line.value("combinations")).string();
     }
-    if (!readSweptParameters(line, settings, error))
+    if (!readSweptParameters(line, defaults, settings, error))
         return false;
     if (line.has("params")) {
         if (line.value("params").empty()) {
@@ -208,19 +244,31 @@ bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::
     settings.jobs = countUsableCores();
     if (!integerOption(line, "jobs", 1, maximumChildren, settings.jobs, error))
         return false;
-    if (line.has("hours")) {
+    if (line.has("hours") && !crypt) {
+        // What the runs would refuse is refused here, before any of them
+        // starts: the scenario's end is the longest run.
+        double hours, longest = std::visit([](const auto&p) { return (double)p.endTime; }, defaults);
+        if (!parseNumber(line.value("hours"), hours) || !(hours >= 0 && hours <= longest)) {
+            std::ostringstream range;
+            range << "option '--hours' needs a number from 0 to " << longest << ", not '" << line.value("hours") << "'";
+            error = range.str();
+            return false;
+        }
+        char text[32];
+        settings.run.hours.assign(text, std::to_chars(text, text + sizeof text, hours).ptr);
+    } else if (line.has("hours")) {
         // What the runs would refuse is refused here, before any of them
         // starts: a fit needs the first day mark, and a crypt ends at 300 h.
-        const CryptParameters crypt;
-        const double firstDayMark = std::ceil(crypt.dayMarksStart / crypt.hoursPerDay) * crypt.hoursPerDay;
+        const CryptParameters model;
+        const double firstDayMark = std::ceil(model.dayMarksStart / model.hoursPerDay) * model.hoursPerDay;
         double hours;
         if (!parseNumber(line.value("hours"), hours)) {
             error = "option '--hours' needs a number, not '" + line.value("hours") + "'";
             return false;
         }
-        if (!(hours >= firstDayMark && hours <= crypt.endTime)) {
+        if (!(hours >= firstDayMark && hours <= model.endTime)) {
             std::ostringstream range;
-            range << "option '--hours' must lie between " << firstDayMark << " and " << crypt.endTime
+            range << "option '--hours' must lie between " << firstDayMark << " and " << model.endTime
                   << ": a fit compares the profiles of the day marks, the first at " << firstDayMark << " h";
             error = range.str();
             return false;
@@ -239,18 +287,29 @@ bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::
         error = "option '--runner' needs a program";
         return false;
     }
-    settings.run.reference = fs::absolute(line.value("reference")).lexically_normal().string();
+    if (crypt)
+        settings.run.reference = fs::absolute(line.value("reference")).lexically_normal().string();
     settings.run.out = fs::absolute(out).lexically_normal().string();
     settings.run.runner = fs::absolute(runner).lexically_normal().string();
     settings.retryFailed = line.has("retry-failed");
     return true;
 }
 
-bool loadSweepInputs(const SweepSettings& settings, std::vector<Combination>& combinations,
-                     std::vector<std::string>& extraKeys, std::string& error)
+// The names of `layout`'s numbers, for a message.
+static std::string joinNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+bool loadSweepInputs(const SweepSettings& settings, SweptParameters& base, std::vector<Combination>& combinations,
+                     TableLayout& layout, std::string& error)
 {
     std::error_code code;
-    for (const std::string& name : getReferenceFileNames()) {
+    const bool crypt = settings.run.scenario == "crypt";
+    for (const std::string& name : crypt ? getReferenceFileNames() : std::vector<std::string>()) {
         fs::path file = fs::path(settings.run.reference) / name;
         if (!fs::is_regular_file(file, code) || access(file.c_str(), R_OK) != 0) {
             error = "missing reference file '" + file.string() + "'";
@@ -261,7 +320,7 @@ bool loadSweepInputs(const SweepSettings& settings, std::vector<Combination>& co
         error = "runner '" + settings.run.runner + "' is not an executable file";
         return false;
     }
-    CryptParameters base;
+    getScenarioDefaults(settings.run.scenario, base);
     if (!readBaseParameters(settings.paramsFile, base, error))
         return false;
     if (!settings.combinationsFile.empty()) {
@@ -275,10 +334,24 @@ bool loadSweepInputs(const SweepSettings& settings, std::vector<Combination>& co
             return false;
     }
     // Never empty: a file without a row and a list without a value are refused.
-    extraKeys = getExtraKeys(combinations.front());
+    layout.thresholds = crypt;
+    layout.keys = getExtraKeys(combinations.front());
+    if (!checkSummaryNames(base, combinations, layout.numbers, error))
+        return false;
+    // The crypt's table rises by its fit; the others' follow their values.
+    layout.rankBy = crypt ? 0 : -1;
+    if (!settings.rankBy.empty()) {
+        auto found = std::find(layout.numbers.begin(), layout.numbers.end(), settings.rankBy);
+        if (found == layout.numbers.end()) {
+            error = "option '--rank-by': the " + settings.run.scenario + " has no summary number '" + settings.rankBy +
+                    "'; it has " + joinNames(layout.numbers);
+            return false;
+        }
+        layout.rankBy = (int)(found - layout.numbers.begin());
+    }
     // Three thresholds alone always give a short name; each extra value
     // makes it longer, up to what the file system takes.
-    for (size_t k = 0; !extraKeys.empty() && k < combinations.size(); k++)
+    for (size_t k = 0; !layout.keys.empty() && k < combinations.size(); k++)
         if (getRunFolderName(combinations[k]).size() > NAME_MAX) {
             error = "the run folder of " + describeCombination(combinations[k]) + " would have a name longer than " +
                     std::to_string(NAME_MAX) + " characters";

@@ -1,8 +1,9 @@
-// tissue-sweep: fits the crypt's fate thresholds, and any other of its
-// parameters, to reference snapshots by running the crypt's comparison mode
-// once per combination, each run its own process (which keeps a run that
-// fails or is killed from the others), on this machine or over the ranks of
-// an MPI job.
+// tissue-sweep: runs a scenario once per combination of parameter values
+// and tables each run's summary numbers: the crypt's fate thresholds, and
+// any other of its parameters, fitted to reference snapshots by its
+// comparison mode, or any parameters of the monolayer and the cylinder.
+// Each run is its own process (which keeps a run that fails or is killed
+// from the others), on this machine or over the ranks of an MPI job.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +24,14 @@ static const char* const helpHint = "see 'tissue-sweep --help'";
 // line and returns the exit status. The folder stays held through `lock`.
 static int prepareSweep(const SweepSettings& settings, SweepState& state, int& lock)
 {
+    SweptParameters base;
     std::vector<Combination> combinations;
-    std::vector<std::string> extraKeys;
+    TableLayout layout;
     std::vector<RunResult> table;
     std::string error;
-    int status = loadSweepInputs(settings, combinations, extraKeys, error) ? 0 : 2;
+    int status = loadSweepInputs(settings, base, combinations, layout, error) ? 0 : 2;
     if (status == 0)
-        status = openOutputFolder(settings, extraKeys, table, lock, error);
+        status = openOutputFolder(settings, base, layout, table, lock, error);
     if (status != 0) {
         // A refused input points to the usage; a folder that cannot be
         // made or written does not.
@@ -38,7 +40,7 @@ static int prepareSweep(const SweepSettings& settings, SweepState& state, int& l
             std::fprintf(stderr, "%s\n", helpHint);
         return status;
     }
-    state = planSweep(getTablePath(settings), extraKeys, table, combinations, settings.retryFailed);
+    state = planSweep(getTablePath(settings), layout, table, combinations, settings.retryFailed);
     return 0;
 }
 
