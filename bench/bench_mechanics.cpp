@@ -14,8 +14,10 @@
 // The sizes are settable:
 //     bench_mechanics --cube=1000,100000 --sphere=30000 --threads=1,0
 // (defaults: cube 10^3 .. 10^6, sphere 3*10^4 and 3*10^5, threads 1 and
-// every core; an empty list leaves that shape out); Google Benchmark's own options (--benchmark_filter, ...)
-// work as usual.
+// every core; an empty list leaves that shape out); --iterations=N runs
+// every benchmark N times exactly (for instruction counts under
+// callgrind, which differ from N to M iterations by M - N steps' worth).
+// Google Benchmark's own options (--benchmark_filter, ...) work as usual.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -252,7 +254,7 @@ bool readSizes(const char* word, const char* name, std::vector<int64_t>& sizes)
 }
 
 void registerShape(const char* shapeName, Shape shape, const std::vector<int64_t>& cells,
-                   const std::vector<int64_t>& threads)
+                   const std::vector<int64_t>& threads, int64_t iterations)
 {
     if (cells.empty())
         return;
@@ -264,12 +266,15 @@ void registerShape(const char* shapeName, Shape shape, const std::vector<int64_t
                           {"mechanicsStep", mechanicsStep},
                           {"brownianForce", brownianForce},
                           {"motionStep", motionStep}};
-    for (const Kind& kind : kinds)
-        benchmark::RegisterBenchmark((std::string(kind.name) + "/" + shapeName).c_str(), kind.run, shape)
-            ->ArgsProduct({cells, threads})
-            ->ArgNames({"cells", "threads"})
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    for (const Kind& kind : kinds) {
+        auto* b = benchmark::RegisterBenchmark((std::string(kind.name) + "/" + shapeName).c_str(), kind.run, shape)
+                      ->ArgsProduct({cells, threads})
+                      ->ArgNames({"cells", "threads"})
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+        if (iterations > 0)
+            b->Iterations(iterations);
+    }
 }
 
 }   // namespace
@@ -279,18 +284,20 @@ int main(int argc, char** argv)
     std::vector<int64_t> cubeCells = {1000, 10000, 100000, 1000000};
     std::vector<int64_t> sphereCells = {30000, 300000};
     std::vector<int64_t> threads = {1, 0};
+    std::vector<int64_t> iterations;
     std::vector<char*> rest;
     for (int i = 0; i < argc; i++)
         if (i == 0 || !(readSizes(argv[i], "cube", cubeCells) || readSizes(argv[i], "sphere", sphereCells) ||
-                        readSizes(argv[i], "threads", threads)))
+                        readSizes(argv[i], "threads", threads) || readSizes(argv[i], "iterations", iterations)))
             rest.push_back(argv[i]);
+    const int64_t fixedIterations = iterations.empty() ? 0 : iterations.back();
     int restCount = (int)rest.size();
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 2;
     benchmark::AddCustomContext("contact lanes", contactLaneTargetName());
-    registerShape("cube", cube, cubeCells, threads);
-    registerShape("sphere", sphere, sphereCells, threads);
+    registerShape("cube", cube, cubeCells, threads, fixedIterations);
+    registerShape("sphere", sphere, sphereCells, threads, fixedIterations);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
