@@ -183,64 +183,74 @@ int gatherContacts(const Agent* cell, const Boxes<Agent*>& boxes, float* const* 
 
 // The same partners from the cell's neighbour list: its touching
 // candidates, in the order of their packed entries, which is the window
-// order. -1 (nothing filed) when a candidate is not in the packed copy.
+// order. The candidates are read from the lists' dense copy of every slot's
+// centre and radius (the same floats as the packed copy), a line each where
+// the packed arrays would take one line per field. -1 (nothing filed) when
+// a candidate is not in the packed copy.
 template <int D>
 int gatherListedContacts(const Agent* cell, const NeighbourLists& lists, const Boxes<Agent*>& boxes,
                          float* const* adhesion, const float* modulusBySubstrate, size_t lane, size_t lanes,
                          ContactLaneWork& w)
 {
-    const PackedBoxes& g = boxes.packed;
-    const float* HWY_RESTRICT X = g.x.data();
-    const float* HWY_RESTRICT Y = g.y.data();
-    const float* HWY_RESTRICT Z = g.z.data();
-    const float* HWY_RESTRICT R = g.radius.data();
-    const int* HWY_RESTRICT index = g.index.data();
-    const int8_t* HWY_RESTRICT type = g.type.data();
-    const int* HWY_RESTRICT entryOfSlot = g.entryOfSlot.data();
-    const size_t entries = g.entries;
+    const int* HWY_RESTRICT entryOfSlot = boxes.packed.entryOfSlot.data();
+    const NeighbourLists::Sphere* HWY_RESTRICT sphere = lists.sphere.data();
     const float x[3] = {cell->position[0], cell->position[1], cell->position[2]};
     const float Ri = cell->radius;
     const int self = cell->index;
-    const int* candidates = lists.partners.data() + (size_t)self * lists.room;
+    // Only this cell's pass writes its list (see below).
+    int* candidates = const_cast<int*>(lists.partners.data()) + (size_t)self * lists.room;
     const int m = lists.length[(size_t)self];
     int kept[neighbourListMostRoom];
+    int keptSlot[neighbourListMostRoom];
     float squaredOf[neighbourListMostRoom];
-    int n = 0;
+    int apart[neighbourListMostRoom];
+    int n = 0, far = 0;
     for (int k = 0; k < m; k++) {
         const int j = candidates[k];
         const int e = entryOfSlot[j];
-        if ((size_t)e >= entries || index[e] != j)
+        if (e < 0)
             return -1;
-        const float y[3] = {X[e], Y[e], Z[e]};
+        const float y[3] = {sphere[j].x, sphere[j].y, sphere[j].z};
         const float squared = squaredDistance(x, y, D);
-        if (!touching(Ri, R[e], squared))
+        if (!touching(Ri, sphere[j].radius, squared)) {
+            apart[far++] = j;
             continue;
-        // by insertion: the candidates are mostly in order already
+        }
+        // by insertion: the list is kept in the last pass's order, which
+        // the grid mostly keeps (the motion step leaves a box's entries in
+        // slot order)
         int at = n++;
         for (; at > 0 && kept[at - 1] > e; at--) {
             kept[at] = kept[at - 1];
+            keptSlot[at] = keptSlot[at - 1];
             squaredOf[at] = squaredOf[at - 1];
         }
         kept[at] = e;
+        keptSlot[at] = j;
         squaredOf[at] = squared;
     }
+    // The list in this order for the next pass: touching partners first.
+    for (int c = 0; c < n; c++)
+        candidates[c] = keptSlot[c];
+    for (int c = 0; c < far; c++)
+        candidates[n + c] = apart[c];
     if ((size_t)n > w.capacity)
         growWork(w, lanes, (size_t)n * 2 + 16);
     const int ti = cell->type;
     const float* adhesionRow = adhesion[ti];
     for (int c = 0; c < n; c++) {
-        const int e = kept[c];
-        const int tj = type[e];
+        const NeighbourLists::Sphere& other = sphere[keptSlot[c]];
+        const int tj = lists.type[(size_t)keptSlot[c]];
         const size_t at = (size_t)c * lanes + lane;
         w.squared[at] = squaredOf[c];
-        w.radius[at] = R[e];
-        w.dx[at] = X[e] - x[0];
-        w.dy[at] = Y[e] - x[1];
-        w.dz[at] = Z[e] - x[2];
+        w.radius[at] = other.radius;
+        w.dx[at] = other.x - x[0];
+        w.dy[at] = other.y - x[1];
+        w.dz[at] = other.z - x[2];
         w.modulus[at] = modulusBySubstrate[(ti == SubstrateCell) + (tj == SubstrateCell)];
         w.adhesion[at] = adhesionRow[tj];
         w.substrate[at] = tj == SubstrateCell ? 1.0 : 0.0;
-        w.partner[at] = e;
+        w.partner[at] = kept[c];
     }
     return n;
 }

@@ -33,7 +33,8 @@ struct ContactLaneWork {
 // dimensions; modulusBySubstrate is E* by the number of substrate cells in
 // the pair. With `lists` (up to date, kinetics/NeighbourList.h) the
 // partners are the touching ones among each cell's candidates, taken in
-// window order; without, the pass scans each cell's window.
+// window order (each cell's list is left in that order, the touching
+// candidates first); without, the pass scans each cell's window.
 void addContactSumsInLanes(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion,
                            const float* modulusBySubstrate, int dims, int first, int end, ContactLaneWork& work,
                            const NeighbourLists* lists = nullptr);

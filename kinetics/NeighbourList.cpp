@@ -4,6 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "kinetics/NearEntries.h"
+#include "kinetics/PackedGrid.h"
+
 NeighbourLists& neighbourListsOf(const Boxes<Agent*>& boxes)
 {
     if (!boxes.neighbours)
@@ -17,6 +20,20 @@ uint32_t boxOf(const Boxes<Agent*>& boxes, const float* p)
 {
     const int xi = boxes.coordinate(p[0]), yi = boxes.coordinate(p[1]), zi = boxes.coordinate(p[2]);
     return boxes.inside(xi, yi, zi) ? (uint32_t)boxes.boxIndex(xi, yi, zi) : NeighbourLists::outside;
+}
+
+// The distance from p to the nearest face of its box, less what the
+// rounding of the box coordinate's quotient can move a face by; 0 outside.
+float faceRoomOf(const Boxes<Agent*>& boxes, const float* p)
+{
+    double room = INFINITY;
+    const double L = boxes.boxLength;
+    for (int k = 0; k < 3; k++) {
+        const int c = boxes.coordinate(p[k]);
+        const double low = (double)p[k] - (double)c * L, high = ((double)c + 1.0) * L - (double)p[k];
+        room = std::min(room, std::min(low, high) - L * (std::fabs((double)c) + 2.0) * 0x1p-22);
+    }
+    return room > 0.0 ? (float)room * (1.0f - 0x1p-20f) : 0.0f;
 }
 
 // In double precision from the floats, so exact but for the last rounding.
@@ -67,15 +84,62 @@ bool addPartner(NeighbourLists& n, int s, int partner)
     return true;
 }
 
+// Lists slot s and slot j (at q, radius Rj) as each other's candidates
+// when they are close enough; false when a list is full.
+inline bool listIfNear(NeighbourLists& n, int s, const float* p, float R, int j, const float* q, float Rj, double h)
+{
+    const double reach = listedReach(R, Rj, h);
+    return !(squaredApart(p, q, n.dims) <= reach * reach) || (addPartner(n, s, j) && addPartner(n, j, s));
+}
+
+// Slot s's list from the packed copy of its window (a moving cell's), the
+// entries that a cheap test cannot rule out tested exactly.
+template <int D>
+bool remakeListFromPacked(NeighbourLists& n, const Boxes<Agent*>& boxes, int s, const float* p, float R, double h,
+                          float largestRadius)
+{
+    const PackedBoxes& g = boxes.packed;
+    const float *X = g.x.data(), *Y = g.y.data(), *Z = g.z.data(), *radius = g.radius.data();
+    // Within R + reach of the near test's sphere is every entry within the
+    // listed reach of p, whatever its radius.
+    const double base = (double)R + 3.0 * h;
+    const float reach = (float)(base + (base + (double)largestRadius + 1.0) * 0x1p-12);
+    bool fits = true;
+    forEachRunInWindow(boxes, p, [&](int begin, int end) {
+        forEachNearEntry<D>(X, Y, Z, radius, begin, end, p, reach, [&](int e) {
+            const int j = g.index[e];
+            if (fits && j != s) {
+                const float q[3] = {X[e], Y[e], Z[e]};
+                fits = listIfNear(n, s, p, R, j, q, radius[e], h);
+            }
+        });
+    });
+    return fits;
+}
+
 // Slot s's list from its window, and s added to the lists of its
 // candidates. False when a list would overflow, or the grid holds a cell
 // that is not the list's.
-bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int s, double h)
+bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int s, double h,
+                float largestRadius)
 {
     n.length[(size_t)s] = 0;
     const Agent* cell = list.agents[s];
     const float* p = cell->position;
     const float R = cell->radius;
+    // A moving cell's window is in the packed copy, made by this pass.
+    if (cell->type != SubstrateCell) {
+        switch (n.dims) {
+        case 0:
+            return remakeListFromPacked<0>(n, boxes, s, p, R, h, largestRadius);
+        case 1:
+            return remakeListFromPacked<1>(n, boxes, s, p, R, h, largestRadius);
+        case 2:
+            return remakeListFromPacked<2>(n, boxes, s, p, R, h, largestRadius);
+        default:
+            return remakeListFromPacked<3>(n, boxes, s, p, R, h, largestRadius);
+        }
+    }
     bool fits = true;
     boxes.forEachInWindow(p, [&](const Agent* other) {
         const int j = other->index;
@@ -85,9 +149,7 @@ bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Age
             fits = false;
             return;
         }
-        const double reach = listedReach(R, n.reference[(size_t)j].radius, h);
-        if (squaredApart(p, other->position, n.dims) <= reach * reach)
-            fits = addPartner(n, s, j) && addPartner(n, j, s);
+        fits = listIfNear(n, s, p, R, j, other->position, other->radius, h);
     });
     return fits;
 }
@@ -127,22 +189,33 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
     n.length.resize((size_t)count, 0);
     n.partners.resize((size_t)count * n.room);
     n.toRemake.assign((size_t)count, 0);
+    n.sphere.resize((size_t)count);
+    n.type.resize((size_t)count);
     n.remade.clear();
     // A non-finite or negative radius or position has no reach the lists
     // could bound: the pass scans.
     Agent* const* agents = list.agents;
+    float largestRadius = 0.0f;
     for (int s = 0; s < count; s++) {
         const Agent* cell = agents[s];
         const float* p = cell->position;
         const float R = cell->radius;
         if (!(finite(p[0]) && finite(p[1]) && finite(p[2]) && finite(R) && R >= 0.0f))
             return Update::cannot;
+        largestRadius = std::max(largestRadius, R);
+        n.sphere[(size_t)s] = {p[0], p[1], p[2], R};
+        n.type[(size_t)s] = cell->type;
         bool remake = s >= kept;
         if (!remake) {
             const NeighbourLists::Reference& ref = n.reference[(size_t)s];
-            const double growth = std::max(0.0, (double)R - (double)ref.radius);
-            const double room = h - growth;
-            remake = !(room > 0.0) || squaredApart(p, ref.position, dims) > room * room || boxOf(boxes, p) != ref.box;
+            const double room = h - ((double)R - (double)ref.radius);
+            const double moved = squaredApart(p, ref.position, dims);
+            remake = R < ref.radius || !(room > 0.0) || moved > room * room;
+            if (!remake) {
+                const double movedInSpace = dims == 3 ? moved : squaredApart(p, ref.position, 3);
+                const double faceRoom = ref.faceRoom;
+                remake = !(movedInSpace < faceRoom * faceRoom) && boxOf(boxes, p) != ref.box;
+            }
         }
         if (remake) {
             n.toRemake[(size_t)s] = 1;
@@ -159,12 +232,13 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
             ref.position[k] = cell->position[k];
         ref.radius = cell->radius;
         ref.box = boxOf(boxes, cell->position);
+        ref.faceRoom = ref.box == NeighbourLists::outside ? 0.0f : faceRoomOf(boxes, cell->position);
     }
     for (int s : n.remade) {
         const int* p = partnersOf(n, s);
         for (int k = 0, m = n.length[(size_t)s]; k < m; k++)
             removePartner(n, p[k], s);
-        if (!remakeList(n, list, boxes, s, h))
+        if (!remakeList(n, list, boxes, s, h, largestRadius))
             return Update::overflow;
     }
     return Update::done;

@@ -14,7 +14,8 @@
 // position, radius and box its cell had when its list was last made. Its
 // list is made again when the cell has moved by more than half a skin h
 // from there, counting radius growth as motion (|p - p_ref| + max(0, R -
-// R_ref) > h), when it changes box, or when its slot is new. Making a list
+// R_ref) > h), when it shrinks (so that its present radius bounds the one
+// of its reference), when it changes box, or when its slot is new. Making a list
 // also adds the slot to the lists of its candidates and takes it out of
 // its old ones, so the lists stay symmetric. Take a pair and the last time
 // T either of its two slots made its list, say k's: if they were then
@@ -48,12 +49,13 @@ constexpr int neighbourListMostRoom = 128;
 
 struct NeighbourLists {
     ContactSearch search = ContactSearch::windowScan;
-    float halfSkin = 0.5f;   // h: in the grid's length unit
+    float halfSkin = 0.6f;   // h: in the grid's length unit
 
     struct Reference {
         float position[3];
         float radius;
-        uint32_t box;   // flat index, or outside for a cell outside the grid
+        uint32_t box;     // flat index, or outside for a cell outside the grid
+        float faceRoom;   // a move shorter than this stays in the box
     };
     static constexpr uint32_t outside = UINT32_MAX;
 
@@ -66,6 +68,14 @@ struct NeighbourLists {
     bool valid = false;             // false: every slot is made again
     const void* owner = nullptr;    // the population list they describe
     int dims = -1;
+
+    // Every slot's centre and radius, and its type, as of the last update:
+    // the pass reads its candidates from these dense copies.
+    struct Sphere {
+        float x, y, z, radius;
+    };
+    std::vector<Sphere> sphere;
+    std::vector<int8_t> type;
 
     // Working storage of an update.
     std::vector<int> remade;

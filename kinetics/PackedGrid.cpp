@@ -213,6 +213,7 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     ensureSize(packed.type, total);
     ensureSize(packed.index, total);
     ensureSize(packed.entryOfSlot, (size_t)std::max(0, list.count));
+    std::fill(packed.entryOfSlot.begin(), packed.entryOfSlot.begin() + std::max(0, list.count), -1);
     packed.entries = chunkStart[(size_t)chunks];
     int* __restrict entryOfSlot = packed.entryOfSlot.data();
     const unsigned slotCount = (unsigned)std::max(0, list.count);

@@ -31,9 +31,8 @@ struct PackedBoxes {
     std::vector<int8_t> type;
     std::vector<int> index;   // the cell's slot in the list
     size_t entries = 0;       // entries the copy holds
-    // The entry of each copied cell by its slot; an entry that is not
-    // below `entries` or whose index is not the slot is left from an
-    // earlier copy (the cell is not in this one).
+    // The entry of each copied cell by its slot, -1 for the list's slots
+    // that this copy does not hold.
     std::vector<int> entryOfSlot;
 };
 

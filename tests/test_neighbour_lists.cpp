@@ -202,8 +202,9 @@ TEST_P(NeighbourListTissue, GiveTheWindowScansFloatsStepAfterStep)
         const NeighbourLists& lists = neighbourListsOf(listed.boxes);
         EXPECT_EQ(lists.updates, steps) << c.name;
         EXPECT_LT(lists.remadeInAll, (int64_t)steps * most / 2) << c.name;
-        if (c.grows)
+        if (c.grows) {
             EXPECT_GT(most, first) << c.name << ": cells must divide";
+        }
         int pressed = 0;
         for (int i = 0; i < listed.list.count; i++)
             pressed += listed.list.agents[i]->pressure > 0.0f;
