@@ -196,7 +196,7 @@ void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* bo
     modulusBySubstrateOf(elastic, modulusBySubstrate);
     const int dims = vectorComponents(list->dimensions);
     NeighbourLists& lists = neighbourListsOf(*boxes);
-    const NeighbourLists* listed = contactPassUsesLists(lists, *list, *boxes, dims) ? &lists : nullptr;
+    const NeighbourLists* listed = contactPassUsesLists(lists, *list, *boxes, dims, moving) ? &lists : nullptr;
     const int slots = list->movingSlotCount();
     const int chunks = moving >= parallelMinimumMovingCells ? chunksOf(slots, contactChunk) : 1;
     const int size = chunks == 1 ? slots : contactChunk;

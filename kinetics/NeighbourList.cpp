@@ -188,7 +188,6 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
     n.reference.resize((size_t)count);
     n.length.resize((size_t)count, 0);
     n.partners.resize((size_t)count * n.room);
-    n.toRemake.assign((size_t)count, 0);
     n.sphere.resize((size_t)count);
     n.type.resize((size_t)count);
     n.remade.clear();
@@ -214,34 +213,45 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
             if (!remake) {
                 const double movedInSpace = dims == 3 ? moved : squaredApart(p, ref.position, 3);
                 const double faceRoom = ref.faceRoom;
-                remake = !(movedInSpace < faceRoom * faceRoom) && boxOf(boxes, p) != ref.box;
+                remake = !(movedInSpace < faceRoom * faceRoom) && boxOf(boxes, p) != boxOf(boxes, ref.position);
             }
         }
-        if (remake) {
-            n.toRemake[(size_t)s] = 1;
+        // (all of them when the lists are made anew, without their numbers)
+        if (remake && kept > 0)
             n.remade.push_back(s);
-        }
     }
     n.slots = count;
+    n.lastRemade = kept > 0 ? (int)n.remade.size() : count;
+    auto forEachRemade = [&](auto&& visit) {
+        if (kept > 0) {
+            for (int s : n.remade)
+                if (!visit(s))
+                    return false;
+        } else {
+            for (int s = 0; s < count; s++)
+                if (!visit(s))
+                    return false;
+        }
+        return true;
+    };
     // The new references first, so each list made below reads them for
     // every slot that is made again.
-    for (int s : n.remade) {
+    forEachRemade([&](int s) {
         const Agent* cell = agents[s];
         NeighbourLists::Reference& ref = n.reference[(size_t)s];
         for (int k = 0; k < 3; k++)
             ref.position[k] = cell->position[k];
         ref.radius = cell->radius;
-        ref.box = boxOf(boxes, cell->position);
-        ref.faceRoom = ref.box == NeighbourLists::outside ? 0.0f : faceRoomOf(boxes, cell->position);
-    }
-    for (int s : n.remade) {
+        ref.faceRoom = boxOf(boxes, cell->position) == NeighbourLists::outside ? 0.0f : faceRoomOf(boxes, cell->position);
+        return true;
+    });
+    const bool fits = forEachRemade([&](int s) {
         const int* p = partnersOf(n, s);
         for (int k = 0, m = n.length[(size_t)s]; k < m; k++)
             removePartner(n, p[k], s);
-        if (!remakeList(n, list, boxes, s, h, largestRadius))
-            return Update::overflow;
-    }
-    return Update::done;
+        return remakeList(n, list, boxes, s, h, largestRadius);
+    });
+    return fits ? Update::done : Update::overflow;
 }
 
 }   // namespace
@@ -257,13 +267,13 @@ bool updateNeighbourLists(NeighbourLists& n, const AgentList<Agent>& list, const
     n.valid = u == Update::done;
     if (!n.valid)
         return false;
-    n.lastRemade = (int)n.remade.size();
     n.updates++;
     n.remadeInAll += n.lastRemade;
     return true;
 }
 
-bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims)
+bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims,
+                          int moving)
 {
     switch (n.search) {
     case ContactSearch::windowScan:
@@ -273,6 +283,10 @@ bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const
         return updateNeighbourLists(n, list, boxes, dims);
     case ContactSearch::chosen:
         break;
+    }
+    if ((int64_t)moving * 2 < (int64_t)list.count) {
+        n.valid = false;
+        return false;
     }
     if (n.scansLeft > 0) {
         n.scansLeft--;

@@ -11,7 +11,7 @@
 // to the order of its entries since the lists were made.
 //
 // Why no touching pair is missed. Every slot keeps a reference: the
-// position, radius and box its cell had when its list was last made. Its
+// position and radius its cell had when its list was last made. Its
 // list is made again when the cell has moved by more than half a skin h
 // from there, counting radius growth as motion (|p - p_ref| + max(0, R -
 // R_ref) > h), when it shrinks (so that its present radius bounds the one
@@ -38,24 +38,23 @@
 enum class ContactSearch : uint8_t {
     windowScan,   // every entry of the cell's neighbour window
     lists,        // the neighbour lists, kept up to date every pass
-    chosen,       // the lists, or the scan while the lists are being rebuilt for most cells
+    chosen,       // the lists where they pay, the scan elsewhere (contactPassUsesLists)
 };
 
 // Candidates a slot's list holds: the room every list has starts at the
 // first and doubles (all lists made again) when one would overflow, up to
 // the last; a pass that would need more scans its windows.
-constexpr int neighbourListFirstRoom = 16;
+constexpr int neighbourListFirstRoom = 8;
 constexpr int neighbourListMostRoom = 128;
 
 struct NeighbourLists {
-    ContactSearch search = ContactSearch::windowScan;
+    ContactSearch search = ContactSearch::chosen;
     float halfSkin = 0.6f;   // h: in the grid's length unit
 
     struct Reference {
         float position[3];
         float radius;
-        uint32_t box;     // flat index, or outside for a cell outside the grid
-        float faceRoom;   // a move shorter than this stays in the box
+        float faceRoom;   // a move shorter than this stays in the box (0 outside the grid)
     };
     static constexpr uint32_t outside = UINT32_MAX;
 
@@ -78,8 +77,7 @@ struct NeighbourLists {
     std::vector<int8_t> type;
 
     // Working storage of an update.
-    std::vector<int> remade;
-    std::vector<uint8_t> toRemake;
+    std::vector<int> remade;   // the slots made again, when not all are
 
     // What the last update did, and the passes the chosen search still
     // scans before it tries the lists again.
@@ -98,6 +96,10 @@ NeighbourLists& neighbourListsOf(const Boxes<Agent*>& boxes);
 // at the next update.
 bool updateNeighbourLists(NeighbourLists& lists, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims);
 
-// Whether the contact pass uses the lists this time, by its search; for
-// `chosen`, whether few enough lists were made again lately.
-bool contactPassUsesLists(NeighbourLists& lists, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims);
+// Whether the contact pass uses the lists this time (brought up to date),
+// by its search; for `chosen`, also whether at least half the slots hold
+// moving cells (every slot's list is checked at every pass, a moving
+// cell's saves the scan of its window) and few enough lists were made
+// again lately.
+bool contactPassUsesLists(NeighbourLists& lists, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims,
+                          int moving);
