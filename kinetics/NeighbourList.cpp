@@ -6,6 +6,8 @@
 
 #include "kinetics/NearEntries.h"
 #include "kinetics/PackedGrid.h"
+#include "kinetics/Threads.h"
+#include "kinetics/WorkerPool.h"
 
 NeighbourLists& neighbourListsOf(const Boxes<Agent*>& boxes)
 {
@@ -191,34 +193,54 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
     n.sphere.resize((size_t)count);
     n.type.resize((size_t)count);
     n.remade.clear();
-    // A non-finite or negative radius or position has no reach the lists
-    // could bound: the pass scans.
+    // Each slot against its reference, in chunks of slots on the list's
+    // workers, each chunk noting the slots it finds to be made again in
+    // slot order. A non-finite or negative radius or position has no reach
+    // the lists could bound: the pass scans.
     Agent* const* agents = list.agents;
-    float largestRadius = 0.0f;
-    for (int s = 0; s < count; s++) {
-        const Agent* cell = agents[s];
-        const float* p = cell->position;
-        const float R = cell->radius;
-        if (!(finite(p[0]) && finite(p[1]) && finite(p[2]) && finite(R) && R >= 0.0f))
-            return Update::cannot;
-        largestRadius = std::max(largestRadius, R);
-        n.sphere[(size_t)s] = {p[0], p[1], p[2], R};
-        n.type[(size_t)s] = cell->type;
-        bool remake = s >= kept;
-        if (!remake) {
-            const NeighbourLists::Reference& ref = n.reference[(size_t)s];
-            const double room = h - ((double)R - (double)ref.radius);
-            const double moved = squaredApart(p, ref.position, dims);
-            remake = R < ref.radius || !(room > 0.0) || moved > room * room;
-            if (!remake) {
-                const double movedInSpace = dims == 3 ? moved : squaredApart(p, ref.position, 3);
-                const double faceRoom = ref.faceRoom;
-                remake = !(movedInSpace < faceRoom * faceRoom) && boxOf(boxes, p) != boxOf(boxes, ref.position);
+    const int chunks = chunksOf(count, slotsPerChunk);
+    n.remadeOf.resize((size_t)std::max(1, chunks));
+    std::vector<float> largestOf((size_t)std::max(1, chunks), 0.0f);
+    std::vector<uint8_t> unbounded((size_t)std::max(1, chunks), 0);
+    forEachChunk(list, chunks, [&](int c, int) {
+        std::vector<int>& remade = n.remadeOf[(size_t)c];
+        remade.clear();
+        float largest = 0.0f;
+        for (int s = c * slotsPerChunk, end = std::min(count, s + slotsPerChunk); s < end; s++) {
+            const Agent* cell = agents[s];
+            const float* p = cell->position;
+            const float R = cell->radius;
+            if (!(finite(p[0]) && finite(p[1]) && finite(p[2]) && finite(R) && R >= 0.0f)) {
+                unbounded[(size_t)c] = 1;
+                return;
             }
+            largest = std::max(largest, R);
+            n.sphere[(size_t)s] = {p[0], p[1], p[2], R};
+            n.type[(size_t)s] = cell->type;
+            bool remake = s >= kept;
+            if (!remake) {
+                const NeighbourLists::Reference& ref = n.reference[(size_t)s];
+                const double room = h - ((double)R - (double)ref.radius);
+                const double moved = squaredApart(p, ref.position, dims);
+                remake = R < ref.radius || !(room > 0.0) || moved > room * room;
+                if (!remake) {
+                    const double movedInSpace = dims == 3 ? moved : squaredApart(p, ref.position, 3);
+                    const double faceRoom = ref.faceRoom;
+                    remake = !(movedInSpace < faceRoom * faceRoom) && boxOf(boxes, p) != boxOf(boxes, ref.position);
+                }
+            }
+            // (all of them when the lists are made anew, without their numbers)
+            if (remake && kept > 0)
+                remade.push_back(s);
         }
-        // (all of them when the lists are made anew, without their numbers)
-        if (remake && kept > 0)
-            n.remade.push_back(s);
+        largestOf[(size_t)c] = largest;
+    });
+    float largestRadius = 0.0f;
+    for (int c = 0; c < chunks; c++) {
+        if (unbounded[(size_t)c])
+            return Update::cannot;
+        largestRadius = std::max(largestRadius, largestOf[(size_t)c]);
+        n.remade.insert(n.remade.end(), n.remadeOf[(size_t)c].begin(), n.remadeOf[(size_t)c].end());
     }
     n.slots = count;
     n.lastRemade = kept > 0 ? (int)n.remade.size() : count;
@@ -298,10 +320,18 @@ bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const
         n.scansLeft = 64;
         return false;
     }
-    // Making a list costs about a scan of the window; where more than
-    // half of them are made again at a pass that was not a first one the
-    // lists do not pay, and the next passes scan.
-    if (!remadeAll && n.lastRemade * 2 > list.count)
-        n.scansLeft = 64;
+    // Making a list costs about one and a half scans of the window (the
+    // scan and the partners' lists), a kept one saves about half a scan:
+    // where, on a running average over the passes that were not a first
+    // one, more than 4 in 10 lists are made again, the lists do not pay
+    // and the next passes scan. A single pass in which most cells jump
+    // does not decide.
+    if (!remadeAll && list.count > 0) {
+        n.remadeShare = 0.875 * n.remadeShare + 0.125 * (double)n.lastRemade / (double)list.count;
+        if (n.remadeShare > 0.4) {
+            n.scansLeft = 64;
+            n.remadeShare = 0.0;
+        }
+    }
     return true;
 }

@@ -78,11 +78,13 @@ struct NeighbourLists {
 
     // Working storage of an update.
     std::vector<int> remade;   // the slots made again, when not all are
+    std::vector<std::vector<int>> remadeOf;   // by chunk of slots
 
     // What the last update did, and the passes the chosen search still
     // scans before it tries the lists again.
     int lastRemade = 0;
     int scansLeft = 0;
+    double remadeShare = 0.0;   // running average of the share of lists made again
     int64_t updates = 0, remadeInAll = 0;   // counts, for benchmarks and tests
 };
 

@@ -243,3 +243,50 @@ TEST(NeighbourLists, ScanWhereTheyCannotServe)
         EXPECT_EQ(lists.lastRemade, listed.list.count) << odd;
     }
 }
+
+// The default search keeps the window scan where the lists do not pay: a
+// tissue of mostly substrate (every slot is checked at every pass, few
+// save a scan), and one whose cells all jump pass after pass; a single
+// jump of every cell does not decide.
+TEST(NeighbourLists, ChosenWhereTheyPay)
+{
+    struct Row {
+        const char* name;
+        int tissue;    // row of tissueCases
+        int jumps;     // passes in a row at which every moving cell jumps
+        bool listed;   // whether the last of ten passes used the lists
+    };
+    const Row rows[] = {
+        {"packed ball", 0, 0, true},
+        {"one jump", 0, 1, true},
+        {"jumping on", 0, 10, false},
+        {"mostly substrate", 2, 0, false},
+    };
+    for (const Row& row : rows) {
+        Tissue scan(tissueCases[row.tissue], ContactSearch::windowScan),
+            chosen(tissueCases[row.tissue], ContactSearch::chosen);
+        if (row.tissue == 2)   // more substrate than moving cells
+            for (int i = 0; i < 300; i++)
+                for (Tissue* t : {&scan, &chosen})
+                    addCell(t->list, &t->boxes, 300.0f, 20.0f + i * 0.9f, 300.0f, SubstrateCell, 0.4f);
+        const NeighbourLists& lists = neighbourListsOf(chosen.boxes);
+        int64_t updates = 0;
+        for (int pass = 0; pass < 10; pass++) {
+            if (pass >= 1 && pass <= row.jumps)
+                for (Tissue* t : {&scan, &chosen})
+                    for (int i = 0; i < t->list.count; i++) {
+                        Agent* c = t->list.agents[i];
+                        if (c->type == SubstrateCell)
+                            continue;
+                        t->boxes.remove(c->position[0], c->position[1], c->position[2], c);
+                        c->position[0] += pass % 2 ? 1.0f : -1.0f;
+                        t->boxes.add(c->position[0], c->position[1], c->position[2], c);
+                    }
+            updates = lists.updates;
+            scan.contactPass();
+            chosen.contactPass();
+            ASSERT_EQ(scan.bits(), chosen.bits()) << row.name << ", pass " << pass;
+        }
+        EXPECT_EQ(lists.updates > updates, row.listed) << row.name;
+    }
+}
