@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "kinetics/NearEntries.h"
@@ -24,13 +25,14 @@ uint32_t boxOf(const Boxes<Agent*>& boxes, const float* p)
     return boxes.inside(xi, yi, zi) ? (uint32_t)boxes.boxIndex(xi, yi, zi) : NeighbourLists::outside;
 }
 
-// The distance from p to the nearest face of its box, less what the
-// rounding of the box coordinate's quotient can move a face by; 0 outside.
-float faceRoomOf(const Boxes<Agent*>& boxes, const float* p)
+// The distance from p to the nearest face of its box across the first
+// `dims` axes (the others are checked for no change at all), less what the
+// rounding of the box coordinate's quotient can move a face by.
+float faceRoomOf(const Boxes<Agent*>& boxes, const float* p, int dims)
 {
-    double room = INFINITY;
+    double room = 3.4e38;
     const double L = boxes.boxLength;
-    for (int k = 0; k < 3; k++) {
+    for (int k = 0; k < dims; k++) {
         const int c = boxes.coordinate(p[k]);
         const double low = (double)p[k] - (double)c * L, high = ((double)c + 1.0) * L - (double)p[k];
         room = std::min(room, std::min(low, high) - L * (std::fabs((double)c) + 2.0) * 0x1p-22);
@@ -158,6 +160,13 @@ bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Age
 
 bool finite(float v) { return std::isfinite(v); }
 
+uint32_t floatBitsOf(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 }   // namespace
 
 namespace {
@@ -224,9 +233,11 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
                 const double moved = squaredApart(p, ref.position, dims);
                 remake = R < ref.radius || !(room > 0.0) || moved > room * room;
                 if (!remake) {
-                    const double movedInSpace = dims == 3 ? moved : squaredApart(p, ref.position, 3);
+                    bool still = true;   // the axes the distances leave out
+                    for (int k = dims; k < 3; k++)
+                        still = still && floatBitsOf(p[k]) == floatBitsOf(ref.position[k]);
                     const double faceRoom = ref.faceRoom;
-                    remake = !(movedInSpace < faceRoom * faceRoom) && boxOf(boxes, p) != boxOf(boxes, ref.position);
+                    remake = !(still && moved < faceRoom * faceRoom) && boxOf(boxes, p) != boxOf(boxes, ref.position);
                 }
             }
             // (all of them when the lists are made anew, without their numbers)
@@ -264,7 +275,8 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
         for (int k = 0; k < 3; k++)
             ref.position[k] = cell->position[k];
         ref.radius = cell->radius;
-        ref.faceRoom = boxOf(boxes, cell->position) == NeighbourLists::outside ? 0.0f : faceRoomOf(boxes, cell->position);
+        ref.faceRoom =
+            boxOf(boxes, cell->position) == NeighbourLists::outside ? 0.0f : faceRoomOf(boxes, cell->position, dims);
         return true;
     });
     const bool fits = forEachRemade([&](int s) {
