@@ -113,6 +113,11 @@ bool remakeListFromPacked(NeighbourLists& n, const Boxes<Agent*>& boxes, int s, 
         forEachNearEntry<D>(X, Y, Z, radius, begin, end, p, reach, [&](int e) {
             const int j = g.index[e];
             if (fits && j != s) {
+                if (j < 0 || j >= n.slots) {
+                    n.foreign = true;
+                    fits = false;
+                    return;
+                }
                 const float q[3] = {X[e], Y[e], Z[e]};
                 fits = listIfNear(n, s, p, R, j, q, radius[e], h);
             }
@@ -150,6 +155,7 @@ bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Age
         if (!fits || j == s)
             return;
         if (j < 0 || j >= list.count || list.agents[j] != other) {
+            n.foreign = true;
             fits = false;
             return;
         }
@@ -177,10 +183,13 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
 {
     const int count = list.count;
     const double h = n.halfSkin;
-    if (n.owner != &list || n.dims != dims || boxes.boxCount() >= (size_t)NeighbourLists::outside)
+    if (n.owner != &list || n.dims != dims || n.madeWithHalfSkin != n.halfSkin ||
+        boxes.boxCount() >= (size_t)NeighbourLists::outside)
         n.valid = false;
     n.owner = &list;
     n.dims = dims;
+    n.madeWithHalfSkin = n.halfSkin;
+    n.foreign = false;
     if (!(h > 0.0) || !std::isfinite(h) || count < 0)
         return Update::cannot;
     if (!n.valid) {
@@ -285,7 +294,7 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
             removePartner(n, p[k], s);
         return remakeList(n, list, boxes, s, h, largestRadius);
     });
-    return fits ? Update::done : Update::overflow;
+    return fits ? Update::done : n.foreign ? Update::cannot : Update::overflow;
 }
 
 }   // namespace

@@ -67,6 +67,8 @@ struct NeighbourLists {
     bool valid = false;             // false: every slot is made again
     const void* owner = nullptr;    // the population list they describe
     int dims = -1;
+    float madeWithHalfSkin = 0.0f;
+    bool foreign = false;   // the grid holds a cell that is not the list's
 
     // Every slot's centre and radius, and its type, as of the last update:
     // the pass reads its candidates from these dense copies.
