@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kinetics/Division.h"
@@ -289,4 +290,33 @@ TEST(NeighbourLists, ChosenWhereTheyPay)
         }
         EXPECT_EQ(lists.updates > updates, row.listed) << row.name;
     }
+}
+
+// A wider skin set after the lists were made makes them anew: two cells
+// just beyond the narrower skin's reach close in by less than the wider
+// skin, and must then touch.
+TEST(NeighbourLists, AWiderSkinMakesThemAnew)
+{
+    AgentList<Agent> list;
+    Boxes<Agent*> boxes(10, 10, 10, 14.0f);
+    Agent* a = addCell(list, &boxes, 49.0f, 49.0f, 49.0f, StemCell, 5.0f);
+    Agent* b = addCell(list, &boxes, 49.0f + 10.0f + 1.85f, 49.0f, 49.0f, StemCell, 5.0f);
+    float adhesionValues[cellTypeCount][cellTypeCount] = {};
+    float* adhesion[cellTypeCount];
+    for (int t = 0; t < cellTypeCount; t++)
+        adhesion[t] = adhesionValues[t];
+    NeighbourLists& lists = neighbourListsOf(boxes);
+    lists.search = ContactSearch::lists;
+    lists.halfSkin = 0.6f;   // candidates within 10 + 1.8
+    addCellCellInteractionForces(&list, 3, &boxes, adhesion, ElasticMaterials());
+    EXPECT_EQ(a->pressure, 0.0f);
+    lists.halfSkin = 1.0f;
+    for (auto [cell, by] : {std::pair<Agent*, float>{a, 0.95f}, {b, -0.95f}}) {
+        boxes.remove(cell->position[0], cell->position[1], cell->position[2], cell);
+        cell->position[0] += by;   // less than the new half skin, in the same box
+        boxes.add(cell->position[0], cell->position[1], cell->position[2], cell);
+    }
+    addCellCellInteractionForces(&list, 3, &boxes, adhesion, ElasticMaterials());
+    EXPECT_GT(a->pressure, 0.0f);
+    EXPECT_GT(b->pressure, 0.0f);
 }
