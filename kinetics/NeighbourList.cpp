@@ -327,7 +327,11 @@ bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const
     case ContactSearch::chosen:
         break;
     }
-    if ((int64_t)moving * 2 < (int64_t)list.count) {
+    // Lists are made again one slot after another (each touches its
+    // partners' lists too): on several threads that serial part costs more
+    // than the parallel scan it saves (the 3*10^4 sphere's whole step on 15
+    // threads took 1.4 times as long with them), so there the pass scans.
+    if ((int64_t)moving * 2 < (int64_t)list.count || passThreads(list) > 1) {
         n.valid = false;
         return false;
     }

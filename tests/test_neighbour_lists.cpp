@@ -247,8 +247,8 @@ TEST(NeighbourLists, ScanWhereTheyCannotServe)
 
 // The default search keeps the window scan where the lists do not pay: a
 // tissue of mostly substrate (every slot is checked at every pass, few
-// save a scan), and one whose cells all jump pass after pass; a single
-// jump of every cell does not decide.
+// save a scan), one whose cells all jump pass after pass (a single jump of
+// every cell does not decide), and a pass on several threads.
 TEST(NeighbourLists, ChosenWhereTheyPay)
 {
     struct Row {
@@ -262,8 +262,10 @@ TEST(NeighbourLists, ChosenWhereTheyPay)
         {"one jump", 0, 1, true},
         {"jumping on", 0, 10, false},
         {"mostly substrate", 2, 0, false},
+        {"on several threads", 0, 0, false},
     };
     for (const Row& row : rows) {
+        setWorkerThreads(std::string(row.name) == "on several threads" ? 2 : 1);
         Tissue scan(tissueCases[row.tissue], ContactSearch::windowScan),
             chosen(tissueCases[row.tissue], ContactSearch::chosen);
         if (row.tissue == 2)   // more substrate than moving cells
@@ -290,6 +292,7 @@ TEST(NeighbourLists, ChosenWhereTheyPay)
         }
         EXPECT_EQ(lists.updates > updates, row.listed) << row.name;
     }
+    setWorkerThreads(1);
 }
 
 // A wider skin set after the lists were made makes them anew: two cells
