@@ -14,8 +14,12 @@
 // The sizes are settable:
 //     bench_mechanics --cube=1000,100000 --sphere=30000 --threads=1,0
 // (defaults: cube 10^3 .. 10^6, sphere 3*10^4 and 3*10^5, threads 1 and
-// every core; an empty list leaves that shape out); Google Benchmark's own options (--benchmark_filter, ...)
-// work as usual.
+// every core; an empty list leaves that shape out); --search=scan, lists
+// or chosen (the default) picks how the contact pass finds its partners,
+// --skin=S the neighbour lists' skin (length units); --iterations=N runs
+// every benchmark N times exactly (for instruction counts under
+// callgrind, which differ from N to M iterations by M - N steps' worth).
+// Google Benchmark's own options (--benchmark_filter, ...) work as usual.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +35,7 @@
 #include "kinetics/ContactLanes.h"
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
+#include "kinetics/NeighbourList.h"
 #include "kinetics/Threads.h"
 
 namespace {
@@ -41,6 +46,13 @@ constexpr float boxEdge = 14.0f;
 constexpr float margin = 4.0f * boxEdge;   // room for the tissue to swell
 
 enum Shape { cube, sphere };
+
+// How the contact pass finds its partners, from the command line.
+struct SearchChoice {
+    ContactSearch search = NeighbourLists().search;
+    float halfSkin = NeighbourLists().halfSkin;
+};
+SearchChoice searchChoice;
 
 // The lattice points of a shape with n cells, from the origin.
 std::vector<float> latticePoints(Shape shape, int n)
@@ -105,6 +117,9 @@ struct PackedTissue {
             boxes->add(cell->position[0], cell->position[1], cell->position[2], cell);
             start.insert(start.end(), cell->position, cell->position + 3);
         }
+        NeighbourLists& lists = neighbourListsOf(*boxes);
+        lists.search = searchChoice.search;
+        lists.halfSkin = searchChoice.halfSkin;
         for (int r = 0; r < cellTypeCount; r++) {
             for (int c = 0; c < cellTypeCount; c++)
                 adhesionValues[r][c] = 1.0f;
@@ -188,6 +203,9 @@ void mechanicsStep(benchmark::State& state, Shape shape)
     state.SetItemsProcessed(cellSteps);
     state.counters["cells"] = tissue.list.count;
     state.counters["lost"] = n - tissue.list.count;
+    const NeighbourLists& lists = neighbourListsOf(*tissue.boxes);
+    if (lists.updates > 0)
+        state.counters["remade"] = (double)lists.remadeInAll / ((double)lists.updates * n);
 }
 
 // The Brownian force alone (on zeroed accelerations).
@@ -252,7 +270,7 @@ bool readSizes(const char* word, const char* name, std::vector<int64_t>& sizes)
 }
 
 void registerShape(const char* shapeName, Shape shape, const std::vector<int64_t>& cells,
-                   const std::vector<int64_t>& threads)
+                   const std::vector<int64_t>& threads, int64_t iterations)
 {
     if (cells.empty())
         return;
@@ -264,12 +282,15 @@ void registerShape(const char* shapeName, Shape shape, const std::vector<int64_t
                           {"mechanicsStep", mechanicsStep},
                           {"brownianForce", brownianForce},
                           {"motionStep", motionStep}};
-    for (const Kind& kind : kinds)
-        benchmark::RegisterBenchmark((std::string(kind.name) + "/" + shapeName).c_str(), kind.run, shape)
-            ->ArgsProduct({cells, threads})
-            ->ArgNames({"cells", "threads"})
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    for (const Kind& kind : kinds) {
+        auto* b = benchmark::RegisterBenchmark((std::string(kind.name) + "/" + shapeName).c_str(), kind.run, shape)
+                      ->ArgsProduct({cells, threads})
+                      ->ArgNames({"cells", "threads"})
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+        if (iterations > 0)
+            b->Iterations(iterations);
+    }
 }
 
 }   // namespace
@@ -279,18 +300,35 @@ int main(int argc, char** argv)
     std::vector<int64_t> cubeCells = {1000, 10000, 100000, 1000000};
     std::vector<int64_t> sphereCells = {30000, 300000};
     std::vector<int64_t> threads = {1, 0};
+    std::vector<int64_t> iterations;
     std::vector<char*> rest;
     for (int i = 0; i < argc; i++)
         if (i == 0 || !(readSizes(argv[i], "cube", cubeCells) || readSizes(argv[i], "sphere", sphereCells) ||
-                        readSizes(argv[i], "threads", threads)))
+                        readSizes(argv[i], "threads", threads) || readSizes(argv[i], "iterations", iterations)))
             rest.push_back(argv[i]);
+    const int64_t fixedIterations = iterations.empty() ? 0 : iterations.back();
+    std::vector<char*> unread;
+    for (char* word : rest) {
+        const std::string w = word;
+        if (w == "--search=scan")
+            searchChoice.search = ContactSearch::windowScan;
+        else if (w == "--search=lists")
+            searchChoice.search = ContactSearch::lists;
+        else if (w == "--search=chosen")
+            searchChoice.search = ContactSearch::chosen;
+        else if (w.rfind("--skin=", 0) == 0)
+            searchChoice.halfSkin = 0.5f * std::strtof(word + 7, nullptr);
+        else
+            unread.push_back(word);
+    }
+    rest = unread;
     int restCount = (int)rest.size();
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 2;
     benchmark::AddCustomContext("contact lanes", contactLaneTargetName());
-    registerShape("cube", cube, cubeCells, threads);
-    registerShape("sphere", sphere, sphereCells, threads);
+    registerShape("cube", cube, cubeCells, threads, fixedIterations);
+    registerShape("sphere", sphere, sphereCells, threads, fixedIterations);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,7 @@
 // Memory of a large tissue: builds the packed cube of bench_mechanics with
 // the number of cells given (default 10^6) and runs one whole step (contact
-// pass, Brownian force, time step, motion, on every core), so the
-// population, the grid and the passes' working storage are all in place,
+// pass on its neighbour lists, Brownian force, time step, motion, on every
+// core), so the population, the grid and the passes' working storage are all in place,
 // then ends. Run it under /usr/bin/time -v and subtract the peak resident
 // size of `bench_memory 0` (the same program with no cells and the
 // smallest grid): bench/memory-per-cell.sh does that and divides.
@@ -12,6 +12,7 @@
 
 #include "kinetics/Forces.h"
 #include "kinetics/Motion.h"
+#include "kinetics/NeighbourList.h"
 
 int main(int argc, char** argv)
 {
@@ -38,6 +39,9 @@ int main(int argc, char** argv)
     float* adhesion[cellTypeCount];
     for (int r = 0; r < cellTypeCount; r++)
         adhesion[r] = values[r];
+    // The contact pass on its neighbour lists, as it runs on one thread, so
+    // that their storage counts whatever the thread count.
+    neighbourListsOf(boxes).search = ContactSearch::lists;
     resetAcceleration(&list, 3);
     addCellCellInteractionForces(&list, 3, &boxes, adhesion, ElasticMaterials());
     const float diffusion[cellTypeCount] = {1, 1, 1, 1, 1, 1, 1, 0};

@@ -181,6 +181,80 @@ int gatherContacts(const Agent* cell, const Boxes<Agent*>& boxes, float* const* 
     return n;
 }
 
+// The same partners from the cell's neighbour list: its touching
+// candidates, in the order of their packed entries, which is the window
+// order. The candidates are read from the lists' dense copy of every slot's
+// centre and radius (the same floats as the packed copy), a line each where
+// the packed arrays would take one line per field. -1 (nothing filed) when
+// a candidate is not in the packed copy.
+template <int D>
+int gatherListedContacts(const Agent* cell, const NeighbourLists& lists, const Boxes<Agent*>& boxes,
+                         float* const* adhesion, const float* modulusBySubstrate, size_t lane, size_t lanes,
+                         ContactLaneWork& w)
+{
+    const int* HWY_RESTRICT entryOfSlot = boxes.packed.entryOfSlot.data();
+    const NeighbourLists::Sphere* HWY_RESTRICT sphere = lists.sphere.data();
+    const float x[3] = {cell->position[0], cell->position[1], cell->position[2]};
+    const float Ri = cell->radius;
+    const int self = cell->index;
+    // Only this cell's pass writes its list (see below).
+    int* candidates = const_cast<int*>(lists.partners.data()) + (size_t)self * lists.room;
+    const int m = lists.length[(size_t)self];
+    int kept[neighbourListMostRoom];
+    int keptSlot[neighbourListMostRoom];
+    float squaredOf[neighbourListMostRoom];
+    int apart[neighbourListMostRoom];
+    int n = 0, far = 0;
+    for (int k = 0; k < m; k++) {
+        const int j = candidates[k];
+        const int e = entryOfSlot[j];
+        if (e < 0)
+            return -1;
+        const float y[3] = {sphere[j].x, sphere[j].y, sphere[j].z};
+        const float squared = squaredDistance(x, y, D);
+        if (!touching(Ri, sphere[j].radius, squared)) {
+            apart[far++] = j;
+            continue;
+        }
+        // by insertion: the list is kept in the last pass's order, which
+        // the grid mostly keeps (the motion step leaves a box's entries in
+        // slot order)
+        int at = n++;
+        for (; at > 0 && kept[at - 1] > e; at--) {
+            kept[at] = kept[at - 1];
+            keptSlot[at] = keptSlot[at - 1];
+            squaredOf[at] = squaredOf[at - 1];
+        }
+        kept[at] = e;
+        keptSlot[at] = j;
+        squaredOf[at] = squared;
+    }
+    // The list in this order for the next pass: touching partners first.
+    for (int c = 0; c < n; c++)
+        candidates[c] = keptSlot[c];
+    for (int c = 0; c < far; c++)
+        candidates[n + c] = apart[c];
+    if ((size_t)n > w.capacity)
+        growWork(w, lanes, (size_t)n * 2 + 16);
+    const int ti = cell->type;
+    const float* adhesionRow = adhesion[ti];
+    for (int c = 0; c < n; c++) {
+        const NeighbourLists::Sphere& other = sphere[keptSlot[c]];
+        const int tj = lists.type[(size_t)keptSlot[c]];
+        const size_t at = (size_t)c * lanes + lane;
+        w.squared[at] = squaredOf[c];
+        w.radius[at] = other.radius;
+        w.dx[at] = other.x - x[0];
+        w.dy[at] = other.y - x[1];
+        w.dz[at] = other.z - x[2];
+        w.modulus[at] = modulusBySubstrate[(ti == SubstrateCell) + (tj == SubstrateCell)];
+        w.adhesion[at] = adhesionRow[tj];
+        w.substrate[at] = tj == SubstrateCell ? 1.0 : 0.0;
+        w.partner[at] = kept[c];
+    }
+    return n;
+}
+
 // The sums of up to `lanes` cells at once, contact j of every lane in step
 // j: the scalar pass's addContact in every lane (see the header for why
 // the floats agree), lanes whose guard fails by the scalar addContact.
@@ -300,7 +374,8 @@ void sumContacts(Agent* const* cells, size_t n, const int* counts, int most, con
 
 template <int D>
 void addContactSumsOf(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion,
-                      const float* modulusBySubstrate, int first, int end, ContactLaneWork& w)
+                      const float* modulusBySubstrate, int first, int end, ContactLaneWork& w,
+                      const NeighbourLists* lists)
 {
     const DoubleTag d;
     const size_t lanes = hn::Lanes(d);
@@ -319,7 +394,10 @@ void addContactSumsOf(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float*
                 continue;
             }
             cells[n] = cell;
-            counts[n] = gatherContacts<D>(cell, boxes, adhesion, modulusBySubstrate, n, lanes, w);
+            counts[n] = lists ? gatherListedContacts<D>(cell, *lists, boxes, adhesion, modulusBySubstrate, n, lanes, w)
+                              : -1;
+            if (counts[n] < 0)
+                counts[n] = gatherContacts<D>(cell, boxes, adhesion, modulusBySubstrate, n, lanes, w);
             most = counts[n] > most ? counts[n] : most;
             n++;
         }
@@ -332,17 +410,18 @@ void addContactSumsOf(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float*
 }
 
 void addContactSumsInLanes(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion,
-                           const float* modulusBySubstrate, int dims, int first, int end, ContactLaneWork& work)
+                           const float* modulusBySubstrate, int dims, int first, int end, ContactLaneWork& work,
+                           const NeighbourLists* lists)
 {
     switch (dims) {
     case 0:
-        return addContactSumsOf<0>(list, boxes, adhesion, modulusBySubstrate, first, end, work);
+        return addContactSumsOf<0>(list, boxes, adhesion, modulusBySubstrate, first, end, work, lists);
     case 1:
-        return addContactSumsOf<1>(list, boxes, adhesion, modulusBySubstrate, first, end, work);
+        return addContactSumsOf<1>(list, boxes, adhesion, modulusBySubstrate, first, end, work, lists);
     case 2:
-        return addContactSumsOf<2>(list, boxes, adhesion, modulusBySubstrate, first, end, work);
+        return addContactSumsOf<2>(list, boxes, adhesion, modulusBySubstrate, first, end, work, lists);
     default:
-        return addContactSumsOf<3>(list, boxes, adhesion, modulusBySubstrate, first, end, work);
+        return addContactSumsOf<3>(list, boxes, adhesion, modulusBySubstrate, first, end, work, lists);
     }
 }
 
@@ -356,10 +435,11 @@ HWY_EXPORT(addContactSumsInLanes);
 }   // namespace tissue_contact
 
 void addContactSumsInLanes(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion,
-                           const float* modulusBySubstrate, int dims, int first, int end, ContactLaneWork& work)
+                           const float* modulusBySubstrate, int dims, int first, int end, ContactLaneWork& work,
+                           const NeighbourLists* lists)
 {
     HWY_DYNAMIC_DISPATCH(tissue_contact::addContactSumsInLanes)
-    (list, boxes, adhesion, modulusBySubstrate, dims, first, end, work);
+    (list, boxes, adhesion, modulusBySubstrate, dims, first, end, work, lists);
 }
 
 std::vector<int64_t> contactLaneTargets()

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kinetics/NeighbourList.h"
 #include "model/Agent.h"
 #include "model/Boxes.h"
 
@@ -30,9 +31,13 @@ struct ContactLaneWork {
 // moving slots (substrate cells there get contacts and pressure 0), on a
 // packed copy of their windows (kinetics/PackedGrid.h), in `dims` (0 .. 3)
 // dimensions; modulusBySubstrate is E* by the number of substrate cells in
-// the pair.
+// the pair. With `lists` (up to date, kinetics/NeighbourList.h) the
+// partners are the touching ones among each cell's candidates, taken in
+// window order (each cell's list is left in that order, the touching
+// candidates first); without, the pass scans each cell's window.
 void addContactSumsInLanes(AgentList<Agent>* list, const Boxes<Agent*>& boxes, float* const* adhesion,
-                           const float* modulusBySubstrate, int dims, int first, int end, ContactLaneWork& work);
+                           const float* modulusBySubstrate, int dims, int first, int end, ContactLaneWork& work,
+                           const NeighbourLists* lists = nullptr);
 
 // The vector targets compiled in that this processor runs, as Highway's
 // target bits, best first; and the name of the one the pass uses now.

@@ -11,6 +11,7 @@
 #include "kinetics/ContactLanes.h"
 #include "kinetics/ContactPair.h"
 #include "kinetics/NearEntries.h"
+#include "kinetics/NeighbourList.h"
 #include "kinetics/PolarStream.h"
 #include "kinetics/PackedGrid.h"
 #include "kinetics/Random.h"
@@ -194,13 +195,15 @@ void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* bo
     float modulusBySubstrate[3];
     modulusBySubstrateOf(elastic, modulusBySubstrate);
     const int dims = vectorComponents(list->dimensions);
+    NeighbourLists& lists = neighbourListsOf(*boxes);
+    const NeighbourLists* listed = contactPassUsesLists(lists, *list, *boxes, dims, moving) ? &lists : nullptr;
     const int slots = list->movingSlotCount();
     const int chunks = moving >= parallelMinimumMovingCells ? chunksOf(slots, contactChunk) : 1;
     const int size = chunks == 1 ? slots : contactChunk;
     std::vector<ContactLaneWork> work((size_t)passThreads(*list));
     forEachChunk(*list, chunks, [&](int c, int worker) {
         addContactSumsInLanes(list, *boxes, adhesion, modulusBySubstrate, dims, c * size,
-                              std::min(slots, (c + 1) * size), work[(size_t)worker]);
+                              std::min(slots, (c + 1) * size), work[(size_t)worker], listed);
     });
 }
 

@@ -212,6 +212,11 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     ensureSize(packed.radius, total);
     ensureSize(packed.type, total);
     ensureSize(packed.index, total);
+    ensureSize(packed.entryOfSlot, (size_t)std::max(0, list.count));
+    std::fill(packed.entryOfSlot.begin(), packed.entryOfSlot.begin() + std::max(0, list.count), -1);
+    packed.entries = chunkStart[(size_t)chunks];
+    int* __restrict entryOfSlot = packed.entryOfSlot.data();
+    const unsigned slotCount = (unsigned)std::max(0, list.count);
     int* begin = packed.begin.data();
     int* end = packed.end.data();
     float* __restrict x = packed.x.data();
@@ -234,6 +239,8 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
                 radius[e] = cell->radius;
                 type[e] = cell->type;
                 index[e] = cell->index;
+                if ((unsigned)cell->index < slotCount)
+                    entryOfSlot[cell->index] = (int)e;
             }
             end[b] = (int)e;
         });

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -29,7 +30,15 @@ struct PackedBoxes {
     std::vector<float> x, y, z, radius;
     std::vector<int8_t> type;
     std::vector<int> index;   // the cell's slot in the list
+    size_t entries = 0;       // entries the copy holds
+    // The entry of each copied cell by its slot, -1 for the list's slots
+    // that this copy does not hold.
+    std::vector<int> entryOfSlot;
 };
+
+// The contact pass's neighbour lists (kinetics/NeighbourList.h), kept with
+// the grid from one pass to the next.
+struct NeighbourLists;
 
 // Working storage of the parallel motion step (kinetics/Motion.cpp): per
 // slot the box a moving cell comes from and goes to, per box whether the step files or
@@ -56,6 +65,7 @@ struct Boxes {
     int valuesPerBox = 0;
 
     mutable PackedBoxes packed;
+    mutable std::shared_ptr<NeighbourLists> neighbours;
     MotionScratch motion;
 
     static constexpr int growth = 10;
