@@ -1,9 +1,9 @@
 #pragma once
-// The number of threads of the parallel passes: by default every core, or
-// OMP_NUM_THREADS when it is set (the count is OpenMP's setting). The setting belongs to the
-// thread that calls it, so a scenario thread sets it for itself. Results do
-// not depend on it: parallel passes only compute what each cell's own
-// inputs decide.
+// The number of threads of the parallel passes: by default every processor
+// the process may run on, or OMP_NUM_THREADS when it is set. The setting
+// belongs to the thread that calls it, so a scenario thread sets it for
+// itself. Results do not depend on it: parallel passes only compute what
+// each cell's own inputs decide.
 #include <cstddef>
 
 // Makes the calling thread's parallel passes use n worker threads (n >= 1).
@@ -11,6 +11,9 @@ void setWorkerThreads(int n);
 
 // The number of worker threads the calling thread's parallel passes use.
 int workerThreads();
+
+// The count a thread uses until it sets one.
+int defaultWorkerThreads();
 
 // The parallel passes share their chunks with the list's workers
 // (kinetics/WorkerPool.h); a pass of one chunk runs on the calling thread
