@@ -32,11 +32,11 @@ float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
 {
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-    const int chunks = chunksOf(slots, slotsPerChunk);
-    std::vector<double> leastOf((size_t)chunks, (double)longestStep);
-    forEachChunk(*list, chunks, [&](int c, int) {
+    const PassChunks pass = passChunks(slots, slotsPerChunk, parallelMinimumSlots);
+    std::vector<double> leastOf((size_t)pass.chunks, (double)longestStep);
+    forEachChunk(*list, pass.chunks, [&](int c, int) {
         double least = (double)longestStep;
-        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+        for (int k = c * pass.size, end = std::min(slots, k + pass.size); k < end; k++) {
             const Agent* cell = agents[list->movingSlot(k)];
             if (cell->type == SubstrateCell)
                 continue;
@@ -188,7 +188,7 @@ void updatePositionsInSlotOrder(AgentList<Agent>* list, int dims, Boxes<Agent*>*
 }
 
 // Boxes per chunk of the passes over the grid.
-constexpr size_t boxChunk = 4096;
+constexpr size_t boxChunk = 1024;
 
 // One box's share of the serial pass, replayed: the moving cells it holds
 // are moved and taken out, those that come to it filed, in slot order.
@@ -247,9 +247,11 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     const int slotChunks = chunksOf(slots, slotsPerChunk);
     std::vector<int> movingOf((size_t)slotChunks, 0), refusedOf((size_t)slotChunks, 0);
     std::vector<std::vector<uint64_t>> arrivalsOf((size_t)slotChunks);
+    // Counts are kept in locals and stored once per chunk: the chunks'
+    // counters share cache lines, which threads storing into them at every
+    // cell would pass back and forth.
     forEachChunk(*list, slotChunks, [&](int c, int) {
-        int& moving = movingOf[(size_t)c];
-        int& refused = refusedOf[(size_t)c];
+        int moving = 0, refused = 0;
         std::vector<uint64_t>& arrivals = arrivalsOf[(size_t)c];
         for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
             const Agent* cell = agents[list->movingSlot(k)];
@@ -269,12 +271,14 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
             const size_t from = boxes->boxIndex(xo, yo, zo), to = boxes->boxIndex(xn, yn, zn);
             m.fromBox[cell->index] = (uint32_t)from;
             m.toBox[cell->index] = (uint32_t)to;
-            __atomic_store_n(&m.touched[from], (uint8_t)1, __ATOMIC_RELAXED);
+            setSharedFlag(&m.touched[from]);
             if (to != from) {
-                __atomic_store_n(&m.touched[to], (uint8_t)1, __ATOMIC_RELAXED);
+                setSharedFlag(&m.touched[to]);
                 arrivals.push_back((uint64_t)to << 32 | (uint32_t)cell->index);
             }
         }
+        movingOf[(size_t)c] = moving;
+        refusedOf[(size_t)c] = refused;
     });
     int moving = 0;
     for (int c = 0; c < slotChunks; c++) {
@@ -290,6 +294,7 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     const int chunks = (int)((boxes->boxCount() + boxChunk - 1) / boxChunk);
     std::vector<int> filedOf((size_t)chunks, 0), misfiledOf((size_t)chunks, 0);
     forEachChunk(*list, chunks, [&](int c, int) {
+        int filed = 0, misfiled = 0;
         for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++) {
             if (!touched[b])
                 continue;
@@ -297,10 +302,12 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
                 const Agent* cell = boxes->elements[b][s];
                 if (cell->type == SubstrateCell)
                     continue;
-                filedOf[(size_t)c]++;
-                misfiledOf[(size_t)c] += m.fromBox[cell->index] != b;
+                filed++;
+                misfiled += m.fromBox[cell->index] != b;
             }
         }
+        filedOf[(size_t)c] = filed;
+        misfiledOf[(size_t)c] = misfiled;
     });
     int filed = 0, misfiled = 0;
     for (int c = 0; c < chunks; c++) {
@@ -312,11 +319,16 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     std::sort(m.arrivals.begin(), m.arrivals.end());
     // Each moving cell is filed once, in the box it comes from: it moves
     // when that box is refiled.
-    std::vector<std::vector<uint64_t>> events((size_t)passThreads(*list));
+    // Each worker's events on a cache line of its own: their ends change at
+    // every event.
+    struct alignas(64) Events {
+        std::vector<uint64_t> v;
+    };
+    std::vector<Events> events((size_t)passThreads(*list));
     forEachChunk(*list, chunks, [&](int c, int worker) {
         for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
             if (touched[b])
-                refileBox(list, boxes, b, events[(size_t)worker], dims, h, dt, mode);
+                refileBox(list, boxes, b, events[(size_t)worker].v, dims, h, dt, mode);
     });
     return true;
 }
