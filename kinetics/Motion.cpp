@@ -193,9 +193,10 @@ constexpr size_t boxChunk = 1024;
 // One box's share of the serial pass, replayed: the moving cells it holds
 // are moved and taken out, those that come to it filed, in slot order.
 // Each cell's removal and filing touch only its old and its new box, so
-// every box ends as the serial pass would leave it.
-void refileBox(AgentList<Agent>* list, Boxes<Agent*>* boxes, size_t b, std::vector<uint64_t>& events, int dims,
-               double h, float dt, int mode)
+// every box ends as the serial pass would leave it. `arrival` is the first
+// of the sorted arrivals not before box b; it is left after b's.
+void refileBox(AgentList<Agent>* list, Boxes<Agent*>* boxes, size_t b, std::vector<uint64_t>::const_iterator& arrival,
+               std::vector<uint64_t>& events, int dims, double h, float dt, int mode)
 {
     const MotionScratch& m = boxes->motion;
     // slot << 2 | kind: 0 taken out, 1 taken out and filed again, 2 filed
@@ -207,13 +208,17 @@ void refileBox(AgentList<Agent>* list, Boxes<Agent*>* boxes, size_t b, std::vect
         moveCell(cell->position, cell->velocity, cell->acceleration, dims, h, dt, mode);
         events.push_back((uint64_t)cell->index << 2 | (m.toBox[cell->index] == b ? 1u : 0u));
     }
-    auto arrival = std::lower_bound(m.arrivals.begin(), m.arrivals.end(), (uint64_t)b << 32);
     for (; arrival != m.arrivals.end() && (*arrival >> 32) == b; ++arrival)
         events.push_back((*arrival & 0xFFFFFFFFu) << 2 | 2u);
-    // a handful of events: sorted by insertion
-    for (size_t i = 1; i < events.size(); i++)
-        for (size_t j = i; j > 0 && events[j - 1] > events[j]; j--)
-            std::swap(events[j - 1], events[j]);
+    // a handful of events: sorted by insertion, each held while the larger
+    // ones before it move up one place
+    for (size_t i = 1; i < events.size(); i++) {
+        const uint64_t event = events[i];
+        size_t j = i;
+        for (; j > 0 && events[j - 1] > event; j--)
+            events[j] = events[j - 1];
+        events[j] = event;
+    }
     for (uint64_t event : events) {
         Agent* cell = list->agents[event >> 2];
         const unsigned kind = event & 3u;
@@ -240,7 +245,6 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
         m.toBox.resize((size_t)list->count);
         m.fromBox.resize((size_t)list->count);
     }
-    m.touched.assign(boxes->boxCount(), 0);
     m.arrivals.clear();
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
@@ -271,11 +275,8 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
             const size_t from = boxes->boxIndex(xo, yo, zo), to = boxes->boxIndex(xn, yn, zn);
             m.fromBox[cell->index] = (uint32_t)from;
             m.toBox[cell->index] = (uint32_t)to;
-            setSharedFlag(&m.touched[from]);
-            if (to != from) {
-                setSharedFlag(&m.touched[to]);
+            if (to != from)
                 arrivals.push_back((uint64_t)to << 32 | (uint32_t)cell->index);
-            }
         }
         movingOf[(size_t)c] = moving;
         refusedOf[(size_t)c] = refused;
@@ -288,7 +289,6 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
         m.arrivals.insert(m.arrivals.end(), arrivalsOf[(size_t)c].begin(), arrivalsOf[(size_t)c].end());
     }
     // Every moving cell filed in the box of its position, once.
-    const uint8_t* touched = m.touched.data();
     if (boxes->boxCount() / boxChunk >= (size_t)INT32_MAX)
         return false;
     const int chunks = (int)((boxes->boxCount() + boxChunk - 1) / boxChunk);
@@ -296,8 +296,6 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
     forEachChunk(*list, chunks, [&](int c, int) {
         int filed = 0, misfiled = 0;
         for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++) {
-            if (!touched[b])
-                continue;
             for (int s = 0, n = boxes->counts[b]; s < n; s++) {
                 const Agent* cell = boxes->elements[b][s];
                 if (cell->type == SubstrateCell)
@@ -318,17 +316,20 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
         return false;
     std::sort(m.arrivals.begin(), m.arrivals.end());
     // Each moving cell is filed once, in the box it comes from: it moves
-    // when that box is refiled.
-    // Each worker's events on a cache line of its own: their ends change at
-    // every event.
+    // when that box is refiled. The boxes refiled are those that hold cells
+    // or receive some. Each worker's events are on a cache line of their
+    // own: their ends change at every event.
     struct alignas(64) Events {
         std::vector<uint64_t> v;
     };
     std::vector<Events> events((size_t)passThreads(*list));
     forEachChunk(*list, chunks, [&](int c, int worker) {
-        for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
-            if (touched[b])
-                refileBox(list, boxes, b, events[(size_t)worker].v, dims, h, dt, mode);
+        const size_t first = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), first + boxChunk);
+        std::vector<uint64_t>::const_iterator arrival = std::lower_bound(m.arrivals.cbegin(), m.arrivals.cend(),
+                                                                         (uint64_t)first << 32);
+        for (size_t b = first; b < end; b++)
+            if (boxes->counts[b] > 0 || (arrival != m.arrivals.cend() && (*arrival >> 32) == b))
+                refileBox(list, boxes, b, arrival, events[(size_t)worker].v, dims, h, dt, mode);
     });
     return true;
 }
