@@ -142,9 +142,13 @@ struct WorkerPool {
                 joined = t >> (2 * taskBits);
                 ringChildren(worker);
             }
-            takeTasks(worker);
-            // Watch for a while, then sleep until the next pass wakes us.
-            const auto until = std::chrono::steady_clock::now() + idleSpin;
+            // Watch for a while, then sleep until the next pass wakes us; a
+            // worker that came to a pass and found its tasks taken was not
+            // needed there and watches a fifth as long (enough for the gap
+            // to the next pass of a step), so that passes too small for all
+            // the workers do not keep them all burning cores.
+            const bool needed = takeTasks(worker) > 0;
+            const auto until = std::chrono::steady_clock::now() + (needed ? idleSpin : idleSpin / 5);
             bool offered = false;
             for (int spin = 1; !offered; spin++) {
                 offered = (hasTasks(ticket.load(std::memory_order_relaxed)) &&
