@@ -9,7 +9,7 @@
 // contact forces, Brownian force, time step, motion), and the Brownian
 // force and the motion step alone. items_per_second is cell-steps per
 // second. Arguments: the number of cells and of worker threads (0 for
-// every core).
+// the default thread count).
 //
 // The sizes are settable:
 //     bench_mechanics --cube=1000,100000 --sphere=30000 --threads=1,0
@@ -150,12 +150,13 @@ struct PackedTissue {
     float diffusion[cellTypeCount] = {1, 1, 1, 1, 1, 1, 1, 0};
 };
 
-// Worker threads for a benchmark: its second argument, 0 for every core.
+// Worker threads for a benchmark: its second argument, 0 for the default
+// (every processor the process may run on, or OMP_NUM_THREADS).
 int useThreads(benchmark::State& state)
 {
     int threads = (int)state.range(1);
     if (threads == 0)
-        threads = (int)std::max(1u, std::thread::hardware_concurrency());
+        threads = defaultWorkerThreads();
     setWorkerThreads(threads);
     state.counters["threads"] = threads;
     return threads;

@@ -22,8 +22,9 @@ void resetAcceleration(AgentList<Agent>* list, int)
 {
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-    forEachChunk(*list, chunksOf(slots, slotsPerChunk), [&](int c, int) {
-        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+    const PassChunks pass = passChunks(slots, slotsPerChunk, parallelMinimumSlots);
+    forEachChunk(*list, pass.chunks, [&](int c, int) {
+        for (int k = c * pass.size, end = std::min(slots, k + pass.size); k < end; k++) {
             float* a = agents[list->movingSlot(k)]->acceleration;
             a[0] = 0.0f;
             a[1] = 0.0f;
@@ -50,7 +51,7 @@ inline void addBrownianForceOn(Agent* cell, int dims, const float* diffusion, fl
 }
 
 // Moving cells per block of the parallel random force.
-constexpr int brownianBlockSlots = 2048;
+constexpr int brownianBlockSlots = 1024;
 
 // The same draws in parallel: each block of slots starts at the accepted
 // pair of the stream that the serial order would give its first cell (the

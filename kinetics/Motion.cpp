@@ -32,11 +32,11 @@ float getOverdampedTimeStep(AgentList<Agent>* list, int dims)
 {
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
-    const int chunks = chunksOf(slots, slotsPerChunk);
-    std::vector<double> leastOf((size_t)chunks, (double)longestStep);
-    forEachChunk(*list, chunks, [&](int c, int) {
+    const PassChunks pass = passChunks(slots, slotsPerChunk, parallelMinimumSlots);
+    std::vector<double> leastOf((size_t)pass.chunks, (double)longestStep);
+    forEachChunk(*list, pass.chunks, [&](int c, int) {
         double least = (double)longestStep;
-        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+        for (int k = c * pass.size, end = std::min(slots, k + pass.size); k < end; k++) {
             const Agent* cell = agents[list->movingSlot(k)];
             if (cell->type == SubstrateCell)
                 continue;
@@ -188,14 +188,15 @@ void updatePositionsInSlotOrder(AgentList<Agent>* list, int dims, Boxes<Agent*>*
 }
 
 // Boxes per chunk of the passes over the grid.
-constexpr size_t boxChunk = 4096;
+constexpr size_t boxChunk = 1024;
 
 // One box's share of the serial pass, replayed: the moving cells it holds
 // are moved and taken out, those that come to it filed, in slot order.
 // Each cell's removal and filing touch only its old and its new box, so
-// every box ends as the serial pass would leave it.
-void refileBox(AgentList<Agent>* list, Boxes<Agent*>* boxes, size_t b, std::vector<uint64_t>& events, int dims,
-               double h, float dt, int mode)
+// every box ends as the serial pass would leave it. `arrival` is the first
+// of the sorted arrivals not before box b; it is left after b's.
+void refileBox(AgentList<Agent>* list, Boxes<Agent*>* boxes, size_t b, std::vector<uint64_t>::const_iterator& arrival,
+               std::vector<uint64_t>& events, int dims, double h, float dt, int mode)
 {
     const MotionScratch& m = boxes->motion;
     // slot << 2 | kind: 0 taken out, 1 taken out and filed again, 2 filed
@@ -207,13 +208,17 @@ void refileBox(AgentList<Agent>* list, Boxes<Agent*>* boxes, size_t b, std::vect
         moveCell(cell->position, cell->velocity, cell->acceleration, dims, h, dt, mode);
         events.push_back((uint64_t)cell->index << 2 | (m.toBox[cell->index] == b ? 1u : 0u));
     }
-    auto arrival = std::lower_bound(m.arrivals.begin(), m.arrivals.end(), (uint64_t)b << 32);
     for (; arrival != m.arrivals.end() && (*arrival >> 32) == b; ++arrival)
         events.push_back((*arrival & 0xFFFFFFFFu) << 2 | 2u);
-    // a handful of events: sorted by insertion
-    for (size_t i = 1; i < events.size(); i++)
-        for (size_t j = i; j > 0 && events[j - 1] > events[j]; j--)
-            std::swap(events[j - 1], events[j]);
+    // a handful of events: sorted by insertion, each held while the larger
+    // ones before it move up one place
+    for (size_t i = 1; i < events.size(); i++) {
+        const uint64_t event = events[i];
+        size_t j = i;
+        for (; j > 0 && events[j - 1] > event; j--)
+            events[j] = events[j - 1];
+        events[j] = event;
+    }
     for (uint64_t event : events) {
         Agent* cell = list->agents[event >> 2];
         const unsigned kind = event & 3u;
@@ -240,16 +245,17 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
         m.toBox.resize((size_t)list->count);
         m.fromBox.resize((size_t)list->count);
     }
-    m.touched.assign(boxes->boxCount(), 0);
     m.arrivals.clear();
     Agent* const* agents = list->agents;
     const int slots = list->movingSlotCount();
     const int slotChunks = chunksOf(slots, slotsPerChunk);
     std::vector<int> movingOf((size_t)slotChunks, 0), refusedOf((size_t)slotChunks, 0);
     std::vector<std::vector<uint64_t>> arrivalsOf((size_t)slotChunks);
+    // Counts are kept in locals and stored once per chunk: the chunks'
+    // counters share cache lines, which threads storing into them at every
+    // cell would pass back and forth.
     forEachChunk(*list, slotChunks, [&](int c, int) {
-        int& moving = movingOf[(size_t)c];
-        int& refused = refusedOf[(size_t)c];
+        int moving = 0, refused = 0;
         std::vector<uint64_t>& arrivals = arrivalsOf[(size_t)c];
         for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
             const Agent* cell = agents[list->movingSlot(k)];
@@ -269,12 +275,11 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
             const size_t from = boxes->boxIndex(xo, yo, zo), to = boxes->boxIndex(xn, yn, zn);
             m.fromBox[cell->index] = (uint32_t)from;
             m.toBox[cell->index] = (uint32_t)to;
-            __atomic_store_n(&m.touched[from], (uint8_t)1, __ATOMIC_RELAXED);
-            if (to != from) {
-                __atomic_store_n(&m.touched[to], (uint8_t)1, __ATOMIC_RELAXED);
+            if (to != from)
                 arrivals.push_back((uint64_t)to << 32 | (uint32_t)cell->index);
-            }
         }
+        movingOf[(size_t)c] = moving;
+        refusedOf[(size_t)c] = refused;
     });
     int moving = 0;
     for (int c = 0; c < slotChunks; c++) {
@@ -284,23 +289,23 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
         m.arrivals.insert(m.arrivals.end(), arrivalsOf[(size_t)c].begin(), arrivalsOf[(size_t)c].end());
     }
     // Every moving cell filed in the box of its position, once.
-    const uint8_t* touched = m.touched.data();
     if (boxes->boxCount() / boxChunk >= (size_t)INT32_MAX)
         return false;
     const int chunks = (int)((boxes->boxCount() + boxChunk - 1) / boxChunk);
     std::vector<int> filedOf((size_t)chunks, 0), misfiledOf((size_t)chunks, 0);
     forEachChunk(*list, chunks, [&](int c, int) {
+        int filed = 0, misfiled = 0;
         for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++) {
-            if (!touched[b])
-                continue;
             for (int s = 0, n = boxes->counts[b]; s < n; s++) {
                 const Agent* cell = boxes->elements[b][s];
                 if (cell->type == SubstrateCell)
                     continue;
-                filedOf[(size_t)c]++;
-                misfiledOf[(size_t)c] += m.fromBox[cell->index] != b;
+                filed++;
+                misfiled += m.fromBox[cell->index] != b;
             }
         }
+        filedOf[(size_t)c] = filed;
+        misfiledOf[(size_t)c] = misfiled;
     });
     int filed = 0, misfiled = 0;
     for (int c = 0; c < chunks; c++) {
@@ -311,12 +316,20 @@ bool updatePositionsInParallel(AgentList<Agent>* list, int dims, Boxes<Agent*>* 
         return false;
     std::sort(m.arrivals.begin(), m.arrivals.end());
     // Each moving cell is filed once, in the box it comes from: it moves
-    // when that box is refiled.
-    std::vector<std::vector<uint64_t>> events((size_t)passThreads(*list));
+    // when that box is refiled. The boxes refiled are those that hold cells
+    // or receive some. Each worker's events are on a cache line of their
+    // own: their ends change at every event.
+    struct alignas(64) Events {
+        std::vector<uint64_t> v;
+    };
+    std::vector<Events> events((size_t)passThreads(*list));
     forEachChunk(*list, chunks, [&](int c, int worker) {
-        for (size_t b = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), b + boxChunk); b < end; b++)
-            if (touched[b])
-                refileBox(list, boxes, b, events[(size_t)worker], dims, h, dt, mode);
+        const size_t first = (size_t)c * boxChunk, end = std::min(boxes->boxCount(), first + boxChunk);
+        std::vector<uint64_t>::const_iterator arrival = std::lower_bound(m.arrivals.cbegin(), m.arrivals.cend(),
+                                                                         (uint64_t)first << 32);
+        for (size_t b = first; b < end; b++)
+            if (boxes->counts[b] > 0 || (arrival != m.arrivals.cend() && (*arrival >> 32) == b))
+                refileBox(list, boxes, b, arrival, events[(size_t)worker].v, dims, h, dt, mode);
     });
     return true;
 }

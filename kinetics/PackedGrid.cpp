@@ -12,7 +12,7 @@
 namespace {
 
 // Boxes per chunk of the copy.
-constexpr size_t packChunk = 2048;
+constexpr size_t packChunk = 1024;
 
 template <class V>
 void ensureSize(V& v, size_t n)
@@ -22,7 +22,7 @@ void ensureSize(V& v, size_t n)
 }
 
 // Sets the wanted byte of every box in the window of p. Several threads may
-// mark one box; the stores are atomic so that is no data race.
+// mark one box (setSharedFlag: atomic, so that is no data race).
 void markWindow(const Boxes<Agent*>& boxes, uint8_t* wanted, const float* p)
 {
     int x0, x1, y0, y1, z0, z1;
@@ -30,7 +30,7 @@ void markWindow(const Boxes<Agent*>& boxes, uint8_t* wanted, const float* p)
     for (int xb = x0; xb <= x1; xb++)
         for (int yb = y0; yb <= y1; yb++)
             for (int zb = z0; zb <= z1; zb++)
-                __atomic_store_n(&wanted[boxes.boxIndex(xb, yb, zb)], (uint8_t)1, __ATOMIC_RELAXED);
+                setSharedFlag(&wanted[boxes.boxIndex(xb, yb, zb)]);
 }
 
 // Calls visit(b) for the wanted boxes b in [lo, hi), in order. Most boxes
@@ -58,11 +58,11 @@ size_t countMovingCells(const AgentList<Agent>& list)
 {
     Agent* const* agents = list.agents;
     const int slots = list.movingSlotCount();
-    const int chunks = chunksOf(slots, slotsPerChunk);
-    std::vector<int> movingOf((size_t)chunks, 0);
-    forEachChunk(list, chunks, [&](int c, int) {
+    const PassChunks pass = passChunks(slots, slotsPerChunk, parallelMinimumSlots);
+    std::vector<int> movingOf((size_t)pass.chunks, 0);
+    forEachChunk(list, pass.chunks, [&](int c, int) {
         int moving = 0;
-        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++)
+        for (int k = c * pass.size, end = std::min(slots, k + pass.size); k < end; k++)
             moving += agents[list.movingSlot(k)]->type != SubstrateCell;
         movingOf[(size_t)c] = moving;
     });
@@ -98,11 +98,11 @@ int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& bo
     std::memset(own, 0, n);
     Agent* const* agents = list.agents;
     const int slots = list.movingSlotCount();
-    const int chunks = chunksOf(slots, slotsPerChunk);
-    std::vector<int> movingOf((size_t)chunks, 0);
-    forEachChunk(list, chunks, [&](int c, int) {
+    const PassChunks pass = passChunks(slots, slotsPerChunk, parallelMinimumSlots);
+    std::vector<int> movingOf((size_t)pass.chunks, 0);
+    forEachChunk(list, pass.chunks, [&](int c, int) {
         int moving = 0;
-        for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+        for (int k = c * pass.size, end = std::min(slots, k + pass.size); k < end; k++) {
             const Agent* cell = agents[list.movingSlot(k)];
             if (cell->type == SubstrateCell)
                 continue;
@@ -110,15 +110,21 @@ int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& bo
             const float* p = cell->position;
             const int xi = boxes.coordinate(p[0]), yi = boxes.coordinate(p[1]), zi = boxes.coordinate(p[2]);
             if (boxes.inside(xi, yi, zi))
-                __atomic_store_n(&own[boxes.boxIndex(xi, yi, zi)], (uint8_t)1, __ATOMIC_RELAXED);
+                setSharedFlag(&own[boxes.boxIndex(xi, yi, zi)]);
             else
                 markWindow(boxes, wanted, p);
         }
         movingOf[(size_t)c] = moving;
     });
-    // Each of the three passes over the grid in slabs of whole x planes.
+    int moving = 0;
+    for (int m : movingOf)
+        moving += m;
+    // Each of the three passes over the grid in slabs of whole x planes
+    // (all in one below the contact pass's parallel minimum).
     const int X = boxes.X, Y = boxes.Y, Z = boxes.Z;
-    const int planes = std::max(1, (int)(boxesPerChunk / std::max<size_t>(1, (size_t)Y * Z)));
+    const int planes = moving >= parallelMinimumMovingCells
+                           ? std::max(1, (int)(boxesPerChunk / std::max<size_t>(1, (size_t)Y * Z)))
+                           : std::max(1, X);
     const int slabs = chunksOf(X, planes);
     auto overPlanes = [&](int slab, auto&& visit) {
         for (int xi = slab * planes, xEnd = std::min(X, xi + planes); xi < xEnd; xi++)
@@ -135,9 +141,6 @@ int markWindowsBySpreading(const AgentList<Agent>& list, const Boxes<Agent*>& bo
     forEachChunk(list, slabs, [&](int slab, int) {
         overPlanes(slab, [&](size_t b, int xi, int, int) { wanted[b] |= spreadAlong(own, b, (size_t)Y * Z, xi, X); });
     });
-    int moving = 0;
-    for (int m : movingOf)
-        moving += m;
     return moving;
 }
 
@@ -162,16 +165,18 @@ int packWindowsOfMovingCells(const AgentList<Agent>& list, const Boxes<Agent*>& 
     if (countMovingCells(list) * (size_t)27 > 8 * n) {
         moving = markWindowsBySpreading(list, boxes, packed);
     } else {
-        const int chunks = chunksOf(slots, slotsPerChunk);
-        std::vector<int> movingOf((size_t)chunks, 0);
-        forEachChunk(list, chunks, [&](int c, int) {
-            for (int k = c * slotsPerChunk, end = std::min(slots, k + slotsPerChunk); k < end; k++) {
+        const PassChunks pass = passChunks(slots, slotsPerChunk, parallelMinimumSlots);
+        std::vector<int> movingOf((size_t)pass.chunks, 0);
+        forEachChunk(list, pass.chunks, [&](int c, int) {
+            int moving = 0;   // stored once: the chunks' counts share cache lines
+            for (int k = c * pass.size, end = std::min(slots, k + pass.size); k < end; k++) {
                 const Agent* cell = agents[list.movingSlot(k)];
                 if (cell->type != SubstrateCell) {
                     markWindow(boxes, wanted, cell->position);
-                    movingOf[(size_t)c]++;
+                    moving++;
                 }
             }
+            movingOf[(size_t)c] = moving;
         });
         for (int m : movingOf)
             moving += m;

@@ -31,7 +31,7 @@ RandomEngine skipAccepted(uint32_t start, uint64_t b, uint64_t skip)
 }
 
 // Blocks per chunk of the parallel count (some tens of microseconds).
-constexpr int64_t blocksPerChunk = 8;
+constexpr int64_t blocksPerChunk = 4;
 
 }   // namespace
 

@@ -57,6 +57,7 @@ struct WorkerPool {
     std::atomic<int> chunks{0};
     std::atomic<int> chunksPerTask{1};
     std::atomic<int> helpers{0};   // workers 1 .. helpers may take its tasks
+    std::atomic<int> woken{0};     // workers 1 .. woken are rung for it
     // Each worker sleeps on its own word (a futex), so a pass wakes just the
     // workers that may help it.
     struct alignas(64) Bell {
@@ -119,14 +120,35 @@ struct WorkerPool {
         }
     }
 
+    // The workers a pass wakes form a binary tree under the caller (0):
+    // each rings its two children 2w + 1 and 2w + 2 when it joins a pass, so
+    // the caller makes two wake-up calls, not one per worker, and the rest
+    // are made by workers that would otherwise wait for a task.
+    void ringChildren(int parent)
+    {
+        const int last = woken.load(std::memory_order_relaxed);
+        for (int w = 2 * parent + 1; w <= 2 * parent + 2 && w <= last; w++)
+            ring(w);
+    }
+
     void work(int worker)
     {
         Bell& bell = bells[(size_t)worker];
         uint32_t seen = bell.wake.load();
+        uint64_t joined = 0;   // the number of the last pass this worker joined
         while (!stop.load(std::memory_order_relaxed)) {
-            takeTasks(worker);
-            // Watch for a while, then sleep until the next pass wakes us.
-            const auto until = std::chrono::steady_clock::now() + idleSpin;
+            const uint64_t t = ticket.load(std::memory_order_acquire);
+            if (hasTasks(t) && (t >> (2 * taskBits)) != joined && worker <= helpers.load(std::memory_order_relaxed)) {
+                joined = t >> (2 * taskBits);
+                ringChildren(worker);
+            }
+            // Watch for a while, then sleep until the next pass wakes us; a
+            // worker that came to a pass and found its tasks taken was not
+            // needed there and watches a fifth as long (enough for the gap
+            // to the next pass of a step), so that passes too small for all
+            // the workers do not keep them all burning cores.
+            const bool needed = takeTasks(worker) > 0;
+            const auto until = std::chrono::steady_clock::now() + (needed ? idleSpin : idleSpin / 5);
             bool offered = false;
             for (int spin = 1; !offered; spin++) {
                 offered = (hasTasks(ticket.load(std::memory_order_relaxed)) &&
@@ -192,13 +214,13 @@ struct WorkerPool {
         chunks.store(n, std::memory_order_relaxed);
         chunksPerTask.store(per, std::memory_order_relaxed);
         helpers.store(kind.count, std::memory_order_relaxed);
+        woken.store(std::min(tasks - 1, kind.count), std::memory_order_relaxed);
         done.store(0, std::memory_order_relaxed);
         const uint64_t number = (ticket.load(std::memory_order_relaxed) >> (2 * taskBits)) + 1;
         ticket.store(number << (2 * taskBits) | (uint64_t)tasks << taskBits, std::memory_order_release);
         // The workers that may help, one per task beyond the caller's first
-        // at most, woken if they sleep.
-        for (int w = 1, last = std::min(tasks - 1, kind.count); w <= last; w++)
-            ring(w);
+        // at most, woken if they sleep: the caller's two, which wake theirs.
+        ringChildren(0);
         // The caller's own time per task, without the waking.
         const auto ownStart = std::chrono::steady_clock::now();
         const int own = takeTasks(0);

@@ -16,6 +16,7 @@
 // writes only its own cells or its own entries.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -64,28 +65,55 @@ void forEachChunk(const AgentList<Agent>& list, int chunks, Work&& work)
         throw std::bad_alloc();
 }
 
+// Sets a flag that the chunks of a pass may set at once. Read first: the
+// cache line of flags already set then stays shared by the cores that read
+// it, where every store would take it from all of them.
+inline void setSharedFlag(uint8_t* flag)
+{
+    if (!__atomic_load_n(flag, __ATOMIC_RELAXED))
+        __atomic_store_n(flag, (uint8_t)1, __ATOMIC_RELAXED);
+}
+
 // The chunks of a pass over `items` items of about `grain` items each (at
 // least one chunk of work per chunk: the last may be shorter).
 inline int chunksOf(int items, int grain) { return items <= 0 ? 0 : (items + grain - 1) / grain; }
+
+// A pass over `items` items cut into chunks of `size` items, or one chunk
+// of them all below `minimum` items (where its parallel form does not pay).
+struct PassChunks {
+    int chunks, size;
+};
+inline PassChunks passChunks(int items, int grain, int minimum)
+{
+    if (items < minimum)
+        return {items > 0 ? 1 : 0, items};
+    return {chunksOf(items, grain), grain};
+}
 
 // Passes with two forms of one result: the serial one and a parallel one
 // that does more work in all (it pays only when its helpers are running).
 enum PassWithTwoForms { randomForcePass, motionPass, passesWithTwoForms };
 
-// The last time each form of such a pass took on a list's workers.
+// The time each form of such a pass takes on a list's workers: a running
+// mean of its runs (a quarter the last run's time, three quarters those
+// before), so that one run slowed by another program does not decide the
+// form for the next 32.
 struct FormTimes {
     double serial = 0.0, parallel = 0.0;   // seconds; 0 before a first run
     int runs = 0;
 };
+
+// The mean of `mean` (0: none yet) with one more run of `seconds`.
+inline double addedRun(double mean, double seconds) { return mean == 0.0 ? seconds : 0.75 * mean + 0.25 * seconds; }
 
 // The list's record for `pass` (starting its workers if need be).
 FormTimes& formTimesOf(const AgentList<Agent>& list, PassWithTwoForms pass);
 
 // Runs serial(), or parallel() (which returns false, having changed
 // nothing, when it cannot do the step; serial() then does it): on one
-// thread the serial form; otherwise each form once, then whichever was
-// faster at its last run, the other again every 32 runs, so a change of
-// the machine's load is seen.
+// thread the serial form; otherwise each form once, then whichever is
+// faster on the mean of its runs, the other again every 32 runs, so a
+// change of the machine's load is seen.
 template <class Serial, class Parallel>
 void runFasterForm(const AgentList<Agent>& list, PassWithTwoForms pass, Serial&& serial, Parallel&& parallel)
 {
@@ -103,9 +131,10 @@ void runFasterForm(const AgentList<Agent>& list, PassWithTwoForms pass, Serial&&
     if (useParallel) {
         if (!parallel())
             return (void)serial();
-        t.parallel = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        t.parallel = addedRun(t.parallel,
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     } else {
         serial();
-        t.serial = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        t.serial = addedRun(t.serial, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }

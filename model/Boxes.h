@@ -41,12 +41,11 @@ struct PackedBoxes {
 struct NeighbourLists;
 
 // Working storage of the parallel motion step (kinetics/Motion.cpp): per
-// slot the box a moving cell comes from and goes to, per box whether the step files or
-// takes out a cell there, and the cells that change box. Like `packed`, kept
+// slot the box a moving cell comes from and goes to, and the cells that
+// change box. Like `packed`, kept
 // with the grid so its memory is reused; meaningless between steps.
 struct MotionScratch {
     std::vector<uint32_t> fromBox, toBox;   // by slot
-    std::vector<uint8_t> touched;           // by box
     std::vector<uint64_t> arrivals;         // box << 32 | slot, sorted
 };
 

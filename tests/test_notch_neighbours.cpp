@@ -2,9 +2,12 @@
 // searching the grid window at each visit, also after types change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "kinetics/Threads.h"
 #include "scenarios/crypt/FateRules.h"
 #include "scenarios/crypt/NotchNeighbours.h"
 #include "tests/support/TestSupport.h"
@@ -30,28 +33,35 @@ int touchingCandidates(const Boxes<Agent*>& boxes, const Agent* cell)
     return n;
 }
 
-void expectCountsAsSearched(const AgentList<Agent>& list, const Boxes<Agent*>& boxes, const std::string& where)
+void expectCountsAsSearched(const AgentList<Agent>& list, const Boxes<Agent*>& boxes, const std::string& stage)
 {
-    NotchNeighbours found;
-    findNotchNeighbours(list, boxes, found);
-    int checked = 0, overfull = 0;
-    for (int j = 0; j < list.count; j++) {
-        const Agent* cell = list.agents[j];
-        if (!mayChangeFate(cell->type))
-            continue;
-        const int candidates = touchingCandidates(boxes, cell);
-        if (candidates > NotchNeighbours::capacity) {
-            EXPECT_EQ(found.size[j], -1) << where << ", slot " << j;
-            overfull++;
-            continue;
+    // More candidates than the search's parallel minimum: on several threads
+    // the cells are found in chunks on the list's workers.
+    for (int threads : {1, 2, 4}) {
+        setWorkerThreads(threads);
+        const std::string where = stage + ", " + std::to_string(threads) + " threads";
+        NotchNeighbours found;
+        findNotchNeighbours(list, boxes, found);
+        int checked = 0, overfull = 0;
+        for (int j = 0; j < list.count; j++) {
+            const Agent* cell = list.agents[j];
+            if (!mayChangeFate(cell->type))
+                continue;
+            const int candidates = touchingCandidates(boxes, cell);
+            if (candidates > NotchNeighbours::capacity) {
+                EXPECT_EQ(found.size[j], -1) << where << ", slot " << j;
+                overfull++;
+                continue;
+            }
+            ASSERT_EQ(found.size[j], candidates) << where << ", slot " << j;
+            EXPECT_EQ(countDeltaNeighbours(list, found, j), countTouchingDeltaCells(&list, &boxes, cell))
+                << where << ", slot " << j;
+            checked++;
         }
-        ASSERT_EQ(found.size[j], candidates) << where << ", slot " << j;
-        EXPECT_EQ(countDeltaNeighbours(list, found, j), countTouchingDeltaCells(&list, &boxes, cell))
-            << where << ", slot " << j;
-        checked++;
+        EXPECT_GT(checked, list.count / 4) << where;
+        EXPECT_GT(overfull, 0) << where << ": the crowd must not fit";
     }
-    EXPECT_GT(checked, list.count / 4) << where;
-    EXPECT_GT(overfull, 0) << where << ": the crowd must not fit";
+    setWorkerThreads((int)std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }   // namespace
@@ -72,6 +82,10 @@ TEST(NotchNeighbours, CountAsTheWindowSearchAfterTypesChange)
         addCell(list, &boxes, 50.0f + 0.01f * i, 50.0f, 50.0f, i % 2 ? StemCell : DeltaProgenitor, 3.0f);
     addCell(list, &boxes, 20, 90, 30, StemCell);
     addCell(list, &boxes, 20, 90, 30, NicheDeltaCell);
+    int candidates = 0;
+    for (int j = 0; j < list.count; j++)
+        candidates += mayBeDeltaCell(list.agents[j]->type);
+    ASSERT_GE(candidates, parallelMinimumMovingCells);
     expectCountsAsSearched(list, boxes, "as built");
     // Delta cells turned into stem cells and back, as a fate update does.
     for (int j = 0; j < list.count; j++) {

@@ -6,8 +6,12 @@
 #include "kinetics/Contact.h"
 #include "kinetics/NearEntries.h"
 #include "kinetics/Threads.h"
+#include "kinetics/WorkerPool.h"
 
 namespace {
+
+// Moving slots per chunk of the parallel search.
+constexpr int notchChunk = 64;
 
 // The cells that may be Delta cells, sorted by the flat index of their box,
 // and where each box's run of them begins and ends. A fate update sees a
@@ -75,6 +79,48 @@ void forgetDeltaCandidates(DeltaCandidates& c)
         c.first[b] = c.last[b] = 0;
 }
 
+// The touching candidates of the cell in slot j, written to its row.
+void findNotchNeighboursOf(const AgentList<Agent>& list, const Boxes<Agent*>& boxes, const DeltaCandidates& c, int j,
+                           NotchNeighbours& found)
+{
+    const float *X = c.x.data(), *Y = c.y.data(), *Z = c.z.data(), *R = c.radius.data();
+    const Agent* cell = list.agents[j];
+    if (!mayChangeFate(cell->type))
+        return;
+    int* slots = found.slots.get() + (size_t)j * NotchNeighbours::capacity;
+    int n = 0;
+    const float* p = cell->position;
+    const float Ri = cell->radius;
+    int x0, x1, y0, y1, z0, z1;
+    boxes.windowOf(p, x0, x1, y0, y1, z0, z1);
+    // A column of boxes holds one run of candidates (from the first
+    // box that has some to the last).
+    for (int xb = x0; xb <= x1; xb++)
+        for (int yb = y0; yb <= y1; yb++) {
+            int begin = 0, end = 0;
+            for (int zb = z0; zb <= z1; zb++) {
+                const size_t b = boxes.boxIndex(xb, yb, zb);
+                if (c.first[b] == c.last[b])
+                    continue;
+                if (begin == end)
+                    begin = c.first[b];
+                end = c.last[b];
+            }
+            forEachNearEntry<3>(X, Y, Z, R, begin, end, p, Ri, [&](int e) {
+                if (c.index[e] == cell->index)
+                    return;
+                // the distance test of countTouchingDeltaCells
+                const float other[3] = {X[e], Y[e], Z[e]};
+                if (!touching(Ri, R[e], squaredDistance(p, other, 3)))
+                    return;
+                if (n < NotchNeighbours::capacity)
+                    slots[n] = c.index[e];
+                n++;
+            });
+        }
+    found.size[j] = (int8_t)(n <= NotchNeighbours::capacity ? n : -1);
+}
+
 }   // namespace
 
 void findNotchNeighbours(const AgentList<Agent>& list, const Boxes<Agent*>& boxes, NotchNeighbours& found)
@@ -87,47 +133,16 @@ void findNotchNeighbours(const AgentList<Agent>& list, const Boxes<Agent*>& boxe
     static thread_local DeltaCandidates storage;
     DeltaCandidates& c = storage;
     gatherDeltaCandidates(list, boxes, c);
-    const float *X = c.x.data(), *Y = c.y.data(), *Z = c.z.data(), *R = c.radius.data();
     const int visited = list.movingSlotCount();
-#pragma omp parallel for schedule(dynamic, 32) if ((int)c.index.size() >= parallelMinimumMovingCells)
-    for (int k = 0; k < visited; k++) {
-        const int j = list.movingSlot(k);
-        const Agent* cell = list.agents[j];
-        if (!mayChangeFate(cell->type))
-            continue;
-        int* slots = found.slots.get() + (size_t)j * NotchNeighbours::capacity;
-        int n = 0;
-        const float* p = cell->position;
-        const float Ri = cell->radius;
-        int x0, x1, y0, y1, z0, z1;
-        boxes.windowOf(p, x0, x1, y0, y1, z0, z1);
-        // A column of boxes holds one run of candidates (from the first
-        // box that has some to the last).
-        for (int xb = x0; xb <= x1; xb++)
-            for (int yb = y0; yb <= y1; yb++) {
-                int begin = 0, end = 0;
-                for (int zb = z0; zb <= z1; zb++) {
-                    const size_t b = boxes.boxIndex(xb, yb, zb);
-                    if (c.first[b] == c.last[b])
-                        continue;
-                    if (begin == end)
-                        begin = c.first[b];
-                    end = c.last[b];
-                }
-                forEachNearEntry<3>(X, Y, Z, R, begin, end, p, Ri, [&](int e) {
-                    if (c.index[e] == cell->index)
-                        return;
-                    // the distance test of countTouchingDeltaCells
-                    const float other[3] = {X[e], Y[e], Z[e]};
-                    if (!touching(Ri, R[e], squaredDistance(p, other, 3)))
-                        return;
-                    if (n < NotchNeighbours::capacity)
-                        slots[n] = c.index[e];
-                    n++;
-                });
-            }
-        found.size[j] = (int8_t)(n <= NotchNeighbours::capacity ? n : -1);
-    }
+    // Each cell writes only its own row, so the cells are taken in chunks
+    // by whichever thread is free; a crypt's few hundred candidates stay on
+    // the calling thread.
+    const int chunks = (int)c.index.size() >= parallelMinimumMovingCells ? chunksOf(visited, notchChunk) : 1;
+    const int size = chunks == 1 ? visited : notchChunk;
+    forEachChunk(list, chunks, [&](int chunk, int) {
+        for (int k = chunk * size, end = std::min(visited, k + size); k < end; k++)
+            findNotchNeighboursOf(list, boxes, c, list.movingSlot(k), found);
+    });
     forgetDeltaCandidates(c);
 }
 
