@@ -17,6 +17,8 @@
 #include "tools/common/ProgressDisplay.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
+#include "tools/common/SlurmEnsemble.h"
+#include "tools/common/SlurmJob.h"
 #include "tools/common/VtkOutput.h"
 
 // Seeds 1 .. this give distinct streams of the generator (0 is 1's).
@@ -28,7 +30,13 @@ inline const char* planeOptionsUsage()
     return "  --seed N     seed the run's generator with N (0 .. 2147483646; 0 and 1 give the run without it)\n"
            "  --replicates K  (tissue-run) run seeds N .. N+K-1 (N from --seed, default 1) as separate processes\n"
            "               into DIR/replicate-S, then write the mean and standard deviation of their series\n"
-           "  --jobs J     at most J replicates at once (default: one per core)\n";
+           "  --jobs J     at most J replicates at once (default: one per core)\n"
+           "  --slurm      (tissue-run) with --replicates: write DIR/tissue-run.sbatch, a Slurm batch script that\n"
+           "               runs this same command (less these options) as one task of N cores on one node,\n"
+           "               submit it with sbatch and print the job id\n"
+           "  --ntasks N   with --slurm: the job's cores (default: J, else one per replicate, at most 64)\n"
+           "  --partition P  with --slurm: the partition;  --time T  its time limit (e.g. 2:00:00)\n"
+           "  --dry-run    with --slurm: write the script, do not submit it\n";
 }
 
 // The options of the 2-D scenario commands.
@@ -38,9 +46,11 @@ inline std::vector<OptionSpec> planeOptionSpecs(const ScenarioProgram& program)
     specs.push_back({"seed", true});
     specs.push_back({"replicates", true});
     specs.push_back({"jobs", true});
-    if (!program.present)
+    if (!program.present) {
         specs.push_back({"window", false});
-    else
+        for (const OptionSpec& spec : slurmOptionSpecs())
+            specs.push_back(spec);
+    } else
         specs.push_back({"close-at-end", false});
     return specs;
 }
@@ -71,6 +81,8 @@ int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, 
     options.seeded = line.has("seed");
     if (line.has("jobs") && !line.has("replicates"))
         return commandLineError(program.name, usage.c_str(), "option '--jobs' needs '--replicates'");
+    if (!checkEnsembleSlurmOptions(line, error))
+        return commandLineError(program.name, usage.c_str(), error);
     return -1;
 }
 

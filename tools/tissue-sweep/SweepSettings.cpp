@@ -22,6 +22,7 @@ const char* sweepUsage =
     "usage: tissue-sweep --reference DIR [--tpwnt R] [--tpnotch R] [--tdwnt R] [--vary KEY=R ...]\n"
     "                    [--combinations FILE] [--params FILE] [--out DIR] [--jobs N] [--runner PATH]\n"
     "                    [--hours H] [--retry-failed]\n"
+    "                    [--slurm [--ntasks N] [--partition P] [--time T] [--dry-run]]\n"
     "       mpirun -np N tissue-sweep ...\n"
     "Runs the crypt in comparison mode once per combination of the three fate thresholds and any\n"
     "other crypt parameters, and collects the fit values in DIR/results.csv, best fit first, failed\n"
@@ -46,6 +47,14 @@ const char* sweepUsage =
     "  --hours H           passed on to the runner to end each run after H simulated hours, 216 (the\n"
     "                      first day mark, which a fit needs) to 300\n"
     "  --retry-failed      run again the combinations that failed in an earlier sweep\n"
+    "  --slurm             do not run the sweep here: write DIR/tissue-sweep.sbatch, a Slurm batch\n"
+    "                      script that runs this same command (less these options) under mpirun\n"
+    "                      as one job, submit it with sbatch and print the job id\n"
+    "  --ntasks N          with --slurm: the job's tasks, 2 or more: one hands out the runs, each\n"
+    "                      other does one at a time (default: one per combination, at most 64, + 1)\n"
+    "  --partition P       with --slurm: the partition (default: the cluster's)\n"
+    "  --time T            with --slurm: the job's time limit, as sbatch takes it (e.g. 2:00:00)\n"
+    "  --dry-run           with --slurm: write the script, do not submit it\n"
     "  --help              show this text\n"
     "  --version           show the program version\n"
     "Every value and every combination is checked against the crypt's parameters before a run\n"
@@ -161,14 +170,20 @@ static bool readSweptParameters(const CommandLine& line, SweepSettings& settings
 
 bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::string& error)
 {
-    const std::vector<OptionSpec> specs = {
+    std::vector<OptionSpec> specs = {
         {"reference", true}, {"tpwnt", true},    {"tpnotch", true}, {"tdwnt", true},  {"combinations", true},
         {"out", true},       {"jobs", true},     {"runner", true},  {"hours", true},  {"retry-failed", false},
         {"help", false},     {"version", false}, {"vary", true},    {"params", true},
     };
+    for (const OptionSpec& spec : slurmOptionSpecs())
+        specs.push_back(spec);
     CommandLine line;
     if (!parseCommandLine(argc, argv, 1, specs, line, error))
         return false;
+    // Under Slurm one task hands out the runs, the others run them.
+    if (!readSlurmRequest(line, 2, 1000000, settings.slurm, error))
+        return false;
+    settings.arguments = withoutSlurmOptions(argc, argv, 1, specs);
     if (!line.positional.empty()) {
         error = "unexpected argument '" + line.positional.front() + "'";
         return false;

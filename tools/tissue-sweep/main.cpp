@@ -13,6 +13,7 @@
 #include "tools/common/ChildProcess.h"
 #include "tools/tissue-sweep/LocalSweep.h"
 #include "tools/tissue-sweep/MpiSweep.h"
+#include "tools/tissue-sweep/SlurmSweep.h"
 #include "tools/tissue-sweep/Sweep.h"
 #include "tools/tissue-sweep/SweepFolder.h"
 #include "tools/tissue-sweep/SweepSettings.h"
@@ -73,6 +74,8 @@ static int sweepLocally(int argc, char** argv)
     int lock = -1;   // held, never closed: the folder is this sweep's until it ends
     if ((status = prepareSweep(settings, state, lock)) != 0)
         return status;
+    if (settings.slurm.submit)
+        return submitSweepJob(settings, state, lock);
     installInterruptForwarding();
     status = runLocalSweep(settings.run, settings.jobs, state);
     std::printf("%s\n", summarizeSweep(state).c_str());
