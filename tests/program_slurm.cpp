@@ -497,8 +497,9 @@ TEST(Slurm, JobsWriteTheLocalResultsByteForByte)
 
 // scancel sends SIGTERM to every process of a job: the runs cut off stop
 // between two steps and say so in their records, the table keeps the runs
-// that finished, the same job again does only what is missing; a second
-// sweep on the folder is refused while the first one's job holds it.
+// that finished, the same job again does only what is missing (the
+// sweep's rows, the ensemble's replicates); a second sweep on the folder is
+// refused while the first one's job holds it.
 TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
 {
     START_SLURM(cluster);
@@ -555,7 +556,13 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
     ASSERT_EQ(submitted.exitCode, 0) << submitted.err;
     job = submittedJob(submitted);
     const std::string top = dir.file("the ensemble");
-    ASSERT_TRUE(waitFor([&] { return stateOf(top + "/replicate-1/run.json") == "running"; }, 120));
+    auto replicate = [&](int seed) { return stateOf(top + "/replicate-" + std::to_string(seed) + "/run.json"); };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (replicate(1) == "finished" || replicate(2) == "finished") &&
+                   (replicate(3) == "running" || replicate(4) == "running");
+        },
+        120));
     ASSERT_EQ(runProgram("scancel " + job).exitCode, 0);
     EXPECT_EQ(waitForJob(job, 120), "CANCELLED");
     EXPECT_EQ(stateOf(top + "/run.json"), "interrupted");
@@ -581,4 +588,6 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
     for (const char* name : {"profiles_avg_mean.dat", "profiles_avg_std.dat"})
         EXPECT_EQ(readFile(top + "/" + name), readFile(dir.file("local-ensemble/") + name)) << name;
     EXPECT_EQ(stateOf(top + "/run.json"), "finished");
+    log = readFile(top + "/slurm-" + rerun + ".out");
+    EXPECT_NE(log.find("finished before"), std::string::npos) << log;
 }
