@@ -563,6 +563,9 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
                    (replicate(3) == "running" || replicate(4) == "running");
         },
         120));
+    ProgramResult held = runProgram(ensemble + " --slurm --ntasks 2", dir.path);
+    EXPECT_EQ(held.exitCode, 1);
+    EXPECT_NE(held.err.find("' is in use by another run"), std::string::npos) << held.err;
     ASSERT_EQ(runProgram("scancel " + job).exitCode, 0);
     EXPECT_EQ(waitForJob(job, 120), "CANCELLED");
     EXPECT_EQ(stateOf(top + "/run.json"), "interrupted");
