@@ -223,6 +223,18 @@ TEST(Slurm, BadOptionsAreRefusedWithOneLine)
         EXPECT_EQ(splitLines(r.err).at(0), c.error) << c.arguments;
         EXPECT_FALSE(fileExists(dir.file("o"))) << c.arguments;
     }
+    // The job runs under mpirun itself.
+    ScratchDir dir;
+    writeReference(dir.file("ref"));
+    ProgramResult underMpi = runProgram(std::string("mpirun --oversubscribe -np 2 ") +
+                                            (geteuid() == 0 ? "--allow-run-as-root " : "") + binary("tissue-sweep") +
+                                            " --reference ref --tpwnt 0.6 --out o --slurm",
+                                        dir.path);
+    EXPECT_NE(underMpi.exitCode, 0);
+    EXPECT_NE(underMpi.err.find("tissue-sweep: option '--slurm' submits the sweep as a job: give it without mpirun\n"),
+              std::string::npos)
+        << underMpi.err;
+    EXPECT_FALSE(fileExists(dir.file("o")));
 }
 
 // ---------------------------------------------------------------------------

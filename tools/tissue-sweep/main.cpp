@@ -94,6 +94,12 @@ static int sweepOverRanks(int argc, char** argv)
     SweepState state;
     int lock = -1;   // rank 0 holds the folder until it ends
     int status = readCommandLine(argc, argv, settings, rank == 0);
+    if (status == 0 && settings.slurm.submit) {
+        // The job it would submit runs under mpirun itself.
+        if (rank == 0)
+            std::fprintf(stderr, "tissue-sweep: option '--slurm' submits the sweep as a job: give it without mpirun\n");
+        status = 2;
+    }
     if (status == 0 && !settings.help && !settings.version && rank == 0)
         status = prepareSweep(settings, state, lock);
     MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
