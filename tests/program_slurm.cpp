@@ -204,6 +204,9 @@ TEST(Slurm, BadOptionsAreRefusedWithOneLine)
     } cases[] = {
         {"tissue-sweep --reference ref --tpwnt 0.6 --out o --slurm --time 'a;b'",
          "tissue-sweep: option '--time' needs a time limit as Slurm takes it (minutes, H:M:S, D-H:M:S), not 'a;b'"},
+        {"tissue-sweep --reference ref --tpwnt 0.6 --out o --slurm --time 1:00:00:00",
+         "tissue-sweep: option '--time' needs a time limit as Slurm takes it (minutes, H:M:S, D-H:M:S), not "
+         "'1:00:00:00'"},
         {"tissue-sweep --reference ref --tpwnt 0.6 --out o --slurm --partition 'a b'",
          "tissue-sweep: option '--partition' needs a partition name (letters, digits, '-', '_', '.', ','), not 'a b'"},
         {"tissue-sweep --reference ref --tpwnt 0.6 --out o --slurm --ntasks 1",

@@ -1,12 +1,12 @@
 #include "tools/common/SlurmJob.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <regex>
 #include <unistd.h>
 
 #include "io/ResultFile.h"
@@ -30,18 +30,50 @@ bool isSlurmOption(const std::string& name)
     return false;
 }
 
-// Slurm's forms of a time limit, and "infinite" / "unlimited".
-bool isSlurmTime(const std::string& text)
+bool isDigits(const std::string& text)
 {
-    static const std::regex forms("[0-9]+(:[0-9]+){0,2}|[0-9]+-[0-9]+(:[0-9]+){0,2}|[Ii][Nn][Ff][Ii][Nn][Ii][Tt][Ee]|"
-                                  "[Uu][Nn][Ll][Ii][Mm][Ii][Tt][Ee][Dd]");
-    return std::regex_match(text, forms);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// One to three groups of digits joined by ':'.
+bool isClockTime(const std::string& text)
+{
+    size_t groups = 0, begin = 0;
+    for (size_t end; groups < 4; begin = end + 1) {
+        end = text.find(':', begin);
+        if (!isDigits(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin)))
+            return false;
+        groups++;
+        if (end == std::string::npos)
+            break;
+    }
+    return groups <= 3;
+}
+
+// Slurm's forms of a time limit: "M", "M:S", "H:M:S", "D-H", "D-H:M",
+// "D-H:M:S", and "infinite" / "unlimited".
+bool isSlurmTime(const std::string& text)
+{
+    std::string lower;
+    for (char c : text)
+        lower += (char)std::tolower((unsigned char)c);
+    if (lower == "infinite" || lower == "unlimited")
+        return true;
+    size_t dash = text.find('-');
+    if (dash == std::string::npos)
+        return isClockTime(text);
+    return isDigits(text.substr(0, dash)) && isClockTime(text.substr(dash + 1));
+}
+
+// Letters, digits and "_.,-", not starting with '-'.
 bool isPartitionName(const std::string& text)
 {
-    static const std::regex name("[A-Za-z0-9_.][A-Za-z0-9_.,-]*");
-    return std::regex_match(text, name);
+    if (text.empty() || text[0] == '-')
+        return false;
+    for (char c : text)
+        if (!std::isalnum((unsigned char)c) && c != '_' && c != '.' && c != ',' && c != '-')
+            return false;
+    return true;
 }
 
 // The program `name` on the PATH, or empty.
