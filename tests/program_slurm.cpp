@@ -520,9 +520,20 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
     START_SLURM(cluster);
     ScratchDir dir;
     makeReference(dir);
-    // Whole runs, a few seconds each: long enough to be cut off.
-    const std::string sweep =
-        binary("tissue-sweep") + " --reference reference --tpwnt 0.6:0.8:3 --tdwnt 0.1:0.2:2 --out 'the sweep'";
+    // Whole runs, a few seconds each: long enough to be cut off. The last
+    // combination handed out waits for the file "release" (two minutes at
+    // most), so the first job cannot end before it is cancelled.
+    writeFile(dir.file("gated"), "#!/bin/sh\n"
+                                 "case \" $* \" in *\" --tpwnt 0.8 --tpnotch 1 --tdwnt 0.2 \"*)\n"
+                                 "  i=0\n"
+                                 "  while [ ! -f '" + dir.file("release") + "' ] && [ $i -lt 1200 ]; do\n"
+                                 "    sleep 0.1; i=$((i + 1))\n"
+                                 "  done ;;\n"
+                                 "esac\n"
+                                 "exec '" + binary("tissue-run") + "' \"$@\"\n");
+    chmod(dir.file("gated").c_str(), 0755);
+    const std::string sweep = binary("tissue-sweep") +
+                              " --reference reference --runner ./gated --tpwnt 0.6:0.8:3 --tdwnt 0.1:0.2:2 --out 'the sweep'";
     const std::string ensemble = binary("tissue-run") + " crypt --replicates 4 --out 'the ensemble'";
     ProgramResult submitted = runProgram(sweep + " --slurm --ntasks 3", dir.path);
     ASSERT_EQ(submitted.exitCode, 0) << submitted.err;
@@ -541,18 +552,11 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
     ASSERT_TRUE(waitFor([&] { return rows().size() >= 2 && runsWithState("running") > 0; }, 120))
         << readFile(folder + "/slurm-" + job + ".out");
 
-    // The folder is the running job's: a sweep submitted on it now is
-    // refused, and so is the script submitted again by hand, once its job starts.
+    // The folder is the running job's: a sweep submitted on it now is refused.
     ProgramResult again = runProgram(sweep + " --slurm --ntasks 3", dir.path);
     EXPECT_EQ(again.exitCode, 2);
     EXPECT_NE(again.err.find("tissue-sweep: another sweep is working in '" + folder + "'"), std::string::npos)
         << again.err;
-    ProgramResult byHand = runProgram("sbatch --parsable tissue-sweep.sbatch", folder);
-    std::string second = byHand.out.substr(0, byHand.out.find('\n'));
-    ASSERT_EQ(byHand.exitCode, 0) << byHand.err;
-    EXPECT_EQ(waitForJob(second, 120), "FAILED");
-    EXPECT_EQ(jobField(second, "ExitCode"), "2:0");
-    EXPECT_NE(readFile(folder + "/slurm-" + second + ".out").find("another sweep is working"), std::string::npos);
 
     ASSERT_EQ(runProgram("scancel " + job).exitCode, 0);
     EXPECT_EQ(waitForJob(job, 120), "CANCELLED");
@@ -594,6 +598,28 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
 
     // The same jobs again finish what is missing: the local results.
     std::string resumed = submittedJob(runProgram(sweep + " --slurm --ntasks 3", dir.path));
+    // Once that job holds the folder (it cannot end while the gate is
+    // shut), the script submitted again by hand starts and is refused.
+    // (Seen in the kernel's table of locks: taking the lock to try it
+    // could refuse the job itself.)
+    auto sweepHeld = [&] {
+        struct stat file;
+        if (stat((folder + "/sweep.lock").c_str(), &file) != 0)
+            return false;
+        for (const std::string& line : splitLines(readFile("/proc/locks")))
+            if (line.find(" FLOCK ") != std::string::npos &&
+                line.find(":" + std::to_string(file.st_ino) + " ") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(sweepHeld, 120));
+    ProgramResult byHand = runProgram("sbatch --parsable tissue-sweep.sbatch", folder);
+    std::string second = byHand.out.substr(0, byHand.out.find('\n'));
+    ASSERT_EQ(byHand.exitCode, 0) << byHand.err;
+    EXPECT_EQ(waitForJob(second, 120), "FAILED");
+    EXPECT_EQ(jobField(second, "ExitCode"), "2:0");
+    EXPECT_NE(readFile(folder + "/slurm-" + second + ".out").find("another sweep is working"), std::string::npos);
+    writeFile(dir.file("release"), "");
     std::string rerun = submittedJob(runProgram(ensemble + " --slurm --ntasks 2", dir.path));
     ASSERT_EQ(runProgram(sweep + " --out local-sweep --jobs 2", dir.path).exitCode, 0);
     ASSERT_EQ(runProgram(ensemble + " --out local-ensemble --jobs 2", dir.path).exitCode, 0);
