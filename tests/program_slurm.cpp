@@ -48,7 +48,10 @@ struct StandIns {
         }
     }
     // The working folder and the words a stand-in was called with.
-    std::vector<std::string> call(const std::string& name) const { return splitLines(readFile(bin.file(name + ".args"))); }
+    std::vector<std::string> call(const std::string& name) const
+    {
+        return splitLines(readFile(bin.file(name + ".args")));
+    }
     std::string path() const { return "PATH='" + bin.path + "':\"$PATH\" "; }
 };
 
@@ -131,33 +134,32 @@ INSTANTIATE_TEST_SUITE_P(
     Slurm, BatchScripts,
     testing::Values(
         ScriptCase{"Sweep",
-                   {"tissue-sweep", "--reference", "ref", "--slurm", "--tpwnt", "0.6:0.8:3", "--ntasks", "3",
-                    "--out", "@OUT@", "--time=1-2:00", "--partition", "short", "--dry-run", "--hours", "216"},
+                   {"tissue-sweep", "--reference", "ref", "--slurm", "--tpwnt", "0.6:0.8:3", "--ntasks", "3", "--out",
+                    "@OUT@", "--time=1-2:00", "--partition", "short", "--dry-run", "--hours", "216"},
                    "tissue-sweep.sbatch",
                    {"#SBATCH --job-name=tissue-sweep", "#SBATCH --ntasks=3", "#SBATCH --partition=short",
                     "#SBATCH --time=1-2:00"},
                    {"mpirun"},
                    {"--reference", "ref", "--tpwnt", "0.6:0.8:3", "--out", "@OUT@", "--hours", "216"}},
         // One rank per combination and rank 0 by default.
-        ScriptCase{"SweepOfDefaultTasks",
-                   {"tissue-sweep", "--reference", "ref", "--tpwnt", "0.6:0.8:5", "--out", "@OUT@", "--slurm",
-                    "--dry-run"},
-                   "tissue-sweep.sbatch",
-                   {"#SBATCH --job-name=tissue-sweep", "#SBATCH --ntasks=6"},
-                   {"mpirun"},
-                   {"--reference", "ref", "--tpwnt", "0.6:0.8:5", "--out", "@OUT@"}},
+        ScriptCase{
+            "SweepOfDefaultTasks",
+            {"tissue-sweep", "--reference", "ref", "--tpwnt", "0.6:0.8:5", "--out", "@OUT@", "--slurm", "--dry-run"},
+            "tissue-sweep.sbatch",
+            {"#SBATCH --job-name=tissue-sweep", "#SBATCH --ntasks=6"},
+            {"mpirun"},
+            {"--reference", "ref", "--tpwnt", "0.6:0.8:5", "--out", "@OUT@"}},
         // The replicates at once are the job's cores.
-        ScriptCase{"CryptEnsemble",
-                   {"tissue-run", "crypt", "--replicates", "3", "--hours", "216", "--out", "@OUT@", "--slurm",
-                    "--dry-run"},
-                   "tissue-run.sbatch",
-                   {"#SBATCH --job-name=tissue-run", "#SBATCH --ntasks=1", "#SBATCH --cpus-per-task=3",
-                    "#SBATCH --nodes=1"},
-                   {"srun", "--ntasks=1", "--cpus-per-task=3"},
-                   {"crypt", "--jobs", "3", "--replicates", "3", "--hours", "216", "--out", "@OUT@"}},
+        ScriptCase{
+            "CryptEnsemble",
+            {"tissue-run", "crypt", "--replicates", "3", "--hours", "216", "--out", "@OUT@", "--slurm", "--dry-run"},
+            "tissue-run.sbatch",
+            {"#SBATCH --job-name=tissue-run", "#SBATCH --ntasks=1", "#SBATCH --cpus-per-task=3", "#SBATCH --nodes=1"},
+            {"srun", "--ntasks=1", "--cpus-per-task=3"},
+            {"crypt", "--jobs", "3", "--replicates", "3", "--hours", "216", "--out", "@OUT@"}},
         ScriptCase{"CylinderEnsembleOfItsOwnJobs",
-                   {"tissue-run", "cylinder", "--replicates", "4", "--jobs", "2", "--slurm", "--ntasks", "4",
-                    "--out", "@OUT@", "--dry-run", "--time", "30"},
+                   {"tissue-run", "cylinder", "--replicates", "4", "--jobs", "2", "--slurm", "--ntasks", "4", "--out",
+                    "@OUT@", "--dry-run", "--time", "30"},
                    "tissue-run.sbatch",
                    {"#SBATCH --job-name=tissue-run", "#SBATCH --ntasks=1", "#SBATCH --cpus-per-task=4",
                     "#SBATCH --nodes=1", "#SBATCH --time=30"},
@@ -172,12 +174,11 @@ TEST(Slurm, SubmissionPrintsTheJobIdOrWhySbatchRefused)
     StandIns standIns;
     ScratchDir dir;
     writeReference(dir.file("ref"));
-    const std::string sweep =
-        binary("tissue-sweep") + " --reference ref --tpwnt 0.6:0.8:3 --out 'the sweep' --slurm --ntasks 2";
+    const std::string sweep = binary("tissue-sweep") +
+                              " --reference ref --tpwnt 0.6:0.8:3 --out 'the sweep' --slurm --ntasks 2";
     ProgramResult taken = runProgram("SBATCH_REPLY='4242;cluster7\n' " + standIns.path() + sweep, dir.path);
     EXPECT_EQ(taken.exitCode, 0) << taken.err;
-    EXPECT_EQ(taken.out,
-              "batch script: " + dir.file("the sweep/tissue-sweep.sbatch") + "\nsubmitted batch job 4242\n");
+    EXPECT_EQ(taken.out, "batch script: " + dir.file("the sweep/tissue-sweep.sbatch") + "\nsubmitted batch job 4242\n");
     EXPECT_EQ(standIns.call("sbatch"),
               (std::vector<std::string>{dir.file("the sweep"), "--parsable", "tissue-sweep.sbatch"}));
 
@@ -188,9 +189,8 @@ TEST(Slurm, SubmissionPrintsTheJobIdOrWhySbatchRefused)
     ProgramResult noId = runProgram("SBATCH_REPLY='Submitted' " + standIns.path() + sweep, dir.path);
     EXPECT_EQ(noId.exitCode, 1);
 
-    ProgramResult missing = runProgram("PATH=/nonexistent " + binary("tissue-run") +
-                                           " cylinder --replicates 2 --out ensemble --slurm",
-                                       dir.path);
+    ProgramResult missing = runProgram(
+        "PATH=/nonexistent " + binary("tissue-run") + " cylinder --replicates 2 --out ensemble --slurm", dir.path);
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "tissue-run: cannot submit the job: no sbatch on the PATH (is Slurm installed here?)\n");
 }
@@ -252,8 +252,8 @@ using Clock = std::chrono::steady_clock;
 template <class Check>
 bool waitFor(Check done, double seconds)
 {
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(seconds));
+    const Clock::time_point end = Clock::now() +
+                                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (!done()) {
         if (Clock::now() > end)
             return false;
@@ -311,8 +311,8 @@ struct SlurmCluster {
 
     SlurmCluster()
     {
-        for (const char* program : {"munged", "mungekey", "slurmctld", "slurmd", "sbatch", "sinfo", "squeue",
-                                    "scancel", "scontrol", "srun", "mpirun"})
+        for (const char* program : {"munged", "mungekey", "slurmctld", "slurmd", "sbatch", "sinfo", "squeue", "scancel",
+                                    "scontrol", "srun", "mpirun"})
             if (findProgram(program).empty()) {
                 skipReason = std::string("no ") + program +
                              ": slurm-wlm, munge and Open MPI are not installed (scripts/install-deps installs them)";
@@ -333,22 +333,41 @@ struct SlurmCluster {
         user = user.substr(0, user.find('\n'));
         writeFile(dir.file("slurm.conf"),
                   "ClusterName=tissuetest\n"
-                  "SlurmctldHost=" + std::string(host) + "\n"
-                  "SlurmctldPort=" + std::to_string(ctldPort) + "\n"
-                  "SlurmdPort=" + std::to_string(slurmdPort) + "\n"
-                  "AuthType=auth/munge\nCredType=cred/munge\n"
-                  "AuthInfo=socket=" + d + "/munge/socket\n"
-                  "SlurmUser=" + user + "\nSlurmdUser=" + user + "\n"
-                  "StateSaveLocation=" + d + "/state\nSlurmdSpoolDir=" + d + "/spool\n"
-                  "SlurmctldPidFile=" + d + "/slurmctld.pid\nSlurmdPidFile=" + d + "/slurmd.pid\n"
-                  "SlurmctldLogFile=" + d + "/log/slurmctld.log\nSlurmdLogFile=" + d + "/log/slurmd.log\n"
-                  "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
-                  "JobAcctGatherType=jobacct_gather/none\nAccountingStorageType=accounting_storage/none\n"
-                  "JobCompType=jobcomp/none\nSwitchType=switch/none\nMpiDefault=none\n"
-                  "SchedulerType=sched/backfill\nSelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
-                  "SlurmdParameters=config_overrides\nReturnToService=2\nKillWait=30\nMinJobAge=600\n"
-                  "NodeName=" + std::string(host) + " CPUs=" + std::to_string(cpus) + " State=UNKNOWN\n"
-                  "PartitionName=test Nodes=" + std::string(host) + " Default=YES MaxTime=INFINITE State=UP\n");
+                  "SlurmctldHost=" +
+                      std::string(host) +
+                      "\n"
+                      "SlurmctldPort=" +
+                      std::to_string(ctldPort) +
+                      "\n"
+                      "SlurmdPort=" +
+                      std::to_string(slurmdPort) +
+                      "\n"
+                      "AuthType=auth/munge\nCredType=cred/munge\n"
+                      "AuthInfo=socket=" +
+                      d +
+                      "/munge/socket\n"
+                      "SlurmUser=" +
+                      user + "\nSlurmdUser=" + user +
+                      "\n"
+                      "StateSaveLocation=" +
+                      d + "/state\nSlurmdSpoolDir=" + d +
+                      "/spool\n"
+                      "SlurmctldPidFile=" +
+                      d + "/slurmctld.pid\nSlurmdPidFile=" + d +
+                      "/slurmd.pid\n"
+                      "SlurmctldLogFile=" +
+                      d + "/log/slurmctld.log\nSlurmdLogFile=" + d +
+                      "/log/slurmd.log\n"
+                      "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
+                      "JobAcctGatherType=jobacct_gather/none\nAccountingStorageType=accounting_storage/none\n"
+                      "JobCompType=jobcomp/none\nSwitchType=switch/none\nMpiDefault=none\n"
+                      "SchedulerType=sched/backfill\nSelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
+                      "SlurmdParameters=config_overrides\nReturnToService=2\nKillWait=30\nMinJobAge=600\n"
+                      "NodeName=" +
+                      std::string(host) + " CPUs=" + std::to_string(cpus) +
+                      " State=UNKNOWN\n"
+                      "PartitionName=test Nodes=" +
+                      std::string(host) + " Default=YES MaxTime=INFINITE State=UP\n");
         setenv("SLURM_CONF", dir.file("slurm.conf").c_str(), 1);
         // The jobs get this environment from sbatch; Open MPI refuses root
         // unless asked.
@@ -377,8 +396,9 @@ struct SlurmCluster {
             if (started.exitCode == 0 && waitFor([&] { return fileExists(daemon.pidFile); }, 10))
                 pidFiles.push_back(daemon.pidFile);
             else {
-                skipReason = "'" + daemon.command.substr(0, daemon.command.find(' ')) + "' did not start (exit status " +
-                             std::to_string(started.exitCode) + "): " + started.err + tail(daemon.log);
+                skipReason = "'" + daemon.command.substr(0, daemon.command.find(' ')) +
+                             "' did not start (exit status " + std::to_string(started.exitCode) + "): " + started.err +
+                             tail(daemon.log);
                 return;
             }
         }
@@ -454,9 +474,9 @@ std::map<std::string, std::string> treeContents(const std::string& folder, const
 
 }   // namespace
 
-#define START_SLURM(cluster)                                                                                           \
-    SlurmCluster cluster;                                                                                              \
-    if (!cluster.skipReason.empty())                                                                                   \
+#define START_SLURM(cluster)         \
+    SlurmCluster cluster;            \
+    if (!cluster.skipReason.empty()) \
     GTEST_SKIP() << "no Slurm to test with: " << cluster.skipReason
 
 // A sweep (one run failing with status 5), a crypt ensemble and a cylinder
@@ -466,12 +486,15 @@ TEST(Slurm, JobsWriteTheLocalResultsByteForByte)
     START_SLURM(cluster);
     ScratchDir dir;
     makeReference(dir);
-    writeFile(dir.file("runner"), "#!/bin/sh\n"
-                                  "case \" $* \" in *\" --tpwnt 0.7 \"*) echo 'refused' >&2; exit 5 ;; esac\n"
-                                  "exec '" + binary("tissue-run") + "' \"$@\"\n");
+    writeFile(dir.file("runner"),
+              "#!/bin/sh\n"
+              "case \" $* \" in *\" --tpwnt 0.7 \"*) echo 'refused' >&2; exit 5 ;; esac\n"
+              "exec '" +
+                  binary("tissue-run") + "' \"$@\"\n");
     chmod(dir.file("runner").c_str(), 0755);
-    const std::string sweep = binary("tissue-sweep") +
-                              " --reference reference --runner ./runner --tpwnt 0.6:0.8:3 --tdwnt 0.1:0.2:2 --hours 216";
+    const std::string sweep =
+        binary("tissue-sweep") +
+        " --reference reference --runner ./runner --tpwnt 0.6:0.8:3 --tdwnt 0.1:0.2:2 --hours 216";
     const std::string crypt = binary("tissue-run") + " crypt --replicates 3 --hours 216";
     const std::string cylinder = binary("tissue-run") + " cylinder --replicates 2 --hours 60 --seed 5";
 
@@ -491,8 +514,9 @@ TEST(Slurm, JobsWriteTheLocalResultsByteForByte)
     ASSERT_EQ(runProgram(cylinder + " --out local-cylinder --jobs 2", dir.path).exitCode, 0);
     const char* folders[3] = {"slurm sweep", "slurm crypt", "slurm cylinder"};
     for (int k = 0; k < 3; k++) {
-        EXPECT_EQ(waitForJob(jobs[k], 240), "COMPLETED") << folders[k] << "\n"
-                                                         << readFile(dir.file(folders[k]) + "/slurm-" + jobs[k] + ".out");
+        EXPECT_EQ(waitForJob(jobs[k], 240), "COMPLETED")
+            << folders[k] << "\n"
+            << readFile(dir.file(folders[k]) + "/slurm-" + jobs[k] + ".out");
         EXPECT_EQ(jobField(jobs[k], "ExitCode"), "0:0") << folders[k];
     }
 
@@ -523,17 +547,22 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
     // Whole runs, a few seconds each: long enough to be cut off. The last
     // combination handed out waits for the file "release" (two minutes at
     // most), so the first job cannot end before it is cancelled.
-    writeFile(dir.file("gated"), "#!/bin/sh\n"
-                                 "case \" $* \" in *\" --tpwnt 0.8 --tpnotch 1 --tdwnt 0.2 \"*)\n"
-                                 "  i=0\n"
-                                 "  while [ ! -f '" + dir.file("release") + "' ] && [ $i -lt 1200 ]; do\n"
-                                 "    sleep 0.1; i=$((i + 1))\n"
-                                 "  done ;;\n"
-                                 "esac\n"
-                                 "exec '" + binary("tissue-run") + "' \"$@\"\n");
+    writeFile(dir.file("gated"),
+              "#!/bin/sh\n"
+              "case \" $* \" in *\" --tpwnt 0.8 --tpnotch 1 --tdwnt 0.2 \"*)\n"
+              "  i=0\n"
+              "  while [ ! -f '" +
+                  dir.file("release") +
+                  "' ] && [ $i -lt 1200 ]; do\n"
+                  "    sleep 0.1; i=$((i + 1))\n"
+                  "  done ;;\n"
+                  "esac\n"
+                  "exec '" +
+                  binary("tissue-run") + "' \"$@\"\n");
     chmod(dir.file("gated").c_str(), 0755);
-    const std::string sweep = binary("tissue-sweep") +
-                              " --reference reference --runner ./gated --tpwnt 0.6:0.8:3 --tdwnt 0.1:0.2:2 --out 'the sweep'";
+    const std::string sweep =
+        binary("tissue-sweep") +
+        " --reference reference --runner ./gated --tpwnt 0.6:0.8:3 --tdwnt 0.1:0.2:2 --out 'the sweep'";
     const std::string ensemble = binary("tissue-run") + " crypt --replicates 4 --out 'the ensemble'";
     ProgramResult submitted = runProgram(sweep + " --slurm --ntasks 3", dir.path);
     ASSERT_EQ(submitted.exitCode, 0) << submitted.err;

@@ -121,8 +121,7 @@ int runPlaneReplicates(int argc, char** argv, const ScenarioProgram& program, co
                                 "option '--replicates' needs runs of an hour or more (--hours 1 or more)");
 
     if (line.has("slurm"))
-        return submitEnsembleJob(program.name, argc, argv, specs, line, options.out.empty() ? "." : options.out,
-                                 count);
+        return submitEnsembleJob(program.name, argc, argv, specs, line, options.out.empty() ? "." : options.out, count);
     // A stop signal ends the ensemble as it ends a run: the replicates are
     // asked to stop between two steps, and the ensemble is recorded as
     // interrupted.

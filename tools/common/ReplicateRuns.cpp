@@ -47,8 +47,7 @@ bool finishedBefore(const std::string& folder, const std::vector<std::string>& a
     nlohmann::ordered_json record;
     bool exists = false;
     std::string error;
-    if (!readRunRecord((std::filesystem::path(folder) / runRecordFileName).string(), record, exists, error) ||
-        !exists)
+    if (!readRunRecord((std::filesystem::path(folder) / runRecordFileName).string(), record, exists, error) || !exists)
         return false;
     return record.value("state", "") == "finished" && record.value("version", "") == TISSUE_VERSION &&
            record.contains("arguments") && record["arguments"] == nlohmann::ordered_json(arguments);

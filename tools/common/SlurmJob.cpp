@@ -190,9 +190,9 @@ std::string formatBatchScript(const BatchJob& job)
         text += "#SBATCH --time=" + job.request.time + "\n";
     // No text of the user's in a comment: a line feed in it would end the
     // comment.
-    text += "# The command as it was given, less its Slurm options. Submitted from this\n"
-            "# script's folder (sbatch " + job.name + ".sbatch), it writes its log there as\n"
-            "# slurm-<job id>.out.\n";
+    text += "# The command as it was given, less its Slurm options. Submitted from this\n";
+    text += "# script's folder (sbatch " + job.name + ".sbatch), it writes its log there as\n";
+    text += "# slurm-<job id>.out.\n";
     text += "cd " + quoteForShell(job.start) + " || exit 1\n";
     if (job.threads > 0)
         text += ": \"${OMP_NUM_THREADS:=" + std::to_string(job.threads) + "}\"\nexport OMP_NUM_THREADS\n";
@@ -266,8 +266,8 @@ int submitBatchJob(const char* program, const BatchJob& job)
     waitForChild(exitCode);
     std::string jobId;
     if (exitCode != 0 || !parseJobId(output, jobId)) {
-        std::fprintf(stderr, "%s: sbatch did not take the job (exit status %d); the script is %s\n", program,
-                     exitCode, script.c_str());
+        std::fprintf(stderr, "%s: sbatch did not take the job (exit status %d); the script is %s\n", program, exitCode,
+                     script.c_str());
         return 1;
     }
     std::printf("submitted batch job %s\n", jobId.c_str());

@@ -42,11 +42,11 @@ std::vector<std::string> withoutSlurmOptions(int argc, char** argv, int first, c
 // One job: `command` run in `start` by `launcher`, on `tasks` tasks of
 // `cpusPerTask` cores each.
 struct BatchJob {
-    std::string name;                   // the job's name, also the script's: NAME.sbatch
-    std::string folder;                 // where the script is written and submitted from
-    std::string start;                  // the folder the command starts in (relative paths in it)
-    std::vector<std::string> launcher;  // "mpirun", or "srun" with its options
-    std::vector<std::string> command;   // the program (absolute) and its arguments
+    std::string name;                    // the job's name, also the script's: NAME.sbatch
+    std::string folder;                  // where the script is written and submitted from
+    std::string start;                   // the folder the command starts in (relative paths in it)
+    std::vector<std::string> launcher;   // "mpirun", or "srun" with its options
+    std::vector<std::string> command;    // the program (absolute) and its arguments
     long tasks = 1;
     long cpusPerTask = 1;
     bool oneNode = false;   // all tasks on one node (an ensemble's replicates are one process's children)

@@ -18,8 +18,8 @@ struct SweepSettings {
     std::vector<SweepAxis> axes;        // the other keys' values (--vary), in order
     long jobs = 1;                      // runs at once without MPI
     bool retryFailed = false;
-    SlurmRequest slurm;                  // --slurm and its options
-    std::vector<std::string> arguments;  // argv[1..] less the Slurm options: the job's command line
+    SlurmRequest slurm;                   // --slurm and its options
+    std::vector<std::string> arguments;   // argv[1..] less the Slurm options: the job's command line
     bool help = false;
     bool version = false;
 };
