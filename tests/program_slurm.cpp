@@ -402,9 +402,9 @@ struct SlurmCluster {
                 return;
             }
         }
-        if (!waitFor([] { return runProgram("sinfo -h -N -o %t").out == "idle\n"; }, 60))
-            skipReason = "the node did not come up: sinfo says '" + runProgram("sinfo -h -N -o %t").out + "'\n" +
-                         tail(d + "/log/slurmd.log") + tail(d + "/log/slurmctld.log");
+        if (!waitFor([] { return runProgram("timeout 30 sinfo -h -N -o %t").out == "idle\n"; }, 60))
+            skipReason = "the node did not come up: sinfo says '" + runProgram("timeout 30 sinfo -h -N -o %t").out +
+                         "'\n" + tail(d + "/log/slurmd.log") + tail(d + "/log/slurmctld.log");
     }
 
     ~SlurmCluster()
@@ -503,7 +503,7 @@ TEST(Slurm, JobsWriteTheLocalResultsByteForByte)
                                         crypt + " --out 'slurm crypt' --slurm --ntasks 2",
                                         cylinder + " --out 'slurm cylinder' --slurm --ntasks 2"};
     for (int k = 0; k < 3; k++) {
-        ProgramResult r = runProgram(submissions[k], dir.path);
+        ProgramResult r = runProgram("timeout 60 " + submissions[k], dir.path);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         jobs[k] = submittedJob(r);
         ASSERT_FALSE(jobs[k].empty()) << r.out;
@@ -564,7 +564,7 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
         binary("tissue-sweep") +
         " --reference reference --runner ./gated --tpwnt 0.6:0.8:3 --tdwnt 0.1:0.2:2 --out 'the sweep'";
     const std::string ensemble = binary("tissue-run") + " crypt --replicates 4 --out 'the ensemble'";
-    ProgramResult submitted = runProgram(sweep + " --slurm --ntasks 3", dir.path);
+    ProgramResult submitted = runProgram("timeout 60 " + sweep + " --slurm --ntasks 3", dir.path);
     ASSERT_EQ(submitted.exitCode, 0) << submitted.err;
     std::string job = submittedJob(submitted);
     const std::string folder = dir.file("the sweep");
@@ -582,12 +582,12 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
         << readFile(folder + "/slurm-" + job + ".out");
 
     // The folder is the running job's: a sweep submitted on it now is refused.
-    ProgramResult again = runProgram(sweep + " --slurm --ntasks 3", dir.path);
+    ProgramResult again = runProgram("timeout 60 " + sweep + " --slurm --ntasks 3", dir.path);
     EXPECT_EQ(again.exitCode, 2);
     EXPECT_NE(again.err.find("tissue-sweep: another sweep is working in '" + folder + "'"), std::string::npos)
         << again.err;
 
-    ASSERT_EQ(runProgram("scancel " + job).exitCode, 0);
+    ASSERT_EQ(runProgram("timeout 30 scancel " + job).exitCode, 0);
     EXPECT_EQ(waitForJob(job, 120), "CANCELLED");
     std::vector<std::string> kept = rows();
     EXPECT_LT(kept.size(), 7u) << "the job was cancelled before its end";
@@ -600,7 +600,7 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
     }
 
     // Meanwhile the ensemble: cut off as well.
-    submitted = runProgram(ensemble + " --slurm --ntasks 2", dir.path);
+    submitted = runProgram("timeout 60 " + ensemble + " --slurm --ntasks 2", dir.path);
     ASSERT_EQ(submitted.exitCode, 0) << submitted.err;
     job = submittedJob(submitted);
     const std::string top = dir.file("the ensemble");
@@ -611,10 +611,10 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
                    (replicate(3) == "running" || replicate(4) == "running");
         },
         120));
-    ProgramResult held = runProgram(ensemble + " --slurm --ntasks 2", dir.path);
+    ProgramResult held = runProgram("timeout 60 " + ensemble + " --slurm --ntasks 2", dir.path);
     EXPECT_EQ(held.exitCode, 1);
     EXPECT_NE(held.err.find("' is in use by another run"), std::string::npos) << held.err;
-    ASSERT_EQ(runProgram("scancel " + job).exitCode, 0);
+    ASSERT_EQ(runProgram("timeout 30 scancel " + job).exitCode, 0);
     EXPECT_EQ(waitForJob(job, 120), "CANCELLED");
     EXPECT_EQ(stateOf(top + "/run.json"), "interrupted");
     for (int seed = 1; seed <= 4; seed++) {
@@ -626,7 +626,7 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
     EXPECT_FALSE(fileExists(top + "/profiles_avg_mean.dat"));
 
     // The same jobs again finish what is missing: the local results.
-    std::string resumed = submittedJob(runProgram(sweep + " --slurm --ntasks 3", dir.path));
+    std::string resumed = submittedJob(runProgram("timeout 60 " + sweep + " --slurm --ntasks 3", dir.path));
     // Once that job holds the folder (it cannot end while the gate is
     // shut), the script submitted again by hand starts and is refused.
     // (Seen in the kernel's table of locks: taking the lock to try it
@@ -642,14 +642,14 @@ TEST(Slurm, CancelledJobsLeaveWholeRunsAndTheSameJobFinishesThem)
         return false;
     };
     ASSERT_TRUE(waitFor(sweepHeld, 120));
-    ProgramResult byHand = runProgram("sbatch --parsable tissue-sweep.sbatch", folder);
+    ProgramResult byHand = runProgram("timeout 60 sbatch --parsable tissue-sweep.sbatch", folder);
     std::string second = byHand.out.substr(0, byHand.out.find('\n'));
     ASSERT_EQ(byHand.exitCode, 0) << byHand.err;
     EXPECT_EQ(waitForJob(second, 120), "FAILED");
     EXPECT_EQ(jobField(second, "ExitCode"), "2:0");
     EXPECT_NE(readFile(folder + "/slurm-" + second + ".out").find("another sweep is working"), std::string::npos);
     writeFile(dir.file("release"), "");
-    std::string rerun = submittedJob(runProgram(ensemble + " --slurm --ntasks 2", dir.path));
+    std::string rerun = submittedJob(runProgram("timeout 60 " + ensemble + " --slurm --ntasks 2", dir.path));
     ASSERT_EQ(runProgram(sweep + " --out local-sweep --jobs 2", dir.path).exitCode, 0);
     ASSERT_EQ(runProgram(ensemble + " --out local-ensemble --jobs 2", dir.path).exitCode, 0);
     EXPECT_EQ(waitForJob(resumed, 240), "COMPLETED");
