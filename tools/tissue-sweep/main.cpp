@@ -71,7 +71,7 @@ static int sweepLocally(int argc, char** argv)
     if (status != 0 || settings.help || settings.version)
         return status;
     SweepState state;
-    int lock = -1;   // held, never closed: the folder is this sweep's until it ends
+    int lock = -1;   // held to the end: the folder is this sweep's (or, with --slurm, given up for its job)
     if ((status = prepareSweep(settings, state, lock)) != 0)
         return status;
     if (settings.slurm.submit)
