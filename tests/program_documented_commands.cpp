@@ -88,6 +88,8 @@ bool isLeftOut(const std::string& command, std::string& reason)
         reason = "it runs this suite";
     else if (command.rfind("scripts/run", 0) == 0)
         reason = "it opens the window for a person to watch (the windowed tests run tissue-gui)";
+    else if (command.find(" --slurm") != std::string::npos && command.find(" --dry-run") == std::string::npos)
+        reason = "it submits a job to the cluster's Slurm (program_slurm submits to a Slurm of its own)";
     return !reason.empty();
 }
 

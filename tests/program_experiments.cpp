@@ -406,3 +406,33 @@ TEST(Replicates, FailedReplicateWritesNoMean)
     EXPECT_EQ(readRunJson(scratch.file("ensemble/run.json"))["state"], "failed");
     EXPECT_TRUE(fileExists(scratch.file("ensemble/replicate-7/profiles_avg.dat"))) << "the other one ran";
 }
+
+// An ensemble started again on its folder (after a Ctrl-C, a cancelled
+// batch job) runs only the replicates that have not finished with the same
+// command line: the others' files give the same mean.
+TEST(Replicates, AnEnsembleStartedAgainRunsOnlyTheReplicatesItLacks)
+{
+    ScratchDir scratch;
+    const std::string ensemble = tissueRun("--replicates 3 --jobs 3 --hours 216 --out ensemble");
+    ProgramResult first = runProgram(ensemble, scratch.path);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string mean = readFile(scratch.file("ensemble/profiles_avg_mean.dat"));
+    // Seed 2 as a cut-off run leaves it.
+    nlohmann::json record = readRunJson(scratch.file("ensemble/replicate-2/run.json"));
+    record["state"] = "interrupted";
+    writeFile(scratch.file("ensemble/replicate-2/run.json"), record.dump(2));
+    writeFile(scratch.file("ensemble/replicate-2/profiles_avg.dat"), "cut off\n");
+
+    ProgramResult again = runProgram(ensemble, scratch.path);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find("replicate seed 1 finished before"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("replicate seed 3 finished before"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("replicate seed 2 done"), std::string::npos) << again.err;
+    EXPECT_EQ(readFile(scratch.file("ensemble/profiles_avg_mean.dat")), mean);
+    EXPECT_EQ(readRunJson(scratch.file("ensemble/replicate-2/run.json"))["state"], "finished");
+
+    // Another command line is another ensemble: every replicate runs.
+    ProgramResult longer = runProgram(tissueRun("--replicates 3 --jobs 3 --hours 220 --out ensemble"), scratch.path);
+    ASSERT_EQ(longer.exitCode, 0) << longer.err;
+    EXPECT_EQ(longer.err.find("finished before"), std::string::npos) << longer.err;
+}

@@ -287,3 +287,19 @@ TEST(RunFiles, SecondCtrlCDuringTheStopEndsTheProcessAtOnce)
         },
         testing::KilledBySignal(SIGINT), "");
 }
+
+// A batch scheduler sends SIGTERM to every process of a job, so a run of a
+// sweep or an ensemble gets it twice (from the scheduler and from its
+// parent): the second asks for the same stop and cuts nothing short.
+TEST(RunFiles, SecondSigtermDuringTheStopChangesNothing)
+{
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, SIG_DFL);
+            const std::atomic<bool>* stop = stopOnInterrupt();
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            std::_Exit(stop->load() && interruptedExitStatus() == 128 + SIGTERM ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}

@@ -3,6 +3,7 @@
 # Empty in every other build.
 set(SANITIZER_GUI_ENVIRONMENT "")
 set(SANITIZER_PROPERTIES_program_sweep "")
+set(SANITIZER_PROPERTIES_program_slurm "")
 set(SANITIZER_PROPERTIES_program_plot "")
 if(TISSUE_SANITIZE MATCHES "address")
   # Mesa unloads its driver when the display closes, before the leak check:
@@ -24,5 +25,8 @@ if(TISSUE_SANITIZE MATCHES "address")
   # so only the tests of programs using those libraries get it.
   set(full_unwinding ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
   set(SANITIZER_PROPERTIES_program_sweep ${full_unwinding})
+  # The Slurm jobs run tissue-sweep under mpirun too (sbatch hands them
+  # the test's environment).
+  set(SANITIZER_PROPERTIES_program_slurm ${full_unwinding})
   set(SANITIZER_PROPERTIES_program_plot ${full_unwinding})
 endif()

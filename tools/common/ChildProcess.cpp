@@ -28,7 +28,8 @@ void forwardInterrupt(int signalNumber)
             kill(-id, SIGTERM);
     }
     // Wait for each run to end, so none outlives this process. The handler
-    // was reset on entry: a second interrupt of the same kind ends the wait.
+    // was reset on entry: a second SIGINT or SIGHUP ends the wait (a second
+    // SIGTERM waits until the handler is done).
     for (std::atomic<pid_t>& group : runningGroups) {
         pid_t id = group.load();
         if (id > 0)
@@ -145,7 +146,12 @@ void installInterruptForwarding()
         std::memset(&action, 0, sizeof action);
         action.sa_handler = forwardInterrupt;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART | SA_RESETHAND | SA_NODEFER;
+        // A second interrupt of the kind ends the wait for the runs, but
+        // not a second SIGTERM: a batch scheduler sends that to every
+        // process of the job, this one and the runs alike, and follows it
+        // with SIGKILL after its grace time. Held back during the handler,
+        // it ends the process once the runs have ended.
+        action.sa_flags = signalNumber == SIGTERM ? SA_RESTART : SA_RESTART | SA_RESETHAND | SA_NODEFER;
         sigaction(signalNumber, &action, nullptr);
     }
 }

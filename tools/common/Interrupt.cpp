@@ -15,8 +15,10 @@ const int stoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 void requestStop(int signalNumber)
 {
     int none = 0;
-    firstSignal.compare_exchange_strong(none, signalNumber);
+    bool first = firstSignal.compare_exchange_strong(none, signalNumber);
     interruptRequested.store(true);
+    if (!first)
+        return;
     // Said at once: a step of a tissue that has grown large can take a while,
     // and the stop waits for its end. write() is async-signal-safe.
     static const char note[] = "\nstopping after the current step (Ctrl-C again ends the run at once)\n";
@@ -39,7 +41,11 @@ const std::atomic<bool>* stopOnInterrupt()
         action.sa_handler = requestStop;
         // The second signal of a kind finds the default action again and
         // ends the process; SA_RESTART keeps the result files' writes going.
-        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        // Not so SIGTERM: a batch scheduler sends it to every process of
+        // the job at once, so a run gets it from the scheduler and again from
+        // the sweep or ensemble that started it, and the scheduler's own
+        // next step is SIGKILL after its grace time.
+        action.sa_flags = signalNumber == SIGTERM ? SA_RESTART : SA_RESETHAND | SA_RESTART;
         sigemptyset(&action.sa_mask);
         sigaction(signalNumber, &action, nullptr);
     }

@@ -6,8 +6,9 @@
 // stopRequest), so that the command can say how far the run came and which
 // result files are complete, record the run as interrupted and exit with
 // status 128 + the signal's number (130 after Ctrl-C), as a shell expects
-// of a program a signal ended. A second one of the same kind ends the
-// process at once.
+// of a program a signal ended. A second SIGINT or SIGHUP ends the process
+// at once; a second SIGTERM changes nothing (a scheduler sends it to every
+// process of a job, and ends the job with SIGKILL after its grace time).
 #include <atomic>
 
 // Installs the handler for each of SIGINT, SIGTERM and SIGHUP that is not

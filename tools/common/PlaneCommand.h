@@ -20,6 +20,8 @@
 #include "tools/common/ProgressDisplay.h"
 #include "tools/common/RunParameters.h"
 #include "tools/common/ScenarioCommand.h"
+#include "tools/common/SlurmEnsemble.h"
+#include "tools/common/SlurmJob.h"
 #include "tools/common/VtkOutput.h"
 
 // Seeds 1 .. this give distinct streams of the generator (0 is 1's).
@@ -35,7 +37,13 @@ inline const char* planeOptionsUsage()
            "  --checkpoint-every H  write checkpoint.bin into the folder every H simulated hours\n"
            "  --resume FILE  continue the run saved in checkpoint FILE, in its folder unless --out is given\n"
            "               (with --hours H it ends at H; with --checkpoint-every H it saves at another interval;\n"
-           "               --params and --set must give the checkpoint's parameters)\n";
+           "               --params and --set must give the checkpoint's parameters)\n"
+           "  --slurm      (tissue-run) with --replicates: write DIR/tissue-run.sbatch, a Slurm batch script that\n"
+           "               runs this same command (less these options) as one task of N cores on one node,\n"
+           "               submit it with sbatch and print the job id\n"
+           "  --ntasks N   with --slurm: the job's cores (default: J, else one per replicate, at most 64)\n"
+           "  --partition P  with --slurm: the partition;  --time T  its time limit (e.g. 2:00:00)\n"
+           "  --dry-run    with --slurm: write the script, do not submit it\n";
 }
 
 // The options of the 2-D scenario commands.
@@ -47,9 +55,11 @@ inline std::vector<OptionSpec> planeOptionSpecs(const ScenarioProgram& program)
     specs.push_back({"jobs", true});
     specs.push_back({"checkpoint-every", true});
     specs.push_back({"resume", true});
-    if (!program.present)
+    if (!program.present) {
         specs.push_back({"window", false});
-    else
+        for (const OptionSpec& spec : slurmOptionSpecs())
+            specs.push_back(spec);
+    } else
         specs.push_back({"close-at-end", false});
     return specs;
 }
@@ -97,6 +107,8 @@ int readPlaneCommandLine(int argc, char** argv, const ScenarioProgram& program, 
             options.out = folder.empty() ? "." : folder;
         }
     }
+    if (!checkEnsembleSlurmOptions(line, error))
+        return commandLineError(program.name, usage.c_str(), error);
     return -1;
 }
 

@@ -12,6 +12,7 @@
 #include "tools/common/PlaneCommand.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/ReplicateRuns.h"
+#include "tools/common/SlurmEnsemble.h"
 
 PlaneSeries monolayerSeries()
 {
@@ -113,6 +114,8 @@ int runPlaneReplicates(int argc, char** argv, const ScenarioProgram& program, co
         return commandLineError(program.name, usage.c_str(),
                                 "option '--replicates' needs runs of an hour or more (--hours 1 or more)");
 
+    if (line.has("slurm"))
+        return submitEnsembleJob(program.name, argc, argv, specs, line, options.out.empty() ? "." : options.out, count);
     // A stop signal ends the ensemble as it ends a run: the replicates are
     // asked to stop between two steps, and the ensemble is recorded as
     // interrupted.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "io/RunRecord.h"
 #include "tools/common/ChildProcess.h"
 
 namespace {
@@ -35,6 +36,21 @@ std::vector<std::string> replicateEnvironment(bool threadsChosen, long cores, lo
     if (!std::getenv("OMP_NUM_THREADS") && !threadsChosen)
         environment.push_back("OMP_NUM_THREADS=" + std::to_string(cores / jobs > 1 ? cores / jobs : 1));
     return environment;
+}
+
+// Whether the replicate in `folder` has finished before, of this version
+// and with the same `arguments` (its command line after the command): a
+// replicate repeats itself exactly, so an ensemble cut off (Ctrl-C, a
+// cancelled batch job) and started again runs only the ones it lacks.
+bool finishedBefore(const std::string& folder, const std::vector<std::string>& arguments)
+{
+    nlohmann::ordered_json record;
+    bool exists = false;
+    std::string error;
+    if (!readRunRecord((std::filesystem::path(folder) / runRecordFileName).string(), record, exists, error) || !exists)
+        return false;
+    return record.value("state", "") == "finished" && record.value("version", "") == TISSUE_VERSION &&
+           record.contains("arguments") && record["arguments"] == nlohmann::ordered_json(arguments);
 }
 
 std::string describeStatus(int status)
@@ -107,6 +123,15 @@ std::vector<std::string> runReplicateProcesses(const ReplicateRuns& runs, long& 
             for (const std::string& extra : {std::string("--seed"), std::to_string(next), std::string("--out"),
                                              replicateFolder(runs.top, next), std::string("--quiet")})
                 replicate.arguments.push_back(extra);
+            if (finishedBefore(replicateFolder(runs.top, next),
+                               std::vector<std::string>(replicate.arguments.begin() + 1, replicate.arguments.end()))) {
+                finished++;
+                completed++;
+                if (!runs.quiet)
+                    std::fprintf(stderr, "replicate seed %ld finished before (%ld of %ld)\n", next, finished, count);
+                next++;
+                continue;
+            }
             replicate.environment = environment;
             replicate.outPath = "/dev/null";
             std::string startError;

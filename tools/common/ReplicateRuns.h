@@ -32,7 +32,9 @@ std::vector<std::string> passedOnArguments(int argc, char** argv, const std::vec
 std::string replicateFolder(const std::string& top, long seed);
 
 // Runs the replicates; returns why some failed (none: all finished), and
-// counts in `completed` those that finished. Once one fails, or the stop is
+// counts in `completed` those that finished. A replicate whose folder holds
+// the record of a finished run of the same arguments by this version is
+// not run again. Once one fails, or the stop is
 // requested, no further one starts; a replicate that ends because the
 // ensemble was stopped is not counted as failed.
 std::vector<std::string> runReplicateProcesses(const ReplicateRuns& runs, long& completed);

@@ -17,6 +17,8 @@
 #include "tools/common/Interrupt.h"
 #include "tools/common/OutputFolder.h"
 #include "tools/common/RunParameters.h"
+#include "tools/common/SlurmEnsemble.h"
+#include "tools/common/SlurmJob.h"
 #include "tools/common/ScenarioCommand.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
@@ -27,6 +29,7 @@ static const char* cryptUsage =
     "                       [--vtk] [--plot] [--seed N] [--replicates K [--jobs J]] [--checkpoint-every H]\n"
     "                       [--resume FILE] [--replay LOG] [--progress M] [--threads N] [--params FILE]\n"
     "                       [--set KEY=VALUE] [--print-params]\n"
+    "                       [--replicates K --slurm [--ntasks N] [--partition P] [--time T] [--dry-run]]\n"
     "  --out DIR     folder for the result files (created if missing; default: the working folder)\n"
     "  --tpwnt X     upper WNT threshold, any finite number (default 0.8; short for --set TPwnt=X)\n"
     "  --tpnotch X   Notch threshold (default 1; short for --set TPnotch=X)\n"
@@ -46,6 +49,13 @@ static const char* cryptUsage =
     "  --replicates K  run seeds N .. N+K-1 (N from --seed, default 1) as separate processes into\n"
     "                DIR/replicate-S, then write profiles_avg_mean.dat and profiles_avg_std.dat into DIR\n"
     "  --jobs J      with --replicates: at most J replicates at once (default: one per core)\n"
+    "  --slurm       with --replicates: do not run the ensemble here: write DIR/tissue-run.sbatch, a Slurm\n"
+    "                batch script that runs this same command (less these options) as one task of N cores\n"
+    "                on one node, submit it with sbatch and print the job id\n"
+    "  --ntasks N    with --slurm: the job's cores (default: J, else one per replicate, at most 64)\n"
+    "  --partition P with --slurm: the partition (default: the cluster's)\n"
+    "  --time T      with --slurm: the job's time limit, as sbatch takes it (e.g. 2:00:00)\n"
+    "  --dry-run     with --slurm: write the script, do not submit it\n"
     "  --checkpoint-every H  write checkpoint.bin every H simulated hours\n"
     "  --resume FILE continue the run saved in checkpoint FILE, in its folder unless --out is given\n"
     "                (with --hours H it ends at H; with --checkpoint-every H it saves at another interval)\n"
@@ -68,9 +78,11 @@ int runCryptCommand(int argc, char** argv)
     };
     for (const OptionSpec& spec : parameterOptionSpecs())
         specs.push_back(spec);
+    for (const OptionSpec& spec : slurmOptionSpecs())
+        specs.push_back(spec);
     CommandLine line;
     std::string error;
-    if (!parseCommandLine(argc, argv, 2, specs, line, error))
+    if (!parseCommandLine(argc, argv, 2, specs, line, error) || !checkEnsembleSlurmOptions(line, error))
         return commandLineError(cryptUsage, error);
     if (!line.positional.empty())
         return commandLineError(cryptUsage, "unexpected argument '" + line.positional.front() + "'");

@@ -24,6 +24,7 @@
 #include "scenarios/crypt/CryptStep.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/ReplicateRuns.h"
+#include "tools/common/SlurmEnsemble.h"
 #include "tools/tissue-run/Commands.h"
 #include "tools/tissue-run/CryptExperiment.h"
 
@@ -106,6 +107,8 @@ int runCryptReplicates(int argc, char** argv, const std::vector<OptionSpec>& spe
         record.thresholds[k] = (float)parameters[k];
     record.endTime = (float)hours;
     record.checkpointEvery = (float)every;
+    if (line.has("slurm"))
+        return submitEnsembleJob("tissue-run", argc, argv, specs, line, top, count);
     std::error_code code;
     std::filesystem::create_directories(top, code);
     if (code) {

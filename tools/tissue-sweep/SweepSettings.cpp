@@ -22,9 +22,11 @@ const char* sweepUsage =
     "usage: tissue-sweep --reference DIR [--tpwnt R] [--tpnotch R] [--tdwnt R] [--vary KEY=R ...]\n"
     "                    [--combinations FILE] [--params FILE] [--out DIR] [--jobs N] [--runner PATH]\n"
     "                    [--hours H] [--rank-by NAME] [--retry-failed]\n"
+    "                    [--slurm [--ntasks N] [--partition P] [--time T] [--dry-run]]\n"
     "       tissue-sweep crypt --reference DIR ...   (the same)\n"
     "       tissue-sweep monolayer|cylinder [--vary KEY=R ...] [--combinations FILE] [--params FILE]\n"
     "                    [--out DIR] [--jobs N] [--runner PATH] [--hours H] [--rank-by NAME] [--retry-failed]\n"
+    "                    [--slurm ...]\n"
     "       mpirun -np N tissue-sweep ...\n"
     "Runs a scenario once per combination of parameter values and collects each run's summary numbers\n"
     "in DIR/results.csv, failed runs last. The crypt (the default) runs in comparison mode over its\n"
@@ -56,6 +58,14 @@ const char* sweepUsage =
     "                      first; a run without it after those with it): fit (the crypt's default),\n"
     "                      cells, mean.<species> (monolayer), height.channel<k> (cylinder)\n"
     "  --retry-failed      run again the combinations that failed in an earlier sweep\n"
+    "  --slurm             do not run the sweep here: write DIR/tissue-sweep.sbatch, a Slurm batch\n"
+    "                      script that runs this same command (less these options) under mpirun\n"
+    "                      as one job, submit it with sbatch and print the job id\n"
+    "  --ntasks N          with --slurm: the job's tasks, 2 or more: one hands out the runs, each\n"
+    "                      other does one at a time (default: one per combination, at most 64, + 1)\n"
+    "  --partition P       with --slurm: the partition (default: the cluster's)\n"
+    "  --time T            with --slurm: the job's time limit, as sbatch takes it (e.g. 2:00:00)\n"
+    "  --dry-run           with --slurm: write the script, do not submit it\n"
     "  --help              show this text\n"
     "  --version           show the program version\n"
     "Every value and every combination is checked against the scenario's parameters before a run\n"
@@ -173,11 +183,13 @@ static bool readSweptParameters(const CommandLine& line, const SweptParameters& 
 
 bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::string& error)
 {
-    const std::vector<OptionSpec> specs = {
+    std::vector<OptionSpec> specs = {
         {"reference", true}, {"tpwnt", true},    {"tpnotch", true}, {"tdwnt", true},  {"combinations", true},
         {"out", true},       {"jobs", true},     {"runner", true},  {"hours", true},  {"retry-failed", false},
         {"help", false},     {"version", false}, {"vary", true},    {"params", true}, {"rank-by", true},
     };
+    for (const OptionSpec& spec : slurmOptionSpecs())
+        specs.push_back(spec);
     // The scenario comes first; without it, the crypt.
     SweptParameters defaults;
     int first = 1;
@@ -193,6 +205,10 @@ bool parseSweepCommandLine(int argc, char** argv, SweepSettings& settings, std::
     CommandLine line;
     if (!parseCommandLine(argc, argv, first, specs, line, error))
         return false;
+    // Under Slurm one task hands out the runs, the others run them.
+    if (!readSlurmRequest(line, 2, 1000000, settings.slurm, error))
+        return false;
+    settings.arguments = withoutSlurmOptions(argc, argv, 1, specs);
     if (!line.positional.empty()) {
         error = "unexpected argument '" + line.positional.front() + "'";
         return false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/SlurmJob.h"
 #include "tools/tissue-sweep/CryptRun.h"
 #include "tools/tissue-sweep/Combinations.h"
 #include "tools/tissue-sweep/ResultTable.h"
@@ -20,6 +21,8 @@ struct SweepSettings {
     std::string rankBy;                 // --rank-by NAME; empty: the scenario's order (the crypt's by fit)
     long jobs = 1;                      // runs at once without MPI
     bool retryFailed = false;
+    SlurmRequest slurm;                   // --slurm and its options
+    std::vector<std::string> arguments;   // argv[1..] less the Slurm options: the job's command line
     bool help = false;
     bool version = false;
 };

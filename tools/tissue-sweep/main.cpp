@@ -14,6 +14,7 @@
 #include "tools/common/ChildProcess.h"
 #include "tools/tissue-sweep/LocalSweep.h"
 #include "tools/tissue-sweep/MpiSweep.h"
+#include "tools/tissue-sweep/SlurmSweep.h"
 #include "tools/tissue-sweep/Sweep.h"
 #include "tools/tissue-sweep/SweepFolder.h"
 #include "tools/tissue-sweep/SweepSettings.h"
@@ -72,9 +73,11 @@ static int sweepLocally(int argc, char** argv)
     if (status != 0 || settings.help || settings.version)
         return status;
     SweepState state;
-    int lock = -1;   // held, never closed: the folder is this sweep's until it ends
+    int lock = -1;   // held to the end: the folder is this sweep's (or, with --slurm, given up for its job)
     if ((status = prepareSweep(settings, state, lock)) != 0)
         return status;
+    if (settings.slurm.submit)
+        return submitSweepJob(settings, state, lock);
     installInterruptForwarding();
     status = runLocalSweep(settings.run, settings.jobs, state);
     std::printf("%s\n", summarizeSweep(state).c_str());
@@ -93,6 +96,12 @@ static int sweepOverRanks(int argc, char** argv)
     SweepState state;
     int lock = -1;   // rank 0 holds the folder until it ends
     int status = readCommandLine(argc, argv, settings, rank == 0);
+    if (status == 0 && settings.slurm.submit) {
+        // The job it would submit runs under mpirun itself.
+        if (rank == 0)
+            std::fprintf(stderr, "tissue-sweep: option '--slurm' submits the sweep as a job: give it without mpirun\n");
+        status = 2;
+    }
     if (status == 0 && !settings.help && !settings.version && rank == 0)
         status = prepareSweep(settings, state, lock);
     MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
