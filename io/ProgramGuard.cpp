@@ -29,17 +29,28 @@ void prepareProcess()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+int firstOutputError = 0;   // errno of the first failed writeStandardOutput
+}
+
+void writeStandardOutput(const char* text)
+{
+    errno = 0;
+    if (std::fputs(text, stdout) == EOF && firstOutputError == 0)
+        firstOutputError = errno;
+}
+
 int finishStandardOutput(const char* program, int status)
 {
     errno = 0;
     bool flushed = std::fflush(stdout) == 0;
-    int code = errno;
+    int code = !flushed && errno != 0 ? errno : firstOutputError;
     // A write that failed earlier (in a flush of the scenario's own) leaves
     // only the error indicator set; its reason is gone by now.
     if (flushed && !std::ferror(stdout))
         return status;
     std::fprintf(stderr, "%s: cannot write standard output: %s\n", program,
-                 !flushed && code != 0 ? std::strerror(code) : "a write to it failed");
+                 code != 0 ? std::strerror(code) : "a write to it failed");
     return status != 0 ? status : 1;
 }
 

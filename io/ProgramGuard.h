@@ -29,6 +29,10 @@ void prepareProcess();
 // <reason>" to standard error and returns 1 (or `status`, when that already
 // reports a failure).
 int finishStandardOutput(const char* program, int status);
+// Writes `text` to standard output, keeping the reason of a failed write for
+// finishStandardOutput: a text longer than stdout's buffer fails in a flush
+// of its own, and later calls may overwrite errno before the last flush.
+void writeStandardOutput(const char* text);
 
 // The whole of a program's main: prepareProcess, then `body`, then
 // finishStandardOutput on its status. An exception escaping `body` prints

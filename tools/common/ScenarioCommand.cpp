@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "io/ProgramGuard.h"
 #include "io/RunRecord.h"
 #include "kinetics/Threads.h"
 #include "tools/common/Interrupt.h"
@@ -56,7 +57,7 @@ int readScenarioCommandLine(int argc, char** argv, const ScenarioProgram& progra
     if (!parseCommandLine(argc, argv, 2, specs, line, error))
         return commandLineError(program.name, usage, error);
     if (line.has("help")) {
-        std::fputs(usage, stdout);
+        writeStandardOutput(usage);
         return 0;
     }
     if (line.has("version")) {

@@ -87,7 +87,7 @@ int runCryptCommand(int argc, char** argv)
     if (!line.positional.empty())
         return commandLineError(cryptUsage, "unexpected argument '" + line.positional.front() + "'");
     if (line.has("help")) {
-        std::fputs(cryptUsage, stdout);
+        writeStandardOutput(cryptUsage);
         return 0;
     }
     if (line.has("version")) {

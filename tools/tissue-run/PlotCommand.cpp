@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/ProgramGuard.h"
 #include "scenarios/crypt/CryptStep.h"
 #include "tools/common/CommandLine.h"
 #include "tools/tissue-run/Commands.h"
@@ -63,7 +64,7 @@ int runPlotCommand(int argc, char** argv)
     if (!parseCommandLine((int)arguments.size(), arguments.data(), 2, specs, line, error))
         return commandLineError(plotUsage, error);
     if (line.has("help")) {
-        std::fputs(plotUsage, stdout);
+        writeStandardOutput(plotUsage);
         return 0;
     }
     if (line.positional.empty())

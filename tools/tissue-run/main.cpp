@@ -47,7 +47,7 @@ static int runTissue(int argc, char** argv)
     }
     std::string name = argv[1];
     if (name == "--help" || name == "-h") {
-        std::fputs(usage, stdout);
+        writeStandardOutput(usage);
         return 0;
     }
     if (name == "--version") {

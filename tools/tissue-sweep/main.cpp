@@ -60,7 +60,7 @@ static int readCommandLine(int argc, char** argv, SweepSettings& settings, bool 
         return 2;
     }
     if (settings.help && speak)
-        std::fputs(sweepUsage, stdout);
+        writeStandardOutput(sweepUsage);
     if (settings.version && speak)
         std::printf("tissue-sweep %s\n", TISSUE_VERSION);
     return 0;
