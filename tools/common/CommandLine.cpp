@@ -133,3 +133,36 @@ std::string formatHelpHint(const char* usage)
         command += (command.empty() ? "" : " ") + word;
     return "see '" + command + " --help'";
 }
+
+std::vector<std::string> argumentsWithout(int argc, char** argv, int first, const std::vector<OptionSpec>& specs,
+                                          const std::function<bool(const std::string&)>& dropped)
+{
+    std::vector<std::string> kept;
+    for (int k = first; k < argc; k++) {
+        std::string word = argv[k];
+        if (word == "--") {
+            kept.insert(kept.end(), argv + k, argv + argc);
+            break;
+        }
+        if (word.compare(0, 2, "--") != 0) {
+            kept.push_back(word);
+            continue;
+        }
+        std::string name = word.substr(2);
+        bool inlineValue = name.find('=') != std::string::npos;
+        name = name.substr(0, name.find('='));
+        bool takesValue = false;
+        for (const OptionSpec& option : specs)
+            if (option.name == name)
+                takesValue = option.takesValue;
+        bool drop = dropped(name);
+        if (!drop)
+            kept.push_back(word);
+        if (takesValue && !inlineValue && k + 1 < argc) {
+            k++;
+            if (!drop)
+                kept.push_back(argv[k]);
+        }
+    }
+    return kept;
+}

@@ -3,6 +3,7 @@
 // and flags. Errors are one line naming the option; the caller prints it
 // with a line that points to the usage and exits with status 2 before
 // anything is written.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ struct CommandLine {
 // option, a missing value or a value given to a flag.
 bool parseCommandLine(int argc, char** argv, int first, const std::vector<OptionSpec>& specs, CommandLine& out,
                       std::string& error);
+
+// argv[first..argc) without the options `dropped` names (their values
+// included); `specs` are all the command's options, which tell an option's
+// value from an option. Everything after "--" is kept as it stands.
+std::vector<std::string> argumentsWithout(int argc, char** argv, int first, const std::vector<OptionSpec>& specs,
+                                          const std::function<bool(const std::string&)>& dropped);
 
 // Strict number parsing: the whole text must be one finite number, in
 // decimal (no hexadecimal float).

@@ -66,30 +66,7 @@ std::string describeStatus(int status)
 
 std::vector<std::string> passedOnArguments(int argc, char** argv, const std::vector<OptionSpec>& specs)
 {
-    std::vector<std::string> kept;
-    for (int k = 2; k < argc; k++) {
-        std::string word = argv[k];
-        if (word.compare(0, 2, "--") != 0 || word == "--") {
-            kept.push_back(word);
-            continue;
-        }
-        std::string name = word.substr(2);
-        bool inlineValue = name.find('=') != std::string::npos;
-        name = name.substr(0, name.find('='));
-        bool takesValue = false;
-        for (const OptionSpec& option : specs)
-            if (option.name == name)
-                takesValue = option.takesValue;
-        bool drop = isReplicateOwn(name);
-        if (!drop)
-            kept.push_back(word);
-        if (takesValue && !inlineValue && k + 1 < argc) {
-            k++;
-            if (!drop)
-                kept.push_back(argv[k]);
-        }
-    }
-    return kept;
+    return argumentsWithout(argc, argv, 2, specs, isReplicateOwn);
 }
 
 std::string replicateFolder(const std::string& top, long seed)

@@ -137,34 +137,7 @@ bool readSlurmRequest(const CommandLine& line, long fewestTasks, long mostTasks,
 
 std::vector<std::string> withoutSlurmOptions(int argc, char** argv, int first, const std::vector<OptionSpec>& specs)
 {
-    std::vector<std::string> kept;
-    for (int k = first; k < argc; k++) {
-        std::string word = argv[k];
-        if (word == "--") {
-            kept.insert(kept.end(), argv + k, argv + argc);
-            break;
-        }
-        if (word.compare(0, 2, "--") != 0) {
-            kept.push_back(word);
-            continue;
-        }
-        std::string name = word.substr(2);
-        bool inlineValue = name.find('=') != std::string::npos;
-        name = name.substr(0, name.find('='));
-        bool takesValue = false;
-        for (const OptionSpec& option : specs)
-            if (option.name == name)
-                takesValue = option.takesValue;
-        bool drop = isSlurmOption(name);
-        if (!drop)
-            kept.push_back(word);
-        if (takesValue && !inlineValue && k + 1 < argc) {
-            k++;
-            if (!drop)
-                kept.push_back(argv[k]);
-        }
-    }
-    return kept;
+    return argumentsWithout(argc, argv, first, specs, isSlurmOption);
 }
 
 std::string quoteForShell(const std::string& word)
