@@ -212,11 +212,13 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
     n.type.resize((size_t)count);
     n.remade.clear();
     // Each slot against its reference, in chunks of slots on the list's
-    // workers, each chunk noting the slots it finds to be made again in
-    // slot order. A non-finite or negative radius or position has no reach
-    // the lists could bound: the pass scans.
+    // workers (one chunk below the slot passes' parallel minimum), each
+    // chunk noting the slots it finds to be made again in slot order. A
+    // non-finite or negative radius or position has no reach the lists
+    // could bound: the pass scans.
     Agent* const* agents = list.agents;
-    const int chunks = chunksOf(count, slotsPerChunk);
+    const PassChunks pass = passChunks(count, slotsPerChunk, parallelMinimumSlots);
+    const int chunks = pass.chunks;
     n.remadeOf.resize((size_t)std::max(1, chunks));
     std::vector<float> largestOf((size_t)std::max(1, chunks), 0.0f);
     std::vector<uint8_t> unbounded((size_t)std::max(1, chunks), 0);
@@ -224,7 +226,7 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
         std::vector<int>& remade = n.remadeOf[(size_t)c];
         remade.clear();
         float largest = 0.0f;
-        for (int s = c * slotsPerChunk, end = std::min(count, s + slotsPerChunk); s < end; s++) {
+        for (int s = c * pass.size, end = std::min(count, s + pass.size); s < end; s++) {
             const Agent* cell = agents[s];
             const float* p = cell->position;
             const float R = cell->radius;
@@ -316,7 +318,7 @@ bool updateNeighbourLists(NeighbourLists& n, const AgentList<Agent>& list, const
 }
 
 bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims,
-                          int moving)
+                          int moving, int threads)
 {
     switch (n.search) {
     case ContactSearch::windowScan:
@@ -331,7 +333,9 @@ bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const
     // partners' lists too): on several threads that serial part costs more
     // than the parallel scan it saves (the 3*10^4 sphere's whole step on 15
     // threads took 1.4 times as long with them), so there the pass scans.
-    if ((int64_t)moving * 2 < (int64_t)list.count || passThreads(list) > 1) {
+    // A pass below its parallel minimum runs on one thread whatever the
+    // thread count, and uses them.
+    if ((int64_t)moving * 2 < (int64_t)list.count || threads > 1) {
         n.valid = false;
         return false;
     }

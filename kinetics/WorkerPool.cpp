@@ -251,6 +251,8 @@ int passThreads(const AgentList<Agent>& list)
     return workerThreads();
 }
 
+int threadsOfPass(const AgentList<Agent>& list, int chunks) { return chunks <= 1 ? 1 : passThreads(list); }
+
 namespace {
 
 WorkerPool& workersOf(const AgentList<Agent>& list, int threads)

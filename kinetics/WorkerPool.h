@@ -29,6 +29,11 @@ struct WorkerPool;
 // caller being 0.
 int passThreads(const AgentList<Agent>& list);
 
+// The threads a pass of `chunks` chunks runs on: the calling thread alone
+// for one chunk (forEachChunk), otherwise passThreads(list). What a pass
+// keeps per thread, or leaves out on several, goes by this count.
+int threadsOfPass(const AgentList<Agent>& list, int chunks);
+
 // Runs run(context, chunk, worker) for every chunk in [0, chunks) on the
 // calling thread and the list's workers (started with its first parallel
 // pass, again when the thread count changes) and returns when all are done.

@@ -251,27 +251,36 @@ TEST(NeighbourLists, ScanWhereTheyCannotServe)
 // every cell does not decide), and a pass on several threads.
 TEST(NeighbourLists, ChosenWhereTheyPay)
 {
+    // above the contact pass's parallel minimum of moving cells
+    const TissueCase largeBall{"LargeBall", 3, [](auto& l, auto& b, auto& g) { fillLattice(l, b, g, 14, false, true); }};
     struct Row {
         const char* name;
-        int tissue;    // row of tissueCases
+        const TissueCase& tissue;
+        int threads;
         int jumps;     // passes in a row at which every moving cell jumps
         bool listed;   // whether the last of ten passes used the lists
     };
     const Row rows[] = {
-        {"packed ball", 0, 0, true},
-        {"one jump", 0, 1, true},
-        {"jumping on", 0, 10, false},
-        {"mostly substrate", 2, 0, false},
-        {"on several threads", 0, 0, false},
+        {"packed ball", tissueCases[0], 1, 0, true},
+        {"one jump", tissueCases[0], 1, 1, true},
+        {"jumping on", tissueCases[0], 1, 10, false},
+        {"mostly substrate", tissueCases[2], 1, 0, false},
+        // a pass below its parallel minimum runs on one thread whatever the count
+        {"on several threads, below the parallel minimum", tissueCases[0], 2, 0, true},
+        {"on several threads, above it", largeBall, 2, 0, false},
+        {"on one thread, above it", largeBall, 1, 0, true},
     };
     for (const Row& row : rows) {
-        setWorkerThreads(std::string(row.name) == "on several threads" ? 2 : 1);
-        Tissue scan(tissueCases[row.tissue], ContactSearch::windowScan),
-            chosen(tissueCases[row.tissue], ContactSearch::chosen);
-        if (row.tissue == 2)   // more substrate than moving cells
+        setWorkerThreads(row.threads);
+        Tissue scan(row.tissue, ContactSearch::windowScan), chosen(row.tissue, ContactSearch::chosen);
+        if (&row.tissue == &tissueCases[2])   // more substrate than moving cells
             for (int i = 0; i < 300; i++)
                 for (Tissue* t : {&scan, &chosen})
                     addCell(t->list, &t->boxes, 300.0f, 20.0f + i * 0.9f, 300.0f, SubstrateCell, 0.4f);
+        if (&row.tissue == &largeBall)
+            ASSERT_GE(scan.list.count, parallelMinimumMovingCells);
+        else
+            ASSERT_LT(scan.list.count, parallelMinimumMovingCells);
         const NeighbourLists& lists = neighbourListsOf(chosen.boxes);
         int64_t updates = 0;
         for (int pass = 0; pass < 10; pass++) {
