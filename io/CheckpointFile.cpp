@@ -55,6 +55,12 @@ void CheckpointWriter::f64(double v)
     u64(bits);
 }
 
+void CheckpointWriter::endSection(const char* name)
+{
+    sections.push_back({name, std::move(bytes)});
+    bytes.clear();
+}
+
 void CheckpointWriter::string(const std::string& s)
 {
     u32((uint32_t)s.size());

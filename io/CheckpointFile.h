@@ -36,9 +36,18 @@ constexpr const char* checkpointFileName = "checkpoint.bin";
 // multiple of everyHours (or ends on one), and the run goes on after it.
 bool isCheckpointDue(float everyHours, float t0, float tn, float endTime);
 
-// The bytes of one section, appended field by field.
+struct CheckpointSection {
+    std::string name;
+    std::string bytes;
+};
+
+// The bytes of one section, appended field by field; endSection files them
+// as a named section and starts the next.
 struct CheckpointWriter {
     std::string bytes;
+    std::vector<CheckpointSection> sections;   // those ended so far, in order
+
+    void endSection(const char* name);
 
     void u8(uint8_t v) { bytes += (char)v; }
     void u32(uint32_t v);
@@ -76,11 +85,6 @@ struct CheckpointReader {
     // what is left, so a damaged count cannot ask for more memory than the
     // file has. False (and failed) when it cannot be.
     bool count(size_t itemSize, uint32_t& n);
-};
-
-struct CheckpointSection {
-    std::string name;
-    std::string bytes;
 };
 
 // A checkpoint file's contents: its version and, for version 3, the

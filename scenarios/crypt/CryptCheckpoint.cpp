@@ -151,12 +151,7 @@ bool captureCryptRun(const CryptSimulation& run, const CryptCheckpointing& check
 
 std::string encodeCheckpoint(const CryptCheckpoint& c)
 {
-    std::vector<CheckpointSection> sections;
     CheckpointWriter p;
-    auto section = [&](const char* name) {
-        sections.push_back({name, std::move(p.bytes)});
-        p.bytes.clear();
-    };
     p.f32(c.t);
     p.f32(c.dt);
     p.f32(c.endTime);
@@ -166,13 +161,13 @@ std::string encodeCheckpoint(const CryptCheckpoint& c)
     p.f32(c.checkpointEvery);
     for (int64_t v : c.phaseTimes)
         p.i64(v);
-    section("loop");
+    p.endSection("loop");
     const CryptParameters& model = c.parameters;
     for (int8_t v : c.knockouts)
         p.u8((uint8_t)v);
     for (float v : {model.TDwnt, model.TPwnt, model.TPnotch, model.wntmax, model.wntmin, model.pressureThreshold})
         p.f32(v);
-    section("signals");
+    p.endSection("signals");
     p.u32(cellTypeCount);
     for (float v : model.diffusion)
         p.f32(v);
@@ -181,7 +176,7 @@ std::string encodeCheckpoint(const CryptCheckpoint& c)
     for (const auto& row : model.adhesion)
         for (float v : row)
             p.f32(v);
-    section("mechanics");
+    p.endSection("mechanics");
     p.u32((uint32_t)c.profiles.rows);
     putIntArray(p, c.profiles.dayCounts);
     putIntArray(p, c.profiles.dayTotals);
@@ -189,13 +184,13 @@ std::string encodeCheckpoint(const CryptCheckpoint& c)
     putIntArray(p, c.profiles.averagedTotals);
     putFloatArray(p, c.profiles.referenceMean);
     putFloatArray(p, c.profiles.referenceDeviation);
-    section("profiles");
+    p.endSection("profiles");
     putCells(p, c);
-    section("cells");
+    p.endSection("cells");
     putGrid(p, c);
-    section("grid");
+    p.endSection("grid");
     putRecord(p, c.record);
-    section("record");
+    p.endSection("record");
     p.u32((uint32_t)c.replay.size());
     for (const KnockoutChange& change : c.replay) {
         p.i64(change.step);
@@ -203,17 +198,17 @@ std::string encodeCheckpoint(const CryptCheckpoint& c)
         p.u8((uint8_t)change.knockout);
         p.u8((uint8_t)change.value);
     }
-    section("replay");
+    p.endSection("replay");
     p.u32((uint32_t)c.files.size());
     for (const SavedResultFile& file : c.files) {
         p.string(file.name);
         p.string(file.content);
     }
-    section("files");
+    p.endSection("files");
     CryptParameters listed = c.parameters;
     p.string(formatParameterFile(listParameters(listed), parametersHeading));
-    section("parameters");
-    return encodeCheckpointFile(scenarioName, sections);
+    p.endSection("parameters");
+    return encodeCheckpointFile(scenarioName, p.sections);
 }
 
 // The numbers of a decoded checkpoint against what a run can make: a

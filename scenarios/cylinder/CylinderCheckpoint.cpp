@@ -122,12 +122,7 @@ void captureCylinderRun(const CylinderSimulation& run, CylinderCheckpoint& c)
 
 std::string encodeCheckpoint(const CylinderCheckpoint& c)
 {
-    std::vector<CheckpointSection> sections;
     CheckpointWriter p;
-    auto section = [&](const char* name) {
-        sections.push_back({name, std::move(p.bytes)});
-        p.bytes.clear();
-    };
     p.f32(c.t);
     p.f32(c.dt);
     p.f32(c.endTime);
@@ -136,23 +131,23 @@ std::string encodeCheckpoint(const CylinderCheckpoint& c)
     p.f32(c.checkpointEvery);
     for (int64_t v : c.phaseTimes)
         p.i64(v);
-    section("loop");
+    p.endSection("loop");
     putCells(p, c);
-    section("cells");
+    p.endSection("cells");
     putGrid(p, c);
-    section("grid");
+    p.endSection("grid");
     HeightProfile profile = c.profile;
     p.u32((uint32_t)profile.height.size());
     for (int k = 0; k < 4; k++)
         for (float v : *profileArrays(profile, k))
             p.f32(v);
-    section("profile");
+    p.endSection("profile");
     p.string(c.heights);
-    section("files");
+    p.endSection("files");
     p.string(c.record);
-    section("record");
-    putParametersSection(sections, c.parameters, scenarioName);
-    return encodeCheckpointFile(scenarioName, sections);
+    p.endSection("record");
+    putParametersSection(p.sections, c.parameters, scenarioName);
+    return encodeCheckpointFile(scenarioName, p.sections);
 }
 
 bool decodeCheckpoint(const std::string& bytes, CylinderCheckpoint& c, std::string& error)

@@ -113,12 +113,7 @@ void captureMonolayerRun(const MonolayerSimulation& run, MonolayerCheckpoint& c)
 
 std::string encodeCheckpoint(const MonolayerCheckpoint& c)
 {
-    std::vector<CheckpointSection> sections;
     CheckpointWriter p;
-    auto section = [&](const char* name) {
-        sections.push_back({name, std::move(p.bytes)});
-        p.bytes.clear();
-    };
     p.f32(c.t);
     p.f32(c.dt);
     p.f32(c.endTime);
@@ -129,21 +124,21 @@ std::string encodeCheckpoint(const MonolayerCheckpoint& c)
     p.f32(c.checkpointEvery);
     for (int64_t v : c.phaseTimes)
         p.i64(v);
-    section("loop");
+    p.endSection("loop");
     putCells(p, c);
-    section("cells");
+    p.endSection("cells");
     putGrid(p, c);
-    section("grid");
+    p.endSection("grid");
     p.u64(c.block.size());
     for (double v : c.block)
         p.f64(v);
-    section("state");
+    p.endSection("state");
     p.string(c.states);
-    section("files");
+    p.endSection("files");
     p.string(c.record);
-    section("record");
-    putParametersSection(sections, c.parameters, scenarioName);
-    return encodeCheckpointFile(scenarioName, sections);
+    p.endSection("record");
+    putParametersSection(p.sections, c.parameters, scenarioName);
+    return encodeCheckpointFile(scenarioName, p.sections);
 }
 
 static bool decodeContents(const CheckpointContents& contents, MonolayerCheckpoint& c, std::string& error)
