@@ -1,5 +1,7 @@
 #include "python/Arguments.h"
 
+#include "python/Errors.h"
+
 namespace {
 
 std::string typeName(const py::handle& value) { return py::str(value.get_type().attr("__name__")).cast<std::string>(); }
@@ -36,6 +38,15 @@ double numberArgument(const py::handle& value, const char* name)
         throw py::value_error(std::string(name) + " is too large: " + shown(value));
     }
     return number;
+}
+
+double hoursArgument(const py::handle& value, const char* name, double low, double high)
+{
+    double hours = numberArgument(value, name);
+    if (!(hours >= low && hours <= high))
+        throw InputError(std::string(name) + " must be a number of hours from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not " + py::repr(value).cast<std::string>());
+    return hours;
 }
 
 void callableArgument(const py::handle& value, const char* name)

@@ -46,6 +46,9 @@ long long wholeArgument(const py::handle& value, const char* name, long long low
 // A real number (an int, a float or what has __float__; not a bool or text).
 double numberArgument(const py::handle& value, const char* name);
 
+// A number of hours from `low` to `high` (InputError otherwise).
+double hoursArgument(const py::handle& value, const char* name, double low, double high);
+
 // A callable, or None.
 void callableArgument(const py::handle& value, const char* name);
 

@@ -115,15 +115,6 @@ void connectHooks(CryptObject& o)
     };
 }
 
-double checkedHours(const py::object& value, const char* name, double low, double high)
-{
-    double hours = numberArgument(value, name);
-    if (!(hours >= low && hours <= high))
-        throw InputError(std::string(name) + " must be a number of hours from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not " + py::repr(value).cast<std::string>());
-    return hours;
-}
-
 // The files the run writes into its folder, as tissue-run crypt plans
 // them, and the knock-out log of its switches.
 static std::vector<std::string> plannedCryptFiles(const CryptObject& o)
@@ -146,7 +137,7 @@ std::unique_ptr<CryptObject> makeCrypt(const ParametersArgument& params, const O
     o->control.threads = threadsArgument(threads);
     float every = checkpointEvery.is_none()
                       ? 0.0f
-                      : (float)checkedHours(checkpointEvery, "checkpoint_every", shortestCheckpointInterval,
+                      : (float)hoursArgument(checkpointEvery, "checkpoint_every", shortestCheckpointInterval,
                                             CryptParameters().endTime);
     openFolderArgument(o->folder, folder);
     o->simulation = std::make_unique<CryptSimulation>(model);
@@ -195,7 +186,7 @@ std::unique_ptr<CryptObject> resumeCrypt(const PathArgument& path, const Optiona
     double hours = checkpoint.endTime;
     if (!endTime.is_none()) {
         double longest = std::max(checkpoint.parameters.endTime, CryptParameters().endTime);
-        hours = checkedHours(endTime, "end_time", 0.001, longest);
+        hours = hoursArgument(endTime, "end_time", 0.001, longest);
         if (!(hours > checkpoint.t))
             throw InputError("end_time must lie after the checkpoint's time, " + std::to_string(checkpoint.t) +
                              " hours");

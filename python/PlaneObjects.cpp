@@ -29,17 +29,6 @@ struct PlaneCheckpointOf<CylinderObject> {
     static void capture(const CylinderSimulation& s, CylinderCheckpoint& c) { captureCylinderRun(s, c); }
 };
 
-// A number of hours from `low` to `high`; InputError naming the argument
-// otherwise.
-double hoursArgument(const py::object& value, const char* name, double low, double high)
-{
-    double hours = numberArgument(value, name);
-    if (!(hours >= low && hours <= high))
-        throw InputError(std::string(name) + " must be a number of hours from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not " + py::repr(value).cast<std::string>());
-    return hours;
-}
-
 // The files a run writes, with the checkpoint when it saves one.
 template <class W>
 std::vector<std::string> plannedPlaneFiles(const W& o)
