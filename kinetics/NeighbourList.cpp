@@ -73,34 +73,53 @@ void removePartner(NeighbourLists& n, int s, int partner)
         }
 }
 
-// False when s's list is full.
-bool addPartner(NeighbourLists& n, int s, int partner)
+// False when s's list is full. (A list being made again gets each of its
+// candidates once: its window holds every cell once.)
+inline bool appendPartner(NeighbourLists& n, int s, int partner)
 {
-    int* p = partnersOf(n, s);
     const int m = n.length[(size_t)s];
-    for (int k = 0; k < m; k++)
-        if (p[k] == partner)
-            return true;
     if (m == n.room)
         return false;
-    p[m] = partner;
+    partnersOf(n, s)[m] = partner;
     n.length[(size_t)s] = (uint8_t)(m + 1);
     return true;
 }
 
-// Lists slot s and slot j (at q, radius Rj) as each other's candidates
-// when they are close enough; false when a list is full.
-inline bool listIfNear(NeighbourLists& n, int s, const float* p, float R, int j, const float* q, float Rj, double h)
+// What making lists again does to the lists that are kept: the pairs
+// (kept slot, remade slot) to take out and to put in, filed by the chunk
+// of kept slots they go to, so that each chunk of them is edited by one
+// thread alone.
+struct ListEdits {
+    std::vector<uint64_t>* out;   // the remade chunk's row of buckets
+    std::vector<uint64_t>* in;
+    const uint8_t* remade;        // by slot: 1 for a list made again (null: all are)
+
+    bool kept(int slot) const { return remade && !remade[slot]; }
+    static uint64_t pair(int kept, int remade) { return (uint64_t)(uint32_t)kept << 32 | (uint32_t)remade; }
+    void takeOut(int kept, int slot) const { out[kept / slotsPerEditChunk].push_back(pair(kept, slot)); }
+    void putIn(int kept, int slot) const { in[kept / slotsPerEditChunk].push_back(pair(kept, slot)); }
+    static constexpr int slotsPerEditChunk = 8192;
+};
+
+// Lists slot j (at q, radius Rj) as a candidate of slot s, and s as one of
+// j's (through `edits` when j's list is kept), when they are close enough;
+// false when s's list is full.
+inline bool listIfNear(NeighbourLists& n, int s, const float* p, float R, int j, const float* q, float Rj, double h,
+                       const ListEdits& edits)
 {
     const double reach = listedReach(R, Rj, h);
-    return !(squaredApart(p, q, n.dims) <= reach * reach) || (addPartner(n, s, j) && addPartner(n, j, s));
+    if (!(squaredApart(p, q, n.dims) <= reach * reach))
+        return true;
+    if (edits.kept(j))
+        edits.putIn(j, s);
+    return appendPartner(n, s, j);
 }
 
 // Slot s's list from the packed copy of its window (a moving cell's), the
 // entries that a cheap test cannot rule out tested exactly.
 template <int D>
 bool remakeListFromPacked(NeighbourLists& n, const Boxes<Agent*>& boxes, int s, const float* p, float R, double h,
-                          float largestRadius)
+                          float largestRadius, const ListEdits& edits, bool& foreign)
 {
     const PackedBoxes& g = boxes.packed;
     const float *X = g.x.data(), *Y = g.y.data(), *Z = g.z.data(), *radius = g.radius.data();
@@ -114,23 +133,22 @@ bool remakeListFromPacked(NeighbourLists& n, const Boxes<Agent*>& boxes, int s, 
             const int j = g.index[e];
             if (fits && j != s) {
                 if (j < 0 || j >= n.slots) {
-                    n.foreign = true;
+                    foreign = true;
                     fits = false;
                     return;
                 }
                 const float q[3] = {X[e], Y[e], Z[e]};
-                fits = listIfNear(n, s, p, R, j, q, radius[e], h);
+                fits = listIfNear(n, s, p, R, j, q, radius[e], h, edits);
             }
         });
     });
     return fits;
 }
 
-// Slot s's list from its window, and s added to the lists of its
-// candidates. False when a list would overflow, or the grid holds a cell
-// that is not the list's.
+// Slot s's list from its window. False when it would overflow, or the grid
+// holds a cell that is not the list's (`foreign` then set).
 bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int s, double h,
-                float largestRadius)
+                float largestRadius, const ListEdits& edits, bool& foreign)
 {
     n.length[(size_t)s] = 0;
     const Agent* cell = list.agents[s];
@@ -140,13 +158,13 @@ bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Age
     if (cell->type != SubstrateCell) {
         switch (n.dims) {
         case 0:
-            return remakeListFromPacked<0>(n, boxes, s, p, R, h, largestRadius);
+            return remakeListFromPacked<0>(n, boxes, s, p, R, h, largestRadius, edits, foreign);
         case 1:
-            return remakeListFromPacked<1>(n, boxes, s, p, R, h, largestRadius);
+            return remakeListFromPacked<1>(n, boxes, s, p, R, h, largestRadius, edits, foreign);
         case 2:
-            return remakeListFromPacked<2>(n, boxes, s, p, R, h, largestRadius);
+            return remakeListFromPacked<2>(n, boxes, s, p, R, h, largestRadius, edits, foreign);
         default:
-            return remakeListFromPacked<3>(n, boxes, s, p, R, h, largestRadius);
+            return remakeListFromPacked<3>(n, boxes, s, p, R, h, largestRadius, edits, foreign);
         }
     }
     bool fits = true;
@@ -155,11 +173,11 @@ bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Age
         if (!fits || j == s)
             return;
         if (j < 0 || j >= list.count || list.agents[j] != other) {
-            n.foreign = true;
+            foreign = true;
             fits = false;
             return;
         }
-        fits = listIfNear(n, s, p, R, j, other->position, other->radius, h);
+        fits = listIfNear(n, s, p, R, j, other->position, other->radius, h, edits);
     });
     return fits;
 }
@@ -178,6 +196,84 @@ uint32_t floatBitsOf(float v)
 namespace {
 
 enum class Update { done, overflow, cannot };
+
+// Remade slots per chunk of the making of lists.
+constexpr int remadePerChunk = 256;
+
+// Makes the lists of `count` slots again (`remade`, or 0 .. count - 1 when
+// null: the lists are made anew), on the list's workers: each chunk of
+// remade slots makes their lists and notes what the kept lists gain and
+// lose, then each chunk of kept slots applies its share (losses first, so
+// a remade slot that stays a partner is put back). The lists are sets, so
+// the order of the chunks changes no result.
+Update remakeLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, const int* remade,
+                   int count, double h, float largestRadius)
+{
+    const PassChunks making = passChunks(count, remadePerChunk, parallelMinimumMovingCells);
+    const int keptChunks = remade ? chunksOf(n.slots, ListEdits::slotsPerEditChunk) : 0;
+    const size_t buckets = (size_t)making.chunks * (size_t)keptChunks;
+    if (n.takenOut.size() < buckets) {
+        n.takenOut.resize(buckets);
+        n.putIn.resize(buckets);
+    }
+    if (remade) {
+        n.isRemade.assign((size_t)n.slots, 0);
+        for (int r = 0; r < count; r++)
+            n.isRemade[(size_t)remade[r]] = 1;
+    }
+    Agent* const* agents = list.agents;
+    std::vector<uint8_t> overflowOf((size_t)making.chunks, 0), foreignOf((size_t)making.chunks, 0);
+    forEachChunk(list, making.chunks, [&](int c, int) {
+        const ListEdits edits{n.takenOut.data() + (size_t)c * keptChunks, n.putIn.data() + (size_t)c * keptChunks,
+                              remade ? n.isRemade.data() : nullptr};
+        for (int k = 0; k < keptChunks; k++) {
+            edits.out[k].clear();
+            edits.in[k].clear();
+        }
+        for (int r = c * making.size, end = std::min(count, r + making.size); r < end; r++) {
+            const int s = remade ? remade[r] : r;
+            const Agent* cell = agents[s];
+            NeighbourLists::Reference& ref = n.reference[(size_t)s];
+            for (int k = 0; k < 3; k++)
+                ref.position[k] = cell->position[k];
+            ref.radius = cell->radius;
+            ref.faceRoom = boxOf(boxes, cell->position) == NeighbourLists::outside
+                               ? 0.0f
+                               : faceRoomOf(boxes, cell->position, n.dims);
+            // Its old partners lose it (the remade ones make theirs anew).
+            const int* p = partnersOf(n, s);
+            for (int k = 0, m = n.length[(size_t)s]; k < m; k++)
+                if (edits.kept(p[k]))
+                    edits.takeOut(p[k], s);
+            bool foreign = false;
+            if (!remakeList(n, list, boxes, s, h, largestRadius, edits, foreign)) {
+                (foreign ? foreignOf : overflowOf)[(size_t)c] = 1;
+                return;
+            }
+        }
+    });
+    for (int c = 0; c < making.chunks; c++)
+        if (foreignOf[(size_t)c] || overflowOf[(size_t)c]) {
+            n.foreign = foreignOf[(size_t)c] != 0;
+            return n.foreign ? Update::cannot : Update::overflow;
+        }
+    std::vector<uint8_t> fullOf((size_t)keptChunks, 0);
+    forEachChunk(list, keptChunks, [&](int k, int) {
+        for (int c = 0; c < making.chunks; c++)
+            for (uint64_t e : n.takenOut[(size_t)c * keptChunks + k])
+                removePartner(n, (int)(e >> 32), (int)(uint32_t)e);
+        for (int c = 0; c < making.chunks; c++)
+            for (uint64_t e : n.putIn[(size_t)c * keptChunks + k])
+                if (!appendPartner(n, (int)(e >> 32), (int)(uint32_t)e)) {
+                    fullOf[(size_t)k] = 1;
+                    return;
+                }
+    });
+    for (uint8_t full : fullOf)
+        if (full)
+            return Update::overflow;
+    return Update::done;
+}
 
 Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims)
 {
@@ -266,37 +362,7 @@ Update updateLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
     }
     n.slots = count;
     n.lastRemade = kept > 0 ? (int)n.remade.size() : count;
-    auto forEachRemade = [&](auto&& visit) {
-        if (kept > 0) {
-            for (int s : n.remade)
-                if (!visit(s))
-                    return false;
-        } else {
-            for (int s = 0; s < count; s++)
-                if (!visit(s))
-                    return false;
-        }
-        return true;
-    };
-    // The new references first, so each list made below reads them for
-    // every slot that is made again.
-    forEachRemade([&](int s) {
-        const Agent* cell = agents[s];
-        NeighbourLists::Reference& ref = n.reference[(size_t)s];
-        for (int k = 0; k < 3; k++)
-            ref.position[k] = cell->position[k];
-        ref.radius = cell->radius;
-        ref.faceRoom =
-            boxOf(boxes, cell->position) == NeighbourLists::outside ? 0.0f : faceRoomOf(boxes, cell->position, dims);
-        return true;
-    });
-    const bool fits = forEachRemade([&](int s) {
-        const int* p = partnersOf(n, s);
-        for (int k = 0, m = n.length[(size_t)s]; k < m; k++)
-            removePartner(n, p[k], s);
-        return remakeList(n, list, boxes, s, h, largestRadius);
-    });
-    return fits ? Update::done : n.foreign ? Update::cannot : Update::overflow;
+    return remakeLists(n, list, boxes, kept > 0 ? n.remade.data() : nullptr, n.lastRemade, h, largestRadius);
 }
 
 }   // namespace
@@ -318,7 +384,7 @@ bool updateNeighbourLists(NeighbourLists& n, const AgentList<Agent>& list, const
 }
 
 bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims,
-                          int moving, int threads)
+                          int moving)
 {
     switch (n.search) {
     case ContactSearch::windowScan:
@@ -329,13 +395,7 @@ bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const
     case ContactSearch::chosen:
         break;
     }
-    // Lists are made again one slot after another (each touches its
-    // partners' lists too): on several threads that serial part costs more
-    // than the parallel scan it saves (the 3*10^4 sphere's whole step on 15
-    // threads took 1.4 times as long with them), so there the pass scans.
-    // A pass below its parallel minimum runs on one thread whatever the
-    // thread count, and uses them.
-    if ((int64_t)moving * 2 < (int64_t)list.count || threads > 1) {
+    if ((int64_t)moving * 2 < (int64_t)list.count) {
         n.valid = false;
         return false;
     }

@@ -81,6 +81,10 @@ struct NeighbourLists {
     // Working storage of an update.
     std::vector<int> remade;   // the slots made again, when not all are
     std::vector<std::vector<int>> remadeOf;   // by chunk of slots
+    std::vector<uint8_t> isRemade;            // by slot
+    // (kept slot, remade slot) pairs by chunk of remade slots and chunk of
+    // kept slots: what the kept lists lose and gain.
+    std::vector<std::vector<uint64_t>> takenOut, putIn;
 
     // What the last update did, and the passes the chosen search still
     // scans before it tries the lists again.
@@ -101,10 +105,9 @@ NeighbourLists& neighbourListsOf(const Boxes<Agent*>& boxes);
 bool updateNeighbourLists(NeighbourLists& lists, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims);
 
 // Whether the contact pass uses the lists this time (brought up to date),
-// by its search; for `chosen`, also whether the pass runs on one thread
-// (`threads`, the ones the pass really uses: threadsOfPass), at least half
-// the slots hold moving cells (every slot's list is checked at every pass,
-// a moving cell's saves the scan of its window) and few enough lists were
-// made again lately.
+// by its search; for `chosen`, also whether at least half the slots hold
+// moving cells (every slot's list is checked at every pass, a moving
+// cell's saves the scan of its window) and few enough lists were made
+// again lately.
 bool contactPassUsesLists(NeighbourLists& lists, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims,
-                          int moving, int threads);
+                          int moving);

@@ -6,6 +6,7 @@
 // row per kind of tissue the scenarios make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -217,6 +218,47 @@ TEST_P(NeighbourListTissue, GiveTheWindowScansFloatsStepAfterStep)
 INSTANTIATE_TEST_SUITE_P(Tissues, NeighbourListTissue, ::testing::ValuesIn(tissueCases),
                          [](const ::testing::TestParamInfo<TissueCase>& info) { return std::string(info.param.name); });
 
+// Lists made again on the workers: a tissue large enough that the lists
+// of a pass are made in several chunks and the kept ones edited in several,
+// a fifth of its cells moving more than half a skin at each pass. The
+// floats stay the scan's and the lists stay symmetric, on 1 and 4 threads.
+TEST(NeighbourLists, MadeAgainInChunksOnTheWorkers)
+{
+    const TissueCase cube{"Cube", 3, [](auto& l, auto& b, auto& g) { fillLattice(l, b, g, 22, false, false); }};
+    for (int threads : {1, 4}) {
+        setWorkerThreads(threads);
+        Tissue scan(cube, ContactSearch::windowScan), listed(cube, ContactSearch::lists);
+        ASSERT_GT(scan.list.count, 8192);
+        const NeighbourLists& lists = neighbourListsOf(listed.boxes);
+        for (int pass = 0; pass < 6; pass++) {
+            if (pass > 0)
+                for (Tissue* t : {&scan, &listed})
+                    for (int i = pass % 5; i < t->list.count; i += 5) {
+                        Agent* c = t->list.agents[i];
+                        t->boxes.remove(c->position[0], c->position[1], c->position[2], c);
+                        c->position[pass % 3] += pass % 2 ? 0.7f : -0.7f;
+                        t->boxes.add(c->position[0], c->position[1], c->position[2], c);
+                    }
+            scan.contactPass();
+            listed.contactPass();
+            ASSERT_EQ(scan.bits(), listed.bits()) << threads << " threads, pass " << pass;
+            if (pass > 0) {
+                EXPECT_GE(lists.lastRemade, parallelMinimumMovingCells) << pass;
+                EXPECT_LT(lists.lastRemade, listed.list.count / 2) << pass;
+            }
+            int asymmetric = 0;
+            for (int s = 0; s < lists.slots; s++)
+                for (int k = 0; k < lists.length[(size_t)s]; k++) {
+                    const int p = lists.partners[(size_t)s * lists.room + k];
+                    const int* q = lists.partners.data() + (size_t)p * lists.room;
+                    asymmetric += std::find(q, q + lists.length[(size_t)p], s) == q + lists.length[(size_t)p];
+                }
+            EXPECT_EQ(asymmetric, 0) << threads << " threads, pass " << pass;
+        }
+    }
+    setWorkerThreads(1);
+}
+
 // A slot the lists cannot bound (an infinite or a negative radius) makes
 // the pass scan, with the scan's floats, and the lists are made anew
 // afterwards.
@@ -265,9 +307,8 @@ TEST(NeighbourLists, ChosenWhereTheyPay)
         {"one jump", tissueCases[0], 1, 1, true},
         {"jumping on", tissueCases[0], 1, 10, false},
         {"mostly substrate", tissueCases[2], 1, 0, false},
-        // a pass below its parallel minimum runs on one thread whatever the count
-        {"on several threads, below the parallel minimum", tissueCases[0], 2, 0, true},
-        {"on several threads, above it", largeBall, 2, 0, false},
+        {"on several threads", tissueCases[0], 2, 0, true},
+        {"on several threads, above the parallel minimum", largeBall, 2, 0, true},
         {"on one thread, above it", largeBall, 1, 0, true},
     };
     for (const Row& row : rows) {
