@@ -199,9 +199,11 @@ void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* bo
     const int slots = list->movingSlotCount();
     const int chunks = moving >= parallelMinimumMovingCells ? chunksOf(slots, contactChunk) : 1;
     const int size = chunks == 1 ? slots : contactChunk;
+    const int threads = threadsOfPass(*list, chunks);
     NeighbourLists& lists = neighbourListsOf(*boxes);
-    const NeighbourLists* listed = contactPassUsesLists(lists, *list, *boxes, dims, moving) ? &lists : nullptr;
-    std::vector<ContactLaneWork> work((size_t)threadsOfPass(*list, chunks));
+    const NeighbourLists* listed =
+        contactPassUsesLists(lists, *list, *boxes, dims, moving, threads) ? &lists : nullptr;
+    std::vector<ContactLaneWork> work((size_t)threads);
     forEachChunk(*list, chunks, [&](int c, int worker) {
         addContactSumsInLanes(list, *boxes, adhesion, modulusBySubstrate, dims, c * size,
                               std::min(slots, (c + 1) * size), work[(size_t)worker], listed);

@@ -93,33 +93,27 @@ struct ListEdits {
     std::vector<uint64_t>* out;   // the remade chunk's row of buckets
     std::vector<uint64_t>* in;
     const uint8_t* remade;        // by slot: 1 for a list made again (null: all are)
+    int keptPerChunk;
 
     bool kept(int slot) const { return remade && !remade[slot]; }
     static uint64_t pair(int kept, int remade) { return (uint64_t)(uint32_t)kept << 32 | (uint32_t)remade; }
-    void takeOut(int kept, int slot) const { out[kept / slotsPerEditChunk].push_back(pair(kept, slot)); }
-    void putIn(int kept, int slot) const { in[kept / slotsPerEditChunk].push_back(pair(kept, slot)); }
-    static constexpr int slotsPerEditChunk = 8192;
+    void takeOut(int kept, int slot) const { out[kept / keptPerChunk].push_back(pair(kept, slot)); }
+    void putIn(int kept, int slot) const { in[kept / keptPerChunk].push_back(pair(kept, slot)); }
 };
 
-// Lists slot j (at q, radius Rj) as a candidate of slot s, and s as one of
-// j's (through `edits` when j's list is kept), when they are close enough;
-// false when s's list is full.
-inline bool listIfNear(NeighbourLists& n, int s, const float* p, float R, int j, const float* q, float Rj, double h,
-                       const ListEdits& edits)
+// Lists slot j (at q, radius Rj) as a candidate of slot s when they are
+// close enough; false when s's list is full.
+inline bool listIfNear(NeighbourLists& n, int s, const float* p, float R, int j, const float* q, float Rj, double h)
 {
     const double reach = listedReach(R, Rj, h);
-    if (!(squaredApart(p, q, n.dims) <= reach * reach))
-        return true;
-    if (edits.kept(j))
-        edits.putIn(j, s);
-    return appendPartner(n, s, j);
+    return !(squaredApart(p, q, n.dims) <= reach * reach) || appendPartner(n, s, j);
 }
 
 // Slot s's list from the packed copy of its window (a moving cell's), the
 // entries that a cheap test cannot rule out tested exactly.
 template <int D>
 bool remakeListFromPacked(NeighbourLists& n, const Boxes<Agent*>& boxes, int s, const float* p, float R, double h,
-                          float largestRadius, const ListEdits& edits, bool& foreign)
+                          float largestRadius, bool& foreign)
 {
     const PackedBoxes& g = boxes.packed;
     const float *X = g.x.data(), *Y = g.y.data(), *Z = g.z.data(), *radius = g.radius.data();
@@ -138,7 +132,7 @@ bool remakeListFromPacked(NeighbourLists& n, const Boxes<Agent*>& boxes, int s, 
                     return;
                 }
                 const float q[3] = {X[e], Y[e], Z[e]};
-                fits = listIfNear(n, s, p, R, j, q, radius[e], h, edits);
+                fits = listIfNear(n, s, p, R, j, q, radius[e], h);
             }
         });
     });
@@ -148,7 +142,7 @@ bool remakeListFromPacked(NeighbourLists& n, const Boxes<Agent*>& boxes, int s, 
 // Slot s's list from its window. False when it would overflow, or the grid
 // holds a cell that is not the list's (`foreign` then set).
 bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int s, double h,
-                float largestRadius, const ListEdits& edits, bool& foreign)
+                float largestRadius, bool& foreign)
 {
     n.length[(size_t)s] = 0;
     const Agent* cell = list.agents[s];
@@ -158,13 +152,13 @@ bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Age
     if (cell->type != SubstrateCell) {
         switch (n.dims) {
         case 0:
-            return remakeListFromPacked<0>(n, boxes, s, p, R, h, largestRadius, edits, foreign);
+            return remakeListFromPacked<0>(n, boxes, s, p, R, h, largestRadius, foreign);
         case 1:
-            return remakeListFromPacked<1>(n, boxes, s, p, R, h, largestRadius, edits, foreign);
+            return remakeListFromPacked<1>(n, boxes, s, p, R, h, largestRadius, foreign);
         case 2:
-            return remakeListFromPacked<2>(n, boxes, s, p, R, h, largestRadius, edits, foreign);
+            return remakeListFromPacked<2>(n, boxes, s, p, R, h, largestRadius, foreign);
         default:
-            return remakeListFromPacked<3>(n, boxes, s, p, R, h, largestRadius, edits, foreign);
+            return remakeListFromPacked<3>(n, boxes, s, p, R, h, largestRadius, foreign);
         }
     }
     bool fits = true;
@@ -177,7 +171,7 @@ bool remakeList(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Age
             fits = false;
             return;
         }
-        fits = listIfNear(n, s, p, R, j, other->position, other->radius, h, edits);
+        fits = listIfNear(n, s, p, R, j, other->position, other->radius, h);
     });
     return fits;
 }
@@ -197,20 +191,24 @@ namespace {
 
 enum class Update { done, overflow, cannot };
 
-// Remade slots per chunk of the making of lists.
-constexpr int remadePerChunk = 256;
+// The chunks of the making of lists: small enough that fifteen threads
+// share the few thousand lists a pass over 10^5 cells makes again, few
+// enough (at most `mostChunks` of each kind) that the buckets of edits, one
+// per pair of chunks, stay a few bytes a cell.
+constexpr int remadePerChunk = 64, keptPerChunk = 512, mostChunks = 256;
 
 // Makes the lists of `count` slots again (`remade`, or 0 .. count - 1 when
 // null: the lists are made anew), on the list's workers: each chunk of
-// remade slots makes their lists and notes what the kept lists gain and
-// lose, then each chunk of kept slots applies its share (losses first, so
-// a remade slot that stays a partner is put back). The lists are sets, so
-// the order of the chunks changes no result.
+// remade slots makes their lists and notes which kept lists gain or lose
+// them, then each chunk of kept slots applies its share. The lists are
+// sets, so the order of the chunks changes no result.
 Update remakeLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, const int* remade,
                    int count, double h, float largestRadius)
 {
-    const PassChunks making = passChunks(count, remadePerChunk, parallelMinimumMovingCells);
-    const int keptChunks = remade ? chunksOf(n.slots, ListEdits::slotsPerEditChunk) : 0;
+    const PassChunks making =
+        passChunks(count, std::max(remadePerChunk, count / mostChunks + 1), parallelMinimumMovingCells);
+    const int keptSize = std::max(keptPerChunk, n.slots / mostChunks + 1);
+    const int keptChunks = remade ? chunksOf(n.slots, keptSize) : 0;
     const size_t buckets = (size_t)making.chunks * (size_t)keptChunks;
     if (n.takenOut.size() < buckets) {
         n.takenOut.resize(buckets);
@@ -225,11 +223,12 @@ Update remakeLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
     std::vector<uint8_t> overflowOf((size_t)making.chunks, 0), foreignOf((size_t)making.chunks, 0);
     forEachChunk(list, making.chunks, [&](int c, int) {
         const ListEdits edits{n.takenOut.data() + (size_t)c * keptChunks, n.putIn.data() + (size_t)c * keptChunks,
-                              remade ? n.isRemade.data() : nullptr};
+                              remade ? n.isRemade.data() : nullptr, keptSize};
         for (int k = 0; k < keptChunks; k++) {
             edits.out[k].clear();
             edits.in[k].clear();
         }
+        std::vector<int> old;
         for (int r = c * making.size, end = std::min(count, r + making.size); r < end; r++) {
             const int s = remade ? remade[r] : r;
             const Agent* cell = agents[s];
@@ -240,16 +239,23 @@ Update remakeLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<
             ref.faceRoom = boxOf(boxes, cell->position) == NeighbourLists::outside
                                ? 0.0f
                                : faceRoomOf(boxes, cell->position, n.dims);
-            // Its old partners lose it (the remade ones make theirs anew).
             const int* p = partnersOf(n, s);
-            for (int k = 0, m = n.length[(size_t)s]; k < m; k++)
-                if (edits.kept(p[k]))
-                    edits.takeOut(p[k], s);
+            old.assign(p, p + n.length[(size_t)s]);
             bool foreign = false;
-            if (!remakeList(n, list, boxes, s, h, largestRadius, edits, foreign)) {
+            if (!remakeList(n, list, boxes, s, h, largestRadius, foreign)) {
                 (foreign ? foreignOf : overflowOf)[(size_t)c] = 1;
                 return;
             }
+            // The kept lists that lose it and those that gain it (most
+            // partners stay: a cell moves little between two makings).
+            const int* now = partnersOf(n, s);
+            const int m = n.length[(size_t)s];
+            for (int j : old)
+                if (edits.kept(j) && std::find(now, now + m, j) == now + m)
+                    edits.takeOut(j, s);
+            for (int k = 0; k < m; k++)
+                if (edits.kept(now[k]) && std::find(old.begin(), old.end(), now[k]) == old.end())
+                    edits.putIn(now[k], s);
         }
     });
     for (int c = 0; c < making.chunks; c++)
@@ -384,7 +390,7 @@ bool updateNeighbourLists(NeighbourLists& n, const AgentList<Agent>& list, const
 }
 
 bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims,
-                          int moving)
+                          int moving, int threads)
 {
     switch (n.search) {
     case ContactSearch::windowScan:
@@ -395,7 +401,12 @@ bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const
     case ContactSearch::chosen:
         break;
     }
-    if ((int64_t)moving * 2 < (int64_t)list.count) {
+    // The lists made again at a pass cost a window scan each, on the
+    // workers; beyond eight threads that part shrank less than the scan it
+    // saves (the 3*10^4 sphere's step on 15 threads: 1.89 ms with lists,
+    // 1.66 ms scanning; on 2, 4 and 8 threads the lists were as fast or
+    // faster, 1.6 times on 2).
+    if ((int64_t)moving * 2 < (int64_t)list.count || threads > listsMostThreads) {
         n.valid = false;
         return false;
     }

@@ -105,9 +105,11 @@ NeighbourLists& neighbourListsOf(const Boxes<Agent*>& boxes);
 bool updateNeighbourLists(NeighbourLists& lists, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims);
 
 // Whether the contact pass uses the lists this time (brought up to date),
-// by its search; for `chosen`, also whether at least half the slots hold
-// moving cells (every slot's list is checked at every pass, a moving
-// cell's saves the scan of its window) and few enough lists were made
-// again lately.
+// by its search; for `chosen`, also whether the pass runs on at most
+// `listsMostThreads` threads (`threads`, the ones it really uses:
+// threadsOfPass), at least half the slots hold moving cells (every slot's
+// list is checked at every pass, a moving cell's saves the scan of its
+// window) and few enough lists were made again lately.
+constexpr int listsMostThreads = 8;
 bool contactPassUsesLists(NeighbourLists& lists, const AgentList<Agent>& list, const Boxes<Agent*>& boxes, int dims,
-                          int moving);
+                          int moving, int threads);

@@ -310,6 +310,9 @@ TEST(NeighbourLists, ChosenWhereTheyPay)
         {"on several threads", tissueCases[0], 2, 0, true},
         {"on several threads, above the parallel minimum", largeBall, 2, 0, true},
         {"on one thread, above it", largeBall, 1, 0, true},
+        {"on more threads than they pay on", largeBall, listsMostThreads + 1, 0, false},
+        // a pass below its parallel minimum runs on one thread whatever the count
+        {"on many threads, below the parallel minimum", tissueCases[0], listsMostThreads + 1, 0, true},
     };
     for (const Row& row : rows) {
         setWorkerThreads(row.threads);
