@@ -401,15 +401,20 @@ bool contactPassUsesLists(NeighbourLists& n, const AgentList<Agent>& list, const
     case ContactSearch::chosen:
         break;
     }
+    if ((int64_t)moving * 2 < (int64_t)list.count) {
+        n.valid = false;
+        return false;
+    }
     // The lists made again at a pass cost a window scan each, on the
     // workers; beyond eight threads that part shrank less than the scan it
     // saves (the 3*10^4 sphere's step on 15 threads: 1.89 ms with lists,
     // 1.66 ms scanning; on 2, 4 and 8 threads the lists were as fast or
-    // faster, 1.6 times on 2).
-    if ((int64_t)moving * 2 < (int64_t)list.count || threads > listsMostThreads) {
-        n.valid = false;
+    // faster, 1.6 times on 2). The lists are left as they are: whether a
+    // slot's list still holds is decided by its cell's state against its
+    // reference, however many passes scanned since, so a later pass on
+    // fewer threads brings up to date only the lists that need it.
+    if (threads > listsMostThreads)
         return false;
-    }
     if (n.scansLeft > 0) {
         n.scansLeft--;
         n.valid = false;

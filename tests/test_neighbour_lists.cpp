@@ -259,6 +259,35 @@ TEST(NeighbourLists, MadeAgainInChunksOnTheWorkers)
     setWorkerThreads(1);
 }
 
+// Passes on more threads than the lists pay on scan and leave the lists as
+// they are; a pass on one thread then brings them up to date. Thread
+// counts that change from pass to pass, with cells moving between, give
+// the scan's floats.
+TEST(NeighbourLists, KeptThroughPassesThatScan)
+{
+    const TissueCase largeBall{"LargeBall", 3, [](auto& l, auto& b, auto& g) { fillLattice(l, b, g, 14, false, true); }};
+    Tissue scan(largeBall, ContactSearch::windowScan), chosen(largeBall, ContactSearch::chosen);
+    ASSERT_GE(scan.list.count, parallelMinimumMovingCells);
+    const NeighbourLists& lists = neighbourListsOf(chosen.boxes);
+    const int threadsByPass[] = {1, listsMostThreads + 1, listsMostThreads + 1, 1, listsMostThreads + 1, 1, 1, 2};
+    int step = 0;
+    for (int threads : threadsByPass) {
+        setWorkerThreads(threads);
+        const int64_t updates = lists.updates;
+        scan.contactPass();
+        chosen.contactPass();
+        ASSERT_EQ(scan.bits(), chosen.bits()) << "pass " << step << ", " << threads << " threads";
+        EXPECT_EQ(lists.updates > updates, threads <= listsMostThreads) << "pass " << step;
+        if (step > 0 && threads == 1) {
+            EXPECT_LT(lists.lastRemade, chosen.list.count) << "pass " << step << ": the lists were kept";
+        }
+        scan.finishStep(step);
+        chosen.finishStep(step);
+        step++;
+    }
+    setWorkerThreads(1);
+}
+
 // A slot the lists cannot bound (an infinite or a negative radius) makes
 // the pass scan, with the scan's floats, and the lists are made anew
 // afterwards.
