@@ -197,17 +197,29 @@ void addCellCellInteractionForces(AgentList<Agent>* list, int, Boxes<Agent*>* bo
     modulusBySubstrateOf(elastic, modulusBySubstrate);
     const int dims = vectorComponents(list->dimensions);
     const int slots = list->movingSlotCount();
-    const int chunks = moving >= parallelMinimumMovingCells ? chunksOf(slots, contactChunk) : 1;
-    const int size = chunks == 1 ? slots : contactChunk;
-    const int threads = threadsOfPass(*list, chunks);
     NeighbourLists& lists = neighbourListsOf(*boxes);
-    const NeighbourLists* listed =
-        contactPassUsesLists(lists, *list, *boxes, dims, moving, threads) ? &lists : nullptr;
-    std::vector<ContactLaneWork> work((size_t)threads);
-    forEachChunk(*list, chunks, [&](int c, int worker) {
-        addContactSumsInLanes(list, *boxes, adhesion, modulusBySubstrate, dims, c * size,
-                              std::min(slots, (c + 1) * size), work[(size_t)worker], listed);
-    });
+    auto pass = [&](int chunks) {
+        const int size = chunks == 1 ? slots : contactChunk;
+        const int threads = threadsOfPass(*list, chunks);
+        const NeighbourLists* listed =
+            contactPassUsesLists(lists, *list, *boxes, dims, moving, threads) ? &lists : nullptr;
+        std::vector<ContactLaneWork> work((size_t)threads);
+        forEachChunk(*list, chunks, [&](int c, int worker) {
+            addContactSumsInLanes(list, *boxes, adhesion, modulusBySubstrate, dims, c * size,
+                                  std::min(slots, (c + 1) * size), work[(size_t)worker], listed);
+        });
+    };
+    if (moving < parallelMinimumMovingCells)
+        return pass(1);
+    // Above the minimum the parallel pass may still lose to the serial one,
+    // which keeps the lists (a flat monolayer of 10^3 cells, six partners
+    // each): the faster of the two by their times.
+    runFasterForm(
+        *list, contactForcePass, [&] { pass(1); },
+        [&] {
+            pass(chunksOf(slots, contactChunk));
+            return true;
+        });
 }
 
 void addCellCellInteractionForcesOneByOne(AgentList<Agent>* list, Boxes<Agent*>* boxes, float** adhesion,

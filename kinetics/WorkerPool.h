@@ -96,8 +96,10 @@ inline PassChunks passChunks(int items, int grain, int minimum)
 }
 
 // Passes with two forms of one result: the serial one and a parallel one
-// that does more work in all (it pays only when its helpers are running).
-enum PassWithTwoForms { randomForcePass, motionPass, passesWithTwoForms };
+// that does more work in all (it pays only when its helpers are running;
+// the contact pass's serial form keeps the neighbour lists, which its
+// parallel form on many threads does not).
+enum PassWithTwoForms { randomForcePass, motionPass, contactForcePass, passesWithTwoForms };
 
 // The time each form of such a pass takes on a list's workers: a running
 // mean of its runs (a quarter the last run's time, three quarters those
@@ -117,8 +119,13 @@ FormTimes& formTimesOf(const AgentList<Agent>& list, PassWithTwoForms pass);
 // Runs serial(), or parallel() (which returns false, having changed
 // nothing, when it cannot do the step; serial() then does it): on one
 // thread the serial form; otherwise each form once, then whichever is
-// faster on the mean of its runs, the other again every 32 runs, so a
-// change of the machine's load is seen.
+// faster on the mean of its runs, the other again now and then, so a
+// change of the machine's load is seen. Other programs slow the parallel
+// form far more than the serial one: when the parallel form leads, its own
+// runs show a load that slows it, and the serial one is tried again only
+// every 512 runs (trying it costs a serial run, many parallel ones on a
+// large tissue); when the serial form leads, only a try of the parallel
+// one shows cores that came free, every 32 runs.
 template <class Serial, class Parallel>
 void runFasterForm(const AgentList<Agent>& list, PassWithTwoForms pass, Serial&& serial, Parallel&& parallel)
 {
@@ -130,8 +137,10 @@ void runFasterForm(const AgentList<Agent>& list, PassWithTwoForms pass, Serial&&
         useParallel = true;
     else if (t.serial == 0.0)
         useParallel = false;
-    else
-        useParallel = (t.parallel <= t.serial) != (++t.runs % 32 == 0);
+    else {
+        const bool parallelLeads = t.parallel <= t.serial;
+        useParallel = parallelLeads != (++t.runs % (parallelLeads ? 512 : 32) == 0);
+    }
     const auto start = std::chrono::steady_clock::now();
     if (useParallel) {
         if (!parallel())

@@ -259,33 +259,39 @@ TEST(NeighbourLists, MadeAgainInChunksOnTheWorkers)
     setWorkerThreads(1);
 }
 
-// Passes on more threads than the lists pay on scan and leave the lists as
-// they are; a pass on one thread then brings them up to date. Thread
-// counts that change from pass to pass, with cells moving between, give
-// the scan's floats.
+// A pass on more threads than the lists pay on scans and leaves the lists
+// as they are; a later pass on them brings them up to date, however far
+// the cells moved in the passes between (here passes of the one-by-one
+// reference, which does not touch the lists).
 TEST(NeighbourLists, KeptThroughPassesThatScan)
 {
     const TissueCase largeBall{"LargeBall", 3, [](auto& l, auto& b, auto& g) { fillLattice(l, b, g, 14, false, true); }};
+    setWorkerThreads(1);
     Tissue scan(largeBall, ContactSearch::windowScan), chosen(largeBall, ContactSearch::chosen);
-    ASSERT_GE(scan.list.count, parallelMinimumMovingCells);
-    const NeighbourLists& lists = neighbourListsOf(chosen.boxes);
-    const int threadsByPass[] = {1, listsMostThreads + 1, listsMostThreads + 1, 1, listsMostThreads + 1, 1, 1, 2};
+    NeighbourLists& lists = neighbourListsOf(chosen.boxes);
+    const bool usesListsByPass[] = {true, false, false, true, false, true, true};
     int step = 0;
-    for (int threads : threadsByPass) {
-        setWorkerThreads(threads);
+    for (bool usesLists : usesListsByPass) {
         const int64_t updates = lists.updates;
         scan.contactPass();
-        chosen.contactPass();
-        ASSERT_EQ(scan.bits(), chosen.bits()) << "pass " << step << ", " << threads << " threads";
-        EXPECT_EQ(lists.updates > updates, threads <= listsMostThreads) << "pass " << step;
-        if (step > 0 && threads == 1) {
-            EXPECT_LT(lists.lastRemade, chosen.list.count) << "pass " << step << ": the lists were kept";
+        if (usesLists) {
+            chosen.contactPass();
+            EXPECT_EQ(lists.updates, updates + 1) << "pass " << step;
+            if (step > 0) {
+                EXPECT_LT(lists.lastRemade, chosen.list.count) << "pass " << step << ": the lists were kept";
+            }
+        } else {
+            const int moving = chosen.list.count;
+            EXPECT_FALSE(contactPassUsesLists(lists, chosen.list, chosen.boxes, 3, moving, listsMostThreads + 1));
+            EXPECT_TRUE(lists.valid) << "pass " << step;
+            resetAcceleration(&chosen.list, 3);
+            addCellCellInteractionForcesOneByOne(&chosen.list, &chosen.boxes, chosen.adhesion, ElasticMaterials());
         }
+        ASSERT_EQ(scan.bits(), chosen.bits()) << "pass " << step;
         scan.finishStep(step);
         chosen.finishStep(step);
         step++;
     }
-    setWorkerThreads(1);
 }
 
 // A slot the lists cannot bound (an infinite or a negative radius) makes
@@ -339,7 +345,6 @@ TEST(NeighbourLists, ChosenWhereTheyPay)
         {"on several threads", tissueCases[0], 2, 0, true},
         {"on several threads, above the parallel minimum", largeBall, 2, 0, true},
         {"on one thread, above it", largeBall, 1, 0, true},
-        {"on more threads than they pay on", largeBall, listsMostThreads + 1, 0, false},
         // a pass below its parallel minimum runs on one thread whatever the count
         {"on many threads, below the parallel minimum", tissueCases[0], listsMostThreads + 1, 0, true},
     };
