@@ -8,7 +8,7 @@
 // Benchmarks: the contact pass alone, a whole overdamped step (reset,
 // contact forces, Brownian force, time step, motion), and the Brownian
 // force and the motion step alone. items_per_second is cell-steps per
-// second. Arguments: the number of cells and of worker threads (0 for
+// second; a whole step also reports each pass's microseconds per step. Arguments: the number of cells and of worker threads (0 for
 // the default thread count).
 //
 // The sizes are settable:
@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +176,29 @@ void contactPass(benchmark::State& state, Shape shape)
     state.counters["cells"] = tissue.list.count;
 }
 
+// The microseconds per step each pass of a whole step took, reported as
+// counters (reset_us, contact_us, ...): where the step's time goes, on one
+// thread and on many.
+enum StepPass { reset, contact, brownian, timeStep, motion, stepPasses };
+struct PassClock {
+    double seconds[stepPasses] = {};
+    int64_t steps = 0;
+
+    template <class Pass>
+    void time(StepPass pass, Pass&& run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        seconds[pass] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void report(benchmark::State& state) const
+    {
+        const char* names[stepPasses] = {"reset_us", "contact_us", "brownian_us", "timeStep_us", "motion_us"};
+        for (int p = 0; p < stepPasses && steps > 0; p++)
+            state.counters[names[p]] = seconds[p] / (double)steps * 1e6;
+    }
+};
+
 // Whole steps; every 100 steps (untimed) the tissue is packed again.
 void mechanicsStep(benchmark::State& state, Shape shape)
 {
@@ -186,6 +210,7 @@ void mechanicsStep(benchmark::State& state, Shape shape)
     int steps = 0;
     int64_t cellSteps = 0;
     float dt = 0.1f;
+    PassClock clock;
     for (auto _ : state) {
         if (++steps == stepsBetweenRestores) {
             state.PauseTiming();
@@ -194,16 +219,20 @@ void mechanicsStep(benchmark::State& state, Shape shape)
             state.ResumeTiming();
         }
         AgentList<Agent>* list = &tissue.list;
-        resetAcceleration(list, 3);
-        addCellCellInteractionForces(list, 3, tissue.boxes.get(), tissue.adhesion, ElasticMaterials());
-        addBrownianMotion(list, 3, tissue.diffusion, dt, random);
-        dt = std::fmin(getTimeStep(list, 3, overdampedMode), 0.1f);
-        updatePositions(list, 3, tissue.boxes.get(), dt, overdampedMode);
+        clock.time(reset, [&] { resetAcceleration(list, 3); });
+        clock.time(contact, [&] {
+            addCellCellInteractionForces(list, 3, tissue.boxes.get(), tissue.adhesion, ElasticMaterials());
+        });
+        clock.time(brownian, [&] { addBrownianMotion(list, 3, tissue.diffusion, dt, random); });
+        clock.time(timeStep, [&] { dt = std::fmin(getTimeStep(list, 3, overdampedMode), 0.1f); });
+        clock.time(motion, [&] { updatePositions(list, 3, tissue.boxes.get(), dt, overdampedMode); });
         cellSteps += list->count;
+        clock.steps++;
     }
     state.SetItemsProcessed(cellSteps);
     state.counters["cells"] = tissue.list.count;
     state.counters["lost"] = n - tissue.list.count;
+    clock.report(state);
     const NeighbourLists& lists = neighbourListsOf(*tissue.boxes);
     if (lists.updates > 0)
         state.counters["remade"] = (double)lists.remadeInAll / ((double)lists.updates * n);
