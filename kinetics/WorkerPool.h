@@ -106,8 +106,12 @@ enum PassWithTwoForms { randomForcePass, motionPass, contactForcePass, passesWit
 // before), so that one run slowed by another program does not decide the
 // form for the next 32.
 struct FormTimes {
-    double serial = 0.0, parallel = 0.0;   // seconds; 0 before a first run
+    double serial = 0.0, parallel = 0.0;   // seconds; 0 before a first timed run
     int runs = 0;
+    // Each form's first run is not timed: it pays for what the later ones
+    // find done (the workers' start, memory touched first, the neighbour
+    // lists made anew), which made a form lose for hundreds of runs.
+    bool serialRan = false, parallelRan = false;
 };
 
 // The mean of `mean` (0: none yet) with one more run of `seconds`.
@@ -142,13 +146,17 @@ void runFasterForm(const AgentList<Agent>& list, PassWithTwoForms pass, Serial&&
         useParallel = parallelLeads != (++t.runs % (parallelLeads ? 512 : 32) == 0);
     }
     const auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     if (useParallel) {
         if (!parallel())
             return (void)serial();
-        t.parallel = addedRun(t.parallel,
-                              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (t.parallelRan)
+            t.parallel = addedRun(t.parallel, seconds());
+        t.parallelRan = true;
     } else {
         serial();
-        t.serial = addedRun(t.serial, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (t.serialRan)
+            t.serial = addedRun(t.serial, seconds());
+        t.serialRan = true;
     }
 }

@@ -551,3 +551,39 @@ TEST(WorkerPool, RunsEveryChunkOnceAndOnlyInItsOwnPass)
     }
     setWorkerThreads(every);
 }
+
+// The faster of a pass's two forms leads, and a form's first run, which
+// pays for what later runs find done, does not count against it: here the
+// parallel form's first run takes 200 ms and its later ones none, the
+// serial form 20 ms each (margins no load on the machine bridges). After the first runs of both, the parallel form
+// leads; the serial one is tried again only now and then.
+TEST(WorkerPool, FasterFormLeadsAndAFormsFirstRunIsNotTimed)
+{
+    AgentList<Agent> list;
+    setWorkerThreads(2);
+    int serialRuns = 0, parallelRuns = 0;
+    std::vector<char> forms;
+    for (int run = 0; run < 60; run++)
+        runFasterForm(
+            list, randomForcePass,
+            [&] {
+                serialRuns++;
+                forms.push_back('s');
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            },
+            [&] {
+                if (parallelRuns++ == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                forms.push_back('p');
+                return true;
+            });
+    const std::string order(forms.begin(), forms.end());
+    EXPECT_EQ(order.substr(0, 4), "ppss") << order;
+    EXPECT_EQ(serialRuns, 2) << order;
+    // on one thread, the serial form alone
+    setWorkerThreads(1);
+    int serialAlone = 0;
+    runFasterForm(list, motionPass, [&] { serialAlone++; }, [&] { return ADD_FAILURE(), true; });
+    EXPECT_EQ(serialAlone, 1);
+    setWorkerThreads((int)std::max(1u, std::thread::hardware_concurrency()));
+}
