@@ -93,12 +93,12 @@ struct ListEdits {
     std::vector<uint64_t>* out;   // the remade chunk's row of buckets
     std::vector<uint64_t>* in;
     const uint8_t* remade;        // by slot: 1 for a list made again (null: all are)
-    int keptPerChunk;
+    int keptSize;                 // kept slots per chunk
 
     bool kept(int slot) const { return remade && !remade[slot]; }
     static uint64_t pair(int kept, int remade) { return (uint64_t)(uint32_t)kept << 32 | (uint32_t)remade; }
-    void takeOut(int kept, int slot) const { out[kept / keptPerChunk].push_back(pair(kept, slot)); }
-    void putIn(int kept, int slot) const { in[kept / keptPerChunk].push_back(pair(kept, slot)); }
+    void takeOut(int kept, int slot) const { out[kept / keptSize].push_back(pair(kept, slot)); }
+    void putIn(int kept, int slot) const { in[kept / keptSize].push_back(pair(kept, slot)); }
 };
 
 // Lists slot j (at q, radius Rj) as a candidate of slot s when they are

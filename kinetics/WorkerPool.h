@@ -104,7 +104,7 @@ enum PassWithTwoForms { randomForcePass, motionPass, contactForcePass, passesWit
 // The time each form of such a pass takes on a list's workers: a running
 // mean of its runs (a quarter the last run's time, three quarters those
 // before), so that one run slowed by another program does not decide the
-// form for the next 32.
+// form until the other is tried again.
 struct FormTimes {
     double serial = 0.0, parallel = 0.0;   // seconds; 0 before a first timed run
     int runs = 0;
